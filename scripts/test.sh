@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds HELMORA and PKGSETUP with the sanitizers and runs
+# every test through CTest: all of them under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the tests labelled "thread" under ThreadSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+status=0
+
+run() { # name sanitizer ctest-args...
+  local name=$1 sanitize=$2; shift 2
+  echo "== $name: configure and build"
+  cmake -S . -B "build-$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DHELMORA_SANITIZE="$sanitize" -DHELMORA_WERROR=ON >/dev/null || return 1
+  cmake --build "build-$name" -j "$jobs" || return 1
+  echo "== $name: tests"
+  ctest --test-dir "build-$name" --output-on-failure -j "$jobs" "$@"
+}
+
+run asan address || status=1
+run tsan thread -L thread || status=1
+exit $status
