@@ -1,4 +1,6 @@
-int main()
+#include "installer/PackageSetup.h"
+
+int main(int argc, char** argv, char** envp)
 {
-    return 0;
+    return RunPackageSetup(argc, argv, envp);
 }
