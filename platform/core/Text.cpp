@@ -157,6 +157,31 @@ std::int32_t AtoI(std::string_view text)
     return std::int32_t(v);
 }
 
+std::size_t ScanDouble(std::string_view text, double& value)
+{
+    return ParseDoublePrefix(text, value);
+}
+
+std::size_t ScanInt(std::string_view text, std::int32_t& value)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = i;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == i)
+        return 0;
+    // from_chars takes a '-' but not a '+'.
+    std::size_t from = text[0] == '+' ? 1 : 0;
+    std::int32_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data() + from, text.data() + digits, v, 10);
+    if (ec != std::errc() || ptr != text.data() + digits)
+        return 0;
+    value = v;
+    return digits;
+}
+
 std::int32_t RoundHalfAway(double value)
 {
     if (std::isnan(value))

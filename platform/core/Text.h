@@ -2,6 +2,7 @@
 // Number text in the C locale, whatever the process locale: every user-visible number
 // and every number read from a file or a device goes through here.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@ std::optional<std::int64_t> ParseInt(std::string_view text);
 // 0 when the text does not start with a number. AtoI saturates at the int32 range.
 double AtoF(std::string_view text);
 std::int32_t AtoI(std::string_view text);
+
+// Scanners for hand-written parsers of mixed text: the decimal number at the very start
+// of the text (no blanks skipped), as a C scanf reads one, but never "nan", "inf" or
+// hexadecimal, and an exponent only when digits follow its letter ("30.5E" gives 30.5 and
+// leaves "E"). They return the characters taken, 0 when the text does not start with a
+// number; a value out of range gives NaN (ScanDouble) or 0 characters (ScanInt).
+std::size_t ScanDouble(std::string_view text, double& value);
+std::size_t ScanInt(std::string_view text, std::int32_t& value);
 
 // Rounds half away from zero (2.5 -> 3, -2.5 -> -3), saturating at the int32 range;
 // NaN gives 0.

@@ -61,3 +61,40 @@ TEST(Text, IntegersAndRounding)
     EXPECT_EQ(pf::RoundHalfAway(std::nan("")), 0);
     EXPECT_EQ(pf::RoundHalfAway(1e300), 2147483647);
 }
+
+// The scanners behind the hand-written parsers: what a scanf conversion would take, but an
+// exponent letter without digits stays in the text (glibc's scanf would swallow the "E"
+// of "30.5E" and fail), and nothing that is not decimal.
+TEST(Text, ScannersTakeTheLeadingNumberOnly)
+{
+    struct Case {
+        const char* text;
+        std::size_t doubleUsed;
+        double value;       // when doubleUsed > 0
+        std::size_t intUsed;
+        std::int32_t intValue;
+    };
+    const Case cases[] = {
+        {"30.5E", 4, 30.5, 2, 30},      {"30.5e+", 4, 30.5, 2, 30},   {"3.05e1N", 6, 30.5, 1, 3},
+        {"-12 30", 3, -12, 3, -12},     {"+7x", 2, 7, 2, 7},          {".5", 2, 0.5, 0, 0},
+        {" 5", 0, 0, 0, 0},             {"nan", 0, 0, 0, 0},          {"inf", 0, 0, 0, 0},
+        {"0x1A", 1, 0, 1, 0},           {"-", 0, 0, 0, 0},            {"", 0, 0, 0, 0},
+        {"99999999999", 11, 99999999999.0, 0, 0},                     {"-2147483648", 11, -2147483648.0, 11, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = -1;
+        EXPECT_EQ(pf::ScanDouble(c.text, v), c.doubleUsed);
+        if (c.doubleUsed > 0) {
+            EXPECT_EQ(v, c.value);
+        }
+        std::int32_t i = -1;
+        EXPECT_EQ(pf::ScanInt(c.text, i), c.intUsed);
+        if (c.intUsed > 0) {
+            EXPECT_EQ(i, c.intValue);
+        }
+    }
+    double huge = 0;
+    EXPECT_EQ(pf::ScanDouble("1e999 N", huge), 5u);
+    EXPECT_TRUE(std::isnan(huge)) << "an out-of-range number is taken but gives no value";
+}
