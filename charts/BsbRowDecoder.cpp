@@ -1,0 +1,193 @@
+#include "charts/BsbRowDecoder.h"
+
+#include "charts/BsbFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bsb {
+
+namespace {
+
+// Reads runs off one row's bytes.
+class RunReader {
+public:
+    RunReader(std::span<const std::uint8_t> bytes, const RowCoding& coding) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_coding(coding)
+    {
+        // The row number: bytes with the top bit set go on, the first without it ends it.
+        while (m_p < m_end && (*m_p & 0x80))
+            ++m_p;
+        if (m_p < m_end)
+            ++m_p;
+        else
+            m_damaged = true;
+    }
+
+    // The next run, or false at the row's 0 byte or the end of its bytes.
+    bool Next(std::uint8_t& index, std::int64_t& length)
+    {
+        if (m_p >= m_end) {
+            m_damaged = true;
+            return false;
+        }
+        std::uint8_t b = *m_p++;
+        if (b == 0)
+            return false;
+        const int color = (b & 0x7F) >> m_coding.colorShift;
+        std::int64_t n = b & m_coding.runMask;
+        while (b & 0x80) {
+            if (m_p >= m_end) {
+                m_damaged = true;
+                return false;
+            }
+            b = *m_p++;
+            // Saturates: no row is this long, and the run is cut at the last column anyway.
+            n = std::min<std::int64_t>((n << 7) | (b & 0x7F), std::int64_t(1) << 40);
+        }
+        index = std::uint8_t(color > 0 ? color - 1 : 0);
+        length = n + 1;
+        return true;
+    }
+
+    bool Damaged() const { return m_damaged; }
+
+private:
+    const std::uint8_t* m_p;
+    const std::uint8_t* m_end;
+    const RowCoding& m_coding;
+    bool m_damaged = false;
+};
+
+inline void Fill(std::uint8_t* out, std::uint8_t value, std::int64_t count)
+{
+    if (count <= 8) {
+        for (std::int64_t i = 0; i < count; ++i)
+            out[i] = value;
+    } else {
+        std::memset(out, value, std::size_t(count));
+    }
+}
+
+// One output pixel being gathered from the runs that touch it.
+struct Pending {
+    std::int32_t filled = 0;  // source pixels of the output pixel covered so far
+    std::uint8_t index = 0;   // candidate colour
+    std::int64_t weight = 0;  // candidate's weight
+};
+
+} // namespace
+
+bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std::int32_t x0, std::int32_t x1,
+               std::int32_t zoom, std::uint8_t* out, std::int32_t outCount)
+{
+    if (outCount <= 0 || zoom < 1 || x0 < 0 || x1 < x0)
+        return true;
+    // The last source column that falls into the output.
+    const std::int64_t last = std::min<std::int64_t>(x1, std::int64_t(x0) + std::int64_t(outCount) * zoom - 1);
+    const std::int32_t count = std::int32_t((last - x0) / zoom + 1);
+    RunReader reader(bytes, coding);
+    std::uint8_t index = 0;
+    std::int64_t length = 0;
+    std::int64_t col = 0;  // source column where the next run starts
+    std::int32_t k = 0;    // output pixels written
+
+    if (zoom == 1) {
+        while (col <= last && reader.Next(index, length)) {
+            const std::int64_t runEnd = col + length;  // exclusive
+            if (runEnd > x0) {
+                const std::int64_t start = std::max<std::int64_t>(col, x0);
+                const std::int64_t stop = std::min(runEnd, last + 1);
+                Fill(out + (start - x0), index, stop - start);
+            }
+            col = runEnd;
+        }
+        if (col <= last) {
+            const std::int64_t start = std::max<std::int64_t>(col, x0);
+            Fill(out + (start - x0), 0, last + 1 - start);
+        }
+        return !reader.Damaged();
+    }
+
+    const bool blackWins = coding.reduction == Reduction::BlackWins;
+    auto weightOf = [&](std::uint8_t idx, std::int64_t n) -> std::int64_t {
+        if (idx != coding.blackIndex)
+            return n;
+        return blackWins ? zoom : 4 * n;
+    };
+    Pending p;
+    while (col <= last && reader.Next(index, length)) {
+        const std::int64_t runEnd = col + length;
+        if (runEnd <= x0) {
+            col = runEnd;
+            continue;
+        }
+        std::int64_t n = std::min(runEnd, last + 1) - std::max<std::int64_t>(col, x0);
+        col = runEnd;
+        while (n > 0) {
+            if (p.filled == 0) {
+                if (n >= zoom) {
+                    const std::int64_t whole = n / zoom;
+                    Fill(out + k, index, whole);
+                    k += std::int32_t(whole);
+                    n -= whole * zoom;
+                    continue;
+                }
+                p = {std::int32_t(n), index, weightOf(index, n)};
+                break;
+            }
+            const std::int64_t need = zoom - p.filled;
+            if (n < need) {
+                const std::int64_t w = weightOf(index, n);
+                if (w > p.weight) {
+                    p.index = index;
+                    p.weight = w;
+                }
+                p.filled += std::int32_t(n);
+                break;
+            }
+            // This run completes the pixel: it wins with the plain count it adds, or
+            // outright when it is black and black wins.
+            const bool wins = (blackWins && index == coding.blackIndex) || need > p.weight;
+            out[k++] = wins ? index : p.index;
+            p.filled = 0;
+            n -= need;
+        }
+    }
+    if (p.filled > 0 && k < count)
+        out[k++] = p.index;
+    if (k < count)
+        Fill(out + k, 0, count - k);
+    return !reader.Damaged();
+}
+
+DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                        std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
+                        std::vector<std::uint8_t>& buffer, std::vector<std::uint32_t>& rowStart)
+{
+    if (zoom < 1 || x0 < 0 || x1 < x0 || r0 < 0 || r1 < r0 || target.rows <= 0 || target.cols <= 0)
+        return DecodeStatus::BadRequest;
+    // Only the rows that are shown are read: r0 up to the last one that falls into the target.
+    const std::int64_t lastShown = std::int64_t(r0) + std::int64_t(target.rows - 1) * zoom;
+    r1 = std::int32_t(std::min<std::int64_t>(r1, lastShown));
+    switch (file.ReadRows(r0, r1, buffer, rowStart)) {
+    case BsbFile::Status::Ok:
+        break;
+    case BsbFile::Status::BadLayout:
+        return DecodeStatus::BadRequest;
+    default:
+        return DecodeStatus::ReadFailed;
+    }
+    bool damaged = false;
+    std::int32_t i = 0;
+    for (std::int32_t r = r0; r <= r1 && i < target.rows; r += zoom, ++i) {
+        const std::size_t at = std::size_t(r - r0);
+        std::span<const std::uint8_t> bytes(buffer.data() + rowStart[at], rowStart[at + 1] - rowStart[at]);
+        if (!DecodeRow(bytes, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
+            damaged = true;
+        if (r > r1 - zoom)
+            break;
+    }
+    return damaged ? DecodeStatus::DamagedRow : DecodeStatus::Ok;
+}
+
+} // namespace bsb
