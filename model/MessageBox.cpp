@@ -1,0 +1,219 @@
+#include "model/MessageBox.h"
+
+#include "platform/core/Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+std::mutex g_backendMutex; // guards g_backend only; never held while a box is open
+std::shared_ptr<IMessageBoxBackend> g_backend;
+
+std::shared_ptr<IMessageBoxBackend> CurrentBackend()
+{
+    std::scoped_lock lock(g_backendMutex);
+    return g_backend;
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 character.
+void CutUtf8(std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end; // text[end] continues a character that starts before it
+    text.resize(end);
+}
+
+// Shows the box on the calling thread (the GUI thread, or any thread without an
+// application object) and keeps the answer to those the type offers.
+int ShowHere(const MessageBoxRequest& request)
+{
+    int answer;
+    if (auto backend = CurrentBackend()) {
+        answer = backend->Show(request);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", request.caption.empty() ? "Error" : request.caption.c_str(),
+                     request.text.c_str());
+        answer = EscapeAnswer(request.type);
+    }
+    return TypeOffers(request.type, answer) ? answer : EscapeAnswer(request.type);
+}
+
+// A worker's box on its way to the GUI thread. The first answer wins: the GUI
+// thread's, or the Escape answer of the shutdown or of a call that never arrives.
+class PendingBox {
+public:
+    explicit PendingBox(MessageBoxRequest request) : request_(std::move(request)) {}
+
+    const MessageBoxRequest& Request() const { return request_; }
+
+    void Answer(int answer)
+    {
+        {
+            std::scoped_lock lock(mutex_);
+            if (answer_)
+                return;
+            answer_ = answer;
+        }
+        answered_.notify_all();
+    }
+
+    bool Answered() const
+    {
+        std::scoped_lock lock(mutex_);
+        return answer_.has_value();
+    }
+
+    int Wait()
+    {
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] { return answer_.has_value(); });
+        return *answer_;
+    }
+
+private:
+    const MessageBoxRequest request_;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    std::optional<int> answer_;
+};
+
+// Held by the queued call only: when the call is dropped unrun (the application
+// object went first), its destruction gives the box its Escape answer.
+struct Delivery {
+    explicit Delivery(std::shared_ptr<PendingBox> pending) : box(std::move(pending)) {}
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() { box->Answer(EscapeAnswer(box->Request().type)); }
+    std::shared_ptr<PendingBox> box;
+};
+
+// Guards the list of waiting worker boxes and the shutdown flag together, so that
+// a box is either listed before the shutdown answers the list or sees the flag.
+std::mutex g_pendingMutex;
+std::vector<std::shared_ptr<PendingBox>> g_pending;
+std::atomic<bool> g_shutdown{false};
+
+int ShowFromWorker(QCoreApplication* app, MessageBoxRequest request)
+{
+    const unsigned type = request.type;
+    auto box = std::make_shared<PendingBox>(std::move(request));
+    {
+        std::scoped_lock lock(g_pendingMutex);
+        if (g_shutdown)
+            return EscapeAnswer(type);
+        g_pending.push_back(box);
+    }
+    auto delivery = std::make_shared<Delivery>(box);
+    QMetaObject::invokeMethod(
+        app,
+        [delivery] {
+            PendingBox& pending = *delivery->box;
+            if (!pending.Answered()) // not already answered by the shutdown
+                pending.Answer(ShowHere(pending.Request()));
+        },
+        Qt::QueuedConnection);
+    delivery.reset(); // the queued call now holds the only one
+
+    // No lock of the port is held here: the GUI thread and the shutdown can always
+    // reach this box.
+    const int answer = box->Wait();
+    {
+        std::scoped_lock lock(g_pendingMutex);
+        g_pending.erase(std::remove(g_pending.begin(), g_pending.end(), box), g_pending.end());
+    }
+    return answer;
+}
+
+} // namespace
+
+std::shared_ptr<IMessageBoxBackend> SetMessageBoxBackend(std::shared_ptr<IMessageBoxBackend> backend)
+{
+    std::scoped_lock lock(g_backendMutex);
+    std::swap(g_backend, backend);
+    return backend;
+}
+
+bool OnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+int ShowMessageBox(MessageBoxRequest request)
+{
+    CutUtf8(request.text, kMessageBoxTextMax);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return ShowHere(request);
+    return ShowFromWorker(app, std::move(request));
+}
+
+int FormattedMessageBox(const char* caption, unsigned type, const char* format, ...)
+{
+    MessageBoxRequest request;
+    request.caption = caption ? caption : "";
+    request.type = type;
+    std::va_list args;
+    va_start(args, format);
+    request.text = pf::VFormat(format, args);
+    va_end(args);
+    return ShowMessageBox(std::move(request));
+}
+
+void SetMessageBoxShutdown(bool shuttingDown)
+{
+    std::vector<std::shared_ptr<PendingBox>> waiting;
+    {
+        std::scoped_lock lock(g_pendingMutex);
+        g_shutdown = shuttingDown;
+        if (shuttingDown)
+            waiting = g_pending;
+    }
+    for (auto& box : waiting)
+        box->Answer(EscapeAnswer(box->Request().type));
+}
+
+bool IsMessageBoxShutdown()
+{
+    return g_shutdown;
+}
+
+int PendingWorkerBoxCount()
+{
+    std::scoped_lock lock(g_pendingMutex);
+    return int(std::count_if(g_pending.begin(), g_pending.end(),
+                             [](const auto& box) { return !box->Answered(); }));
+}
+
+void RunOnGuiThread(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void BringMainWindowToFront()
+{
+    RunOnGuiThread([] {
+        if (auto backend = CurrentBackend())
+            backend->BringMainWindowToFront();
+    });
+}
