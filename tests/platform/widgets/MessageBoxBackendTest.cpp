@@ -1,0 +1,133 @@
+// The QMessageBox backend: buttons, icon, default and Escape answers of each box type,
+// plain text, and the answer of the button pressed.
+#include "platform/widgets/MessageBoxBackend.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Seen {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QString title, text;
+    QWidget* parent = nullptr;
+};
+
+// Shows the box; once it is up, records it and lets act() press something.
+int ShowAndAct(pf::QtMessageBoxBackend& backend, const MessageBoxRequest& request, Seen& seen,
+               std::function<void(QMessageBox&)> act)
+{
+    QTimer::singleShot(0, [&seen, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                  : QMessageBox::NoButton;
+        seen.icon = box->icon();
+        seen.format = box->textFormat();
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.parent = box->parentWidget();
+        act(*box);
+    });
+    return backend.Show(request);
+}
+
+TEST(QtMessageBoxBackend, EachTypeShowsItsButtonsAndAnswersTheOnePressed)
+{
+    struct Case {
+        const char* name;
+        unsigned type;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton initial;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    const Case cases[] = {
+        {"ok", MB_OK, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, IDOK},
+        {"ok/cancel, stop icon", MB_OKCANCEL | MB_ICONSTOP, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok, QMessageBox::Critical, QMessageBox::Cancel, IDCANCEL},
+        {"abort/retry/ignore", MB_ABORTRETRYIGNORE | MB_DEFBUTTON3,
+         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Ignore, QMessageBox::NoIcon,
+         QMessageBox::Retry, IDRETRY},
+        {"yes/no/cancel, question", MB_YESNOCANCEL | MB_ICONQUESTION,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Question,
+         QMessageBox::No, IDNO},
+        {"yes/no, second default, exclamation", MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Warning, QMessageBox::Yes, IDYES},
+        {"retry/cancel, information", MB_RETRYCANCEL | MB_ICONINFORMATION,
+         QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Information,
+         QMessageBox::Retry, IDRETRY},
+    };
+    pf::QtMessageBoxBackend backend;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        const int answer = ShowAndAct(backend, {"Caption", "Text", c.type}, seen,
+                                      [&](QMessageBox& box) { box.button(c.press)->click(); });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.defaultButton, c.initial);
+        EXPECT_EQ(seen.icon, c.icon);
+    }
+}
+
+TEST(QtMessageBoxBackend, EscapeGivesTheEscapeAnswerAndOnlyOneTheTypeOffers)
+{
+    pf::QtMessageBoxBackend backend;
+    for (unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL, MB_RETRYCANCEL}) {
+        SCOPED_TRACE(type);
+        Seen seen;
+        const int answer = ShowAndAct(backend, {"Caption", "Text", type}, seen,
+                                      [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+        EXPECT_EQ(answer, EscapeAnswer(type));
+    }
+}
+
+TEST(QtMessageBoxBackend, TextIsPlainAndTheMainWindowOwnsTheBox)
+{
+    QMainWindow main;
+    pf::QtMessageBoxBackend backend;
+    backend.SetMainWindow(&main);
+    Seen seen;
+    // A chart name that looks like markup is shown as it is.
+    const std::string text = "The file <b>Puget</b> \xE2\x80\x94 Sound.KAP was not found.\nLine two";
+    ShowAndAct(backend, {"", text, MB_OK}, seen, [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.text, QString::fromStdString(text));
+    EXPECT_EQ(seen.title, "Error"); // an empty caption
+    EXPECT_EQ(seen.parent, &main);
+
+    backend.SetMainWindow(nullptr);
+    ShowAndAct(backend, {"Caption", "x", MB_OK}, seen, [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(seen.parent, nullptr);
+    EXPECT_EQ(seen.title, "Caption");
+}
+
+TEST(QtMessageBoxBackend, BringingForwardRestoresAMinimisedMainWindow)
+{
+    QMainWindow main;
+    main.showMinimized();
+    pf::QtMessageBoxBackend backend;
+    backend.BringMainWindowToFront(); // without a main window: nothing
+    backend.SetMainWindow(&main);
+    backend.BringMainWindowToFront();
+    EXPECT_FALSE(main.windowState() & Qt::WindowMinimized);
+}
+
+} // namespace
