@@ -1,0 +1,93 @@
+#pragma once
+// The error report, the program's failure path, and the small shell helpers that the
+// model calls: directory validation and bringing the main window forward on an alarm.
+// Boxes go through FormattedMessageBox (model/MessageBox.h); what needs the windows
+// (the chart window's document, the directory chooser) goes through hooks that the
+// shell installs.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QFileDevice>
+
+class CCorvexDoc; // the document of a chart window (the shell's)
+
+enum ErrorKind : int {
+    ERROR_KIND_FATAL = 0,   // message, then the process ends with exit code 1
+    ERROR_KIND_CHART = 1,   // message, then the chart window closes unless the user retries
+    ERROR_KIND_GENERAL = 2, // message only
+};
+
+// System error codes that the error texts know; every caller passes codes in this
+// numbering (see SystemErrorCode), never a raw errno.
+inline constexpr int SYSERR_FILE_NOT_FOUND = 2;
+inline constexpr int SYSERR_PATH_NOT_FOUND = 3;
+inline constexpr int SYSERR_ACCESS_DENIED = 5;
+inline constexpr int SYSERR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr int SYSERR_OUT_OF_MEMORY = 14;
+inline constexpr int SYSERR_NOT_READY = 21;
+
+// Reports an error with the fatal, general or any other kind: shows the box and
+// returns the answer. The fatal kind does not return: after its box it flushes the
+// open logs (AddFatalFlushHook) and ends the process with exit code 1, running no
+// teardown that could overwrite the user's files. The context is plain text (a path,
+// a chart name), never a format. Any thread.
+int ReportError(int systemErrorCode, int kind, std::string_view context);
+
+// The chart kind with the chart window's document: stops that window's edge scrolling,
+// shows the box and returns the answer; unless the answer is Retry the window is
+// closed after the caller has returned to the event loop (never under it). Without a
+// document it is the general kind. Any other kind is handled as above.
+int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string_view context);
+
+// The system error code of an errno value: ENOENT 2, ENOTDIR and ELOOP 3, EACCES,
+// EPERM, EBUSY, ETXTBSY, EROFS and EISDIR 5, ENOMEM 8, EIO, ENXIO, ENODEV and
+// ENOMEDIUM 21 (a device or medium not ready), others their nearest system code or,
+// without one, 0x20000000 | errno, which no error text lists.
+int SystemErrorCode(int errnoValue);
+// The same for a Qt file error; the errno value, when the failed call left one,
+// is more precise and wins.
+int SystemErrorCode(QFileDevice::FileError error, int errnoValue = 0);
+// SystemErrorCode(errno).
+int LastSystemError();
+
+// Runs on the reporting thread just before a fatal report ends the process: an open
+// log registers one to flush (not close) its file; it must not wait for other threads.
+int AddFatalFlushHook(std::function<void()> flush);
+void RemoveFatalFlushHook(int id);
+
+// What the error report and the shell helpers need of the windows. The shell
+// installs them once its windows exist; until then each is skipped (the chooser
+// counts as cancelled). Called on the GUI thread.
+struct ErrorReportHooks {
+    // Stops the edge scrolling of the document's first view.
+    std::function<void(CCorvexDoc& document)> stopEdgeScroll;
+    // Whether the document is still open (compared by identity, never dereferenced).
+    std::function<bool(const CCorvexDoc* document)> isOpenDocument;
+    // Closes the document and its chart window.
+    std::function<void(CCorvexDoc& document)> closeDocument;
+    // The directory chooser, starting at a directory: the chosen one, or nothing.
+    std::function<std::optional<std::string>(const std::string& start)> selectDirectory;
+};
+void SetErrorReportHooks(ErrorReportHooks hooks);
+
+// Valid means the directory exists and can be listed (an empty one is valid; a
+// regular file is not). A missing trailing "/" is appended. When the path is invalid
+// and prompt is 1 the user is asked: Yes opens the directory chooser, No (or a
+// cancelled chooser) takes the fallback directory that the message names; the result
+// then tells whether the final path is valid.
+bool ValidateDirectory(std::string& path, int prompt);
+
+// The directory ValidateDirectory falls back to: the program's directory under the
+// user's data directory (created when missing), else the home directory.
+std::string FallbackDirectory();
+
+// Called by the alarm thread and the arrival watch before they show an alarm box:
+// when the setting PlaceHelmoraOnTopWhenAlarmTriggered is exactly "T", the main
+// window (and a popup of it) comes to the front, on the GUI thread. Any thread.
+void BringMainWindowToTopOnAlarm();
+
+// Until the settings table is wired in: where BringMainWindowToTopOnAlarm reads its
+// setting (the default, "T", without one). Any thread may call the source.
+void SetAlarmBringToTopSettingSource(std::function<std::string()> source);
