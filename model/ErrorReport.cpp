@@ -1,6 +1,8 @@
 #include "model/ErrorReport.h"
 
+#include "model/AppSettings.h"
 #include "model/MessageBox.h"
+#include "platform/core/Paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -103,11 +105,10 @@ MessageBoxRequest ComposeBox(int code, const char* unlistedCaption, const char* 
     return box;
 }
 
-std::mutex g_hooksMutex; // guards the hooks, the flush hooks and the setting source
+std::mutex g_hooksMutex; // guards the hooks and the flush hooks
 ErrorReportHooks g_hooks;
 std::map<int, std::function<void()>> g_flushHooks;
 int g_nextFlushHook = 1;
-std::function<std::string()> g_bringToTopSetting;
 
 ErrorReportHooks CurrentHooks()
 {
@@ -301,26 +302,12 @@ void EnsureTrailingSlash(std::string& path)
 
 std::string FallbackDirectory()
 {
-    namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    const char* data = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (data && *data == '/')
-        base = data;
-    else if (home && *home)
-        base = fs::path(home) / ".local/share";
-    if (!base.empty()) {
-        const fs::path dir = base / "helmora";
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        std::string text = dir.string();
-        EnsureTrailingSlash(text);
-        if (IsListableDirectory(text))
-            return text;
-    }
-    std::string text = home && *home ? home : "/";
-    EnsureTrailingSlash(text);
-    return text;
+    const std::string data = pf::AppDataDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    if (IsListableDirectory(data))
+        return data;
+    return pf::WithTrailingSlash(pf::HomeDirectory());
 }
 
 bool ValidateDirectory(std::string& path, int prompt)
@@ -349,20 +336,17 @@ bool ValidateDirectory(std::string& path, int prompt)
     return IsListableDirectory(path);
 }
 
-void SetAlarmBringToTopSettingSource(std::function<std::string()> source)
-{
-    std::scoped_lock lock(g_hooksMutex);
-    g_bringToTopSetting = std::move(source);
-}
-
 void BringMainWindowToTopOnAlarm()
 {
-    std::function<std::string()> source;
-    {
-        std::scoped_lock lock(g_hooksMutex);
-        source = g_bringToTopSetting;
-    }
-    const std::string setting = source ? source() : std::string("T");
-    if (setting == "T")
+    if (g_pSettings && g_pSettings->Value(AppSetting::PlaceHelmoraOnTopWhenAlarmTriggered) == "T")
         BringMainWindowToFront();
+}
+
+bool ActivateViewAndCenter(IActivatableChartView& view, const LatLon& position)
+{
+    if (view.IsFrameMinimized())
+        view.RestoreFrame();
+    view.BringFrameToTop();
+    view.FocusView();
+    return view.CenterOnLatLon(position);
 }

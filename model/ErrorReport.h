@@ -12,6 +12,7 @@
 #include <QFileDevice>
 
 class CCorvexDoc; // the document of a chart window (the shell's)
+struct LatLon;
 
 enum ErrorKind : int {
     ERROR_KIND_FATAL = 0,   // message, then the process ends with exit code 1
@@ -80,7 +81,7 @@ void SetErrorReportHooks(ErrorReportHooks hooks);
 bool ValidateDirectory(std::string& path, int prompt);
 
 // The directory ValidateDirectory falls back to: the program's directory under the
-// user's data directory (created when missing), else the home directory.
+// user's data directory (created when missing), else the home directory. Ends in "/".
 std::string FallbackDirectory();
 
 // Called by the alarm thread and the arrival watch before they show an alarm box:
@@ -88,6 +89,17 @@ std::string FallbackDirectory();
 // window (and a popup of it) comes to the front, on the GUI thread. Any thread.
 void BringMainWindowToTopOnAlarm();
 
-// Until the settings table is wired in: where BringMainWindowToTopOnAlarm reads its
-// setting (the default, "T", without one). Any thread may call the source.
-void SetAlarmBringToTopSettingSource(std::function<std::string()> source);
+// What ActivateViewAndCenter needs of a chart view (the chart view implements it).
+class IActivatableChartView {
+public:
+    virtual ~IActivatableChartView() = default;
+    virtual bool IsFrameMinimized() const = 0;
+    virtual void RestoreFrame() = 0; // back to its placement before it was minimised
+    virtual void BringFrameToTop() = 0;
+    virtual void FocusView() = 0;
+    virtual bool CenterOnLatLon(const LatLon& position) = 0;
+};
+
+// Brings a chart window forward (restored when minimised), gives its view the focus
+// and centres it on the position; returns what the centring returns. GUI thread.
+bool ActivateViewAndCenter(IActivatableChartView& view, const LatLon& position);

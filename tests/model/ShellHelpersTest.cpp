@@ -1,6 +1,8 @@
 // Directory validation and bringing the main window forward on an alarm.
 #include "model/ErrorReport.h"
 
+#include "model/AppSettings.h"
+#include "model/LatLon.h"
 #include "model/MessageBox.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +38,16 @@ protected:
     void TearDown() override
     {
         SetErrorReportHooks({});
-        SetAlarmBringToTopSettingSource(nullptr);
+        g_pSettings = nullptr;
     }
+    // A settings table of this test, as the program's one.
+    void UseSettings(const std::string& bringToTop)
+    {
+        settings_ = std::make_unique<CAppSettings>(dir_ + "/helmora.ini");
+        settings_->SetValue(AppSetting::PlaceHelmoraOnTopWhenAlarmTriggered, bringToTop);
+        g_pSettings = settings_.get();
+    }
+    std::unique_ptr<CAppSettings> settings_;
     void ChooserReturns(std::optional<std::string> choice)
     {
         ErrorReportHooks hooks;
@@ -134,11 +146,15 @@ TEST_F(ShellHelpersTest, AlarmBringsTheMainWindowForwardOnlyWhenTheSettingIsExac
         std::size_t requests;
     };
     const Case cases[] = {{"T", 1}, {"F", 0}, {"t", 0}, {"", 0}, {"TRUE", 0}};
+    {
+        ScriptedMessageBoxes boxes;
+        BringMainWindowToTopOnAlarm(); // no settings table, no main window
+        EXPECT_TRUE(boxes.FrontRequests().empty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         ScriptedMessageBoxes boxes;
-        const std::string setting = c.setting;
-        SetAlarmBringToTopSettingSource([setting] { return setting; });
+        UseSettings(c.setting);
         BringMainWindowToTopOnAlarm(); // on the GUI thread it runs at once
         EXPECT_EQ(boxes.FrontRequests().size(), c.requests);
     }
@@ -147,7 +163,7 @@ TEST_F(ShellHelpersTest, AlarmBringsTheMainWindowForwardOnlyWhenTheSettingIsExac
 TEST_F(ShellHelpersTest, AlarmFromAWorkerBringsTheWindowForwardOnTheGuiThreadBeforeItsBox)
 {
     ScriptedMessageBoxes boxes;
-    SetAlarmBringToTopSettingSource([] { return std::string("T"); });
+    UseSettings("T");
     std::size_t frontsWhenBoxShown = 0;
     boxes.SetResponder([&](const helmora::test::RecordedMessageBox&) {
         frontsWhenBoxShown = boxes.FrontRequests().size();
@@ -165,6 +181,37 @@ TEST_F(ShellHelpersTest, AlarmFromAWorkerBringsTheWindowForwardOnTheGuiThreadBef
     EXPECT_EQ(boxes.FrontRequests()[0], std::this_thread::get_id());
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(frontsWhenBoxShown, 1u);
+}
+
+TEST_F(ShellHelpersTest, ActivateViewAndCenterRestoresRaisesFocusesThenCentres)
+{
+    struct FakeView : IActivatableChartView {
+        bool minimized = false;
+        bool centred = true;
+        std::vector<std::string> calls;
+        LatLon centredOn{};
+        bool IsFrameMinimized() const override { return minimized; }
+        void RestoreFrame() override { calls.push_back("restore"); }
+        void BringFrameToTop() override { calls.push_back("top"); }
+        void FocusView() override { calls.push_back("focus"); }
+        bool CenterOnLatLon(const LatLon& p) override
+        {
+            calls.push_back("centre");
+            centredOn = p;
+            return centred;
+        }
+    };
+    const LatLon position{47.6, 122.33};
+    FakeView minimised;
+    minimised.minimized = true;
+    EXPECT_TRUE(ActivateViewAndCenter(minimised, position));
+    EXPECT_EQ(minimised.calls, (std::vector<std::string>{"restore", "top", "focus", "centre"}));
+    EXPECT_EQ(minimised.centredOn.latitude, 47.6);
+
+    FakeView shown;
+    shown.centred = false;
+    EXPECT_FALSE(ActivateViewAndCenter(shown, position));
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"top", "focus", "centre"}));
 }
 
 } // namespace
