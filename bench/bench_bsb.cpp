@@ -1,0 +1,124 @@
+// BSB/KAP reader benchmarks: reading a chart as installation does, opening it for a view
+// from what installation kept (no header), decoding a window at full size and decoding
+// the whole chart reduced. The charts are the shared fixtures (HELMORA_FIXTURES, or
+// ../shared/fixtures beside the source tree); a missing chart skips its benchmark.
+#include "charts/BsbReader.h"
+#include "charts/BsbRowDecoder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Fixture(const char* name)
+{
+    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
+        return fs::path(v) / "charts" / name;
+    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
+}
+
+const char* const kCharts[] = {"noaa/14926_31.KAP", "linz/NZ61401.KAP"};
+
+// What an installed chart keeps for opening: the header values and the row index.
+struct Installed {
+    fs::path path;
+    bsb::BsbChartInfo info;
+};
+
+std::optional<Installed> Install(benchmark::State& state)
+{
+    fs::path p = Fixture(kCharts[state.range(0)]);
+    bsb::BsbReadResult r = bsb::ReadBsbChart(p);
+    if (!r.info) {
+        state.SkipWithError(("cannot read " + p.string()).c_str());
+        return std::nullopt;
+    }
+    state.SetLabel(p.filename().string());
+    return Installed{p, std::move(*r.info)};
+}
+
+bsb::RowCoding Coding(const bsb::BsbHeader& h)
+{
+    return {h.ColorShift(), h.RunMask(), h.BlackIndex(),
+            h.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted};
+}
+
+void BM_ReadForInstall(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    for (auto _ : state) {
+        bsb::BsbReadResult r = bsb::ReadBsbChart(chart->path);
+        benchmark::DoNotOptimize(r.info->rowOffsets.data());
+    }
+}
+
+void BM_OpenForView(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    for (auto _ : state) {
+        bsb::BsbFile file;
+        file.Open(chart->path);
+        file.ReadRowIndex(chart->info.header.rasterHeight);
+        benchmark::DoNotOptimize(file.RowOffsets().data());
+    }
+}
+
+// A 1280 x 1024 window in the middle of the chart at full size.
+void BM_DecodeWindow(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    const bsb::BsbHeader& h = chart->info.header;
+    bsb::BsbFile file;
+    file.Open(chart->path);
+    file.SetRowIndex(chart->info.rowOffsets);
+    const std::int32_t w = 1280, hh = 1024, x = (h.rasterWidth - w) / 2, y = (h.rasterHeight - hh) / 2;
+    std::vector<std::uint8_t> image(std::size_t(w) * hh), buffer;
+    std::vector<std::uint32_t> starts;
+    for (auto _ : state) {
+        bsb::DecodeRows(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, buffer, starts);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
+}
+
+// The whole chart at reduction 8 (every 8th row, 8 x 8 source pixels an output pixel).
+void BM_DecodeWholeReduced8(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    const bsb::BsbHeader& h = chart->info.header;
+    bsb::BsbFile file;
+    file.Open(chart->path);
+    file.SetRowIndex(chart->info.rowOffsets);
+    const std::int32_t z = 8, cols = (h.rasterWidth + z - 1) / z, rows = (h.rasterHeight + z - 1) / z;
+    std::vector<std::uint8_t> image(std::size_t(cols) * std::size_t(rows)), buffer;
+    std::vector<std::uint32_t> starts;
+    for (auto _ : state) {
+        bsb::DecodeRows(file, Coding(h), 0, 0, h.rasterWidth - 1, h.rasterHeight - 1, z, {image.data(), cols, cols, rows},
+                        buffer, starts);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadForInstall)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForView)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeWindow)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWholeReduced8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
