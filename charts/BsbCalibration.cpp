@@ -340,8 +340,8 @@ Corners ComputeCorners(const MercatorCalibration& cal, const BsbHeader& header)
     }
     double west = west1, east = east1;
     if (west2 - east2 < west1 - east1) {
-        west = WrapLongitude(west2);
-        east = WrapLongitude(east2);
+        west = projection::WrapLongitude(west2);
+        east = projection::WrapLongitude(east2);
     }
     c[kNW].position = {north, west};
     c[kNE].position = {north, east};

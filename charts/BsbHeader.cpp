@@ -1,6 +1,7 @@
 #include "charts/BsbHeader.h"
 
 #include "charts/BsbText.h"
+#include "charts/Projection.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ bool ReadRefPoints(std::string_view text, std::string_view number, BsbHeader& h,
             return false;
         }
         h.refPixels.push_back({pf::AtoI(f[1]), pf::AtoI(f[2])});
-        h.refPositions.push_back({ClampLatitude(pf::AtoF(f[3])), WrapLongitude(-pf::AtoF(f[4]))});
+        h.refPositions.push_back({projection::ClampLatitude(pf::AtoF(f[3])), projection::WrapLongitude(-pf::AtoF(f[4]))});
     }
     return true;
 }
@@ -89,26 +90,13 @@ bool ReadPlyPoints(std::string_view text, std::string_view number, BsbHeader& h,
             result.error = RecordsError("PLY", number);
             return false;
         }
-        h.plyPositions.push_back({ClampLatitude(pf::AtoF(f[1])), WrapLongitude(-pf::AtoF(f[2]))});
+        h.plyPositions.push_back({projection::ClampLatitude(pf::AtoF(f[1])), projection::WrapLongitude(-pf::AtoF(f[2]))});
     }
     return true;
 }
 
 } // namespace
 
-double WrapLongitude(double lon)
-{
-    if (lon > -180.0 && lon < 180.0)
-        return lon;
-    double f = (lon / 360.0 - std::trunc(lon / 360.0)) * 360.0;
-    if (f < -180.0)
-        return f + 360.0;
-    if (f > 180.0)
-        return f - 360.0;
-    return f;
-}
-
-double ClampLatitude(double lat) { return std::clamp(lat, -90.0, 90.0); }
 
 BsbMessage ChartDataError(std::string_view number)
 {

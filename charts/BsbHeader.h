@@ -91,9 +91,4 @@ BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number);
 BsbMessage ChartDataError(std::string_view number);
 BsbMessage ProjectionError(std::string_view projection);
 
-// The program's longitude rules: wrap into (-180, 180] keeping 180 and -180 as they are,
-// and clamp a latitude to +-90.
-double WrapLongitude(double lon);
-double ClampLatitude(double lat);
-
 } // namespace bsb
