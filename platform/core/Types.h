@@ -113,4 +113,24 @@ struct Rect {
     }
 };
 
+// Pixel coordinates handed to the window system for invalidation, or used to draw very
+// large ellipses, are clamped one by one into [-kCoordLimit, kCoordLimit]: far-off points
+// (a zoomed-in circle, a mark projected from the other side of the world) must not
+// overflow the rasteriser's fixed-point arithmetic.
+constexpr std::int32_t kCoordLimit = 4000;
+
+constexpr std::int32_t ClampCoord(std::int32_t v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
+constexpr Point ClampPoint(Point p) { return {ClampCoord(p.x), ClampCoord(p.y)}; }
+constexpr Rect ClampRect(const Rect& r)
+{
+    return {ClampCoord(r.left), ClampCoord(r.top), ClampCoord(r.right), ClampCoord(r.bottom)};
+}
+
+// Whether two rectangles share a pixel or a border: touching edges count, which is the
+// test drawing code uses to decide whether an object's box meets the clip rectangle.
+constexpr bool RectsMeet(const Rect& a, const Rect& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
 } // namespace pf

@@ -1,0 +1,28 @@
+#pragma once
+// Small drawing helpers shared by the navigation objects and the chart engine.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/core/Types.h"
+#include "platform/gui/Palette.h"
+
+namespace pf {
+class Dc;
+}
+
+// The night copy of a day palette: as many entries, the version and every flags byte
+// kept, each colour channel halved by a right shift (255 becomes 127).
+pf::Palette CreateNightPalette(const pf::Palette& day);
+
+// The part of the segment (x1, y1)-(x2, y2) inside clip, or nothing when no part is inside.
+// Unlike every other rectangle test of the program, the clip here includes its right and
+// bottom edges: a segment lying on the right edge is inside. The end points are computed in
+// doubles and truncated toward zero.
+std::optional<std::pair<pf::Point, pf::Point>> ClipSegment(const pf::Rect& clip, std::int32_t x1, std::int32_t y1,
+                                                           std::int32_t x2, std::int32_t y2);
+
+// Draws the clipped part of the segment with the Dc's current pen (a move to its start
+// and a line to its end); draws nothing when no part is inside.
+void DrawClippedLine(pf::Dc& dc, const pf::Rect& clip, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                     std::int32_t y2);

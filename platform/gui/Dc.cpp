@@ -1,0 +1,883 @@
+#include "platform/gui/Dc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QString>
+
+#include "platform/gui/GlyphAdvances.h"
+#include "platform/gui/Palette.h"
+#include "platform/gui/PaletteBitmap.h"
+
+namespace pf {
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor::fromRgb(ToQRgb(c)); }
+
+QPainter::CompositionMode ModeOf(Rop2 mode)
+{
+    switch (mode) {
+    case Rop2::Black: return QPainter::RasterOp_ClearDestination;
+    case Rop2::NotMergePen: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case Rop2::MaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case Rop2::NotCopyPen: return QPainter::RasterOp_NotSource;
+    case Rop2::MaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case Rop2::Not: return QPainter::RasterOp_NotDestination;
+    case Rop2::XorPen: return QPainter::RasterOp_SourceXorDestination;
+    case Rop2::NotMaskPen: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case Rop2::MaskPen: return QPainter::RasterOp_SourceAndDestination;
+    case Rop2::NotXorPen: return QPainter::RasterOp_NotSourceXorDestination;
+    case Rop2::Nop: return QPainter::CompositionMode_Destination;
+    case Rop2::MergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    case Rop2::CopyPen: return QPainter::CompositionMode_SourceOver;
+    case Rop2::MergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case Rop2::MergePen: return QPainter::RasterOp_SourceOrDestination;
+    case Rop2::White: return QPainter::RasterOp_SetDestination;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+bool IsThinPen(const Pen& p) { return p.width <= 1; }
+
+// The dash patterns of one-pixel pens, in pixels on and off.
+QList<qreal> DashesOf(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dash: return {18, 6};
+    case PenStyle::Dot: return {3, 3};
+    case PenStyle::DashDot: return {9, 6, 3, 6};
+    case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// A sub-rectangle of any image as 32-bit pixels 0xFFRRGGBB, row by row.
+struct SourceRows {
+    const QImage& image;
+    QList<QRgb> lut; // for Indexed8: the colour table padded to 256
+    QImage converted; // for other formats
+
+    explicit SourceRows(const QImage& img) : image(img)
+    {
+        if (img.format() == QImage::Format_Indexed8) {
+            lut = img.colorTable();
+            const qsizetype n = lut.size();
+            lut.resize(Palette::kTableSize);
+            for (qsizetype i = n; i < lut.size(); ++i)
+                lut[i] = qRgb(0, 0, 0);
+        } else if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32 &&
+                   img.format() != QImage::Format_ARGB32_Premultiplied) {
+            converted = img.convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    QRgb At(std::int32_t x, std::int32_t y) const
+    {
+        if (!lut.isEmpty())
+            return lut[image.constScanLine(y)[x]];
+        const QImage& img = converted.isNull() ? image : converted;
+        return reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] | 0xFF000000u;
+    }
+    // Copies n pixels of row y from x into out.
+    void Row(std::int32_t x, std::int32_t y, std::int32_t n, QRgb* out) const
+    {
+        if (!lut.isEmpty()) {
+            const uchar* s = image.constScanLine(y) + x;
+            for (std::int32_t i = 0; i < n; ++i)
+                out[i] = lut[s[i]];
+            return;
+        }
+        const QImage& img = converted.isNull() ? image : converted;
+        const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y)) + x;
+        for (std::int32_t i = 0; i < n; ++i)
+            out[i] = s[i] | 0xFF000000u;
+    }
+};
+
+// One raster operation over a row; the common ones spelt out, the rest from the table.
+void RopRow(std::uint8_t table, QRgb brush, const QRgb* src, QRgb* dst, std::int32_t n)
+{
+    switch (table) {
+    case 0xCC:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = src[i] | 0xFF000000u;
+        return;
+    case 0xEE:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = (src[i] | dst[i]) | 0xFF000000u;
+        return;
+    case 0x88:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = (src[i] & dst[i]) | 0xFF000000u;
+        return;
+    case 0x66:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = (src[i] ^ dst[i]) | 0xFF000000u;
+        return;
+    case 0xBB:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = (~src[i] | dst[i]) | 0xFF000000u;
+        return;
+    default:
+        for (std::int32_t i = 0; i < n; ++i)
+            dst[i] = ApplyRop(table, brush, src ? src[i] : 0u, dst[i]) | 0xFF000000u;
+        return;
+    }
+}
+
+const QImage& ImageOf(const PaletteBitmap& b) { return b.Image(); }
+
+} // namespace
+
+const Font& StockFont()
+{
+    static const Font font = [] {
+        LogFont lf;
+        lf.height = 16;
+        lf.weight = LogFont::kBoldWeight;
+        lf.faceName = "System";
+        return Font::Create(lf);
+    }();
+    return font;
+}
+
+// ---------------------------------------------------------------------------------------
+
+Dc::Dc(QImage& target)
+{
+    if (target.format() != QImage::Format_RGB32)
+        throw std::invalid_argument("Dc: the target image must be of Format_RGB32");
+    m_image = &target;
+    m_ownPainter = std::make_unique<QPainter>(&target);
+    m_painter = m_ownPainter.get();
+    ApplyPen();
+    ApplyBrush();
+}
+
+Dc::Dc(QPainter& painter) : m_painter(&painter)
+{
+    m_painter->save(); // the caller's painter gets its state back at the end
+    ApplyPen();
+    ApplyBrush();
+}
+
+Dc::~Dc()
+{
+    if (m_ownPainter)
+        m_ownPainter->end();
+    else
+        m_painter->restore();
+}
+
+Size Dc::GetSize() const
+{
+    if (m_image)
+        return {m_image->width(), m_image->height()};
+    const QPaintDevice* dev = m_painter->device();
+    return dev ? Size{dev->width(), dev->height()} : Size{};
+}
+
+Pen Dc::Select(const Pen& pen)
+{
+    Pen old = m_pen;
+    m_pen = pen;
+    ApplyPen();
+    return old;
+}
+
+Brush Dc::Select(const Brush& brush)
+{
+    Brush old = m_brush;
+    m_brush = brush;
+    ApplyBrush();
+    return old;
+}
+
+Font Dc::Select(const Font& font)
+{
+    Font old = m_font;
+    m_font = font;
+    return old;
+}
+
+const Font& Dc::GetFont() const { return m_font.IsNull() ? StockFont() : m_font; }
+
+COLORREF Dc::SetTextColor(COLORREF c) { return std::exchange(m_textColor, c & 0xFFFFFF); }
+COLORREF Dc::SetBkColor(COLORREF c) { return std::exchange(m_bkColor, c & 0xFFFFFF); }
+BkMode Dc::SetBkMode(BkMode m) { return std::exchange(m_bkMode, m); }
+std::uint32_t Dc::SetTextAlign(std::uint32_t a) { return std::exchange(m_textAlign, a); }
+
+Rop2 Dc::SetROP2(Rop2 mode)
+{
+    Rop2 old = std::exchange(m_rop2, mode);
+    if (m_image)
+        m_painter->setCompositionMode(ModeOf(mode));
+    return old;
+}
+
+void Dc::SetClipRect(const Rect& r)
+{
+    m_clip = r;
+    ApplyClip();
+}
+
+void Dc::ClearClip()
+{
+    m_clip.reset();
+    ApplyClip();
+}
+
+void Dc::ApplyClip()
+{
+    if (m_clip)
+        m_painter->setClipRect(ToQRect(*m_clip));
+    else
+        m_painter->setClipping(false);
+}
+
+Rect Dc::GetClipBox() const
+{
+    const Size s = GetSize();
+    Rect box{0, 0, s.cx, s.cy};
+    if (m_clip && !box.IntersectRect(box, *m_clip))
+        return {};
+    return box;
+}
+
+void Dc::ApplyPen()
+{
+    if (m_pen.IsNull()) {
+        m_painter->setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(ToQColor(m_pen.color));
+    if (IsThinPen(m_pen)) {
+        pen.setWidth(0);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap); // leaves out the last pixel, as lines here must
+        pen.setJoinStyle(Qt::MiterJoin);
+        const QList<qreal> dashes = DashesOf(m_pen.style);
+        if (!dashes.isEmpty())
+            pen.setDashPattern(dashes);
+    } else {
+        pen.setWidth(m_pen.width);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    m_painter->setPen(pen);
+}
+
+void Dc::ApplyBrush()
+{
+    if (m_brush.IsHollow())
+        m_painter->setBrush(Qt::NoBrush);
+    else
+        m_painter->setBrush(ToQColor(m_brush.color));
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines and shapes
+
+Point Dc::MoveTo(std::int32_t x, std::int32_t y)
+{
+    m_dashPhase = 0;
+    return std::exchange(m_position, Point{x, y});
+}
+
+// A one-pixel line on the image from a to b, b itself left out, in either direction alike:
+// pixel k of n = max(|dx|, |dy|) is a + round(k (b - a) / n). The dash pattern runs on
+// from the previous segment; the mixing mode applies per pixel.
+void Dc::RasterLine(Point a, Point b)
+{
+    const std::int64_t dx = std::int64_t(b.x) - a.x;
+    const std::int64_t dy = std::int64_t(b.y) - a.y;
+    const std::int64_t n = std::max(std::abs(dx), std::abs(dy));
+    if (n == 0)
+        return;
+    const Rect box = GetClipBox();
+    if (box.IsRectEmpty())
+        return;
+
+    // Only the steps that can lie in the clip box are walked, so that a far-off segment
+    // costs nothing: along each axis, k is bounded by where the line crosses the box.
+    std::int64_t kFirst = 0, kLast = n - 1;
+    auto bound = [&](std::int64_t start, std::int64_t delta, std::int64_t lo, std::int64_t hi) {
+        if (delta == 0) {
+            if (start < lo || start >= hi)
+                kFirst = n, kLast = -1;
+            return;
+        }
+        // start + k delta / n within [lo - 1, hi] (one pixel of slack for the rounding)
+        double k0 = double(lo - 1 - start) * double(n) / double(delta);
+        double k1 = double(hi - start) * double(n) / double(delta);
+        if (k0 > k1)
+            std::swap(k0, k1);
+        kFirst = std::max(kFirst, std::int64_t(std::floor(k0)));
+        kLast = std::min(kLast, std::int64_t(std::ceil(k1)));
+    };
+    bound(a.x, dx, box.left, box.right);
+    bound(a.y, dy, box.top, box.bottom);
+
+    const QList<qreal> dashes = DashesOf(m_pen.style);
+    std::int32_t period = 0;
+    for (qreal v : dashes)
+        period += std::int32_t(v);
+    auto dashOn = [&](std::int64_t step) {
+        if (period == 0)
+            return true;
+        std::int64_t pos = (m_dashPhase + step) % period;
+        for (qsizetype i = 0; i < dashes.size(); ++i) {
+            pos -= std::int64_t(dashes[i]);
+            if (pos < 0)
+                return i % 2 == 0;
+        }
+        return true;
+    };
+
+    const QRgb pen = ToQRgb(m_pen.color) & 0xFFFFFF;
+    const bool copy = m_rop2 == Rop2::CopyPen;
+    for (std::int64_t k = std::max<std::int64_t>(kFirst, 0); k <= kLast && k < n; ++k) {
+        // round(k d / n), halves up, in integers
+        const std::int64_t x = a.x + (2 * k * dx + n) / (2 * n) - ((2 * k * dx + n) % (2 * n) < 0 ? 1 : 0);
+        const std::int64_t y = a.y + (2 * k * dy + n) / (2 * n) - ((2 * k * dy + n) % (2 * n) < 0 ? 1 : 0);
+        if (x < box.left || x >= box.right || y < box.top || y >= box.bottom || !dashOn(k))
+            continue;
+        QRgb& px = reinterpret_cast<QRgb*>(m_image->scanLine(int(y)))[x];
+        px = 0xFF000000u | (copy ? pen : ApplyRop2(m_rop2, pen, px & 0xFFFFFF));
+    }
+    m_dashPhase = std::int32_t((m_dashPhase + n) % std::max(period, 1));
+}
+
+void Dc::DrawSegment(Point a, Point b)
+{
+    if (m_pen.IsNull() || (IsThinPen(m_pen) && a == b))
+        return;
+    if (IsThinPen(m_pen) && m_image) {
+        RasterLine(a, b);
+        return;
+    }
+    if (a == b) {
+        m_painter->drawPoint(a.x, a.y); // a wide pen's round dot
+        return;
+    }
+    m_painter->drawLine(a.x, a.y, b.x, b.y);
+}
+
+void Dc::LineTo(std::int32_t x, std::int32_t y)
+{
+    const Point to{x, y};
+    DrawSegment(m_position, to);
+    m_position = to;
+}
+
+void Dc::Polyline(const Point* points, std::size_t count)
+{
+    if (count < 2 || m_pen.IsNull())
+        return;
+    if (IsThinPen(m_pen) && m_image) {
+        m_dashPhase = 0;
+        for (std::size_t i = 1; i < count; ++i)
+            RasterLine(points[i - 1], points[i]);
+        return;
+    }
+    QPolygon poly;
+    poly.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || !(points[i] == points[i - 1]))
+            poly.append(QPoint(points[i].x, points[i].y));
+    if (poly.size() < 2) {
+        DrawSegment(points[0], points[0]);
+        return;
+    }
+    m_painter->drawPolyline(poly);
+}
+
+void Dc::Polygon(const Point* points, std::size_t count)
+{
+    if (count < 2)
+        return;
+    QPolygon poly;
+    poly.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        poly.append(QPoint(points[i].x, points[i].y));
+    m_painter->drawPolygon(poly, Qt::OddEvenFill);
+}
+
+void Dc::Rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
+{
+    Rect box{l, t, r, b};
+    box.NormalizeRect();
+    if (box.Width() < 1 || box.Height() < 1)
+        return;
+    if (m_pen.IsNull()) {
+        // Without a pen the filled area is one pixel smaller each way.
+        if (!m_brush.IsHollow() && box.Width() > 1 && box.Height() > 1)
+            m_painter->fillRect(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1), m_painter->brush());
+        return;
+    }
+    if (m_pen.style == PenStyle::InsideFrame && !IsThinPen(m_pen))
+        box.InflateRect(-(m_pen.width / 2), -(m_pen.width / 2));
+    // A one-pixel outline of QRect(x, y, w, h) covers x..x+w: w = width - 1 keeps it
+    // inside (l, t, r-1, b-1).
+    m_painter->drawRect(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+}
+
+void Dc::Ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
+{
+    Rect box{l, t, r, b};
+    box.NormalizeRect();
+    if (box.Width() < 1 || box.Height() < 1)
+        return;
+    if (m_pen.IsNull() && m_brush.IsHollow())
+        return;
+    if (m_pen.style == PenStyle::InsideFrame && !IsThinPen(m_pen))
+        box.InflateRect(-(m_pen.width / 2), -(m_pen.width / 2));
+    m_painter->drawEllipse(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+// Fills and pixels
+
+void Dc::FillRect(const Rect& r, const Brush& brush)
+{
+    if (brush.IsHollow() || r.IsRectEmpty())
+        return;
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(ToQRect(r), ToQColor(brush.color));
+    m_painter->setCompositionMode(mode);
+}
+
+void Dc::FrameRect(const Rect& r, const Brush& brush)
+{
+    if (r.IsRectEmpty())
+        return;
+    FillRect({r.left, r.top, r.right, r.top + 1}, brush);
+    FillRect({r.left, r.bottom - 1, r.right, r.bottom}, brush);
+    FillRect({r.left, r.top, r.left + 1, r.bottom}, brush);
+    FillRect({r.right - 1, r.top, r.right, r.bottom}, brush);
+}
+
+void Dc::InvertRect(const Rect& r) { PatBlt(r.left, r.top, r.Width(), r.Height(), Rop::DstInvert); }
+
+void Dc::SetPixel(std::int32_t x, std::int32_t y, COLORREF c)
+{
+    if (m_image) {
+        if (!GetClipBox().PtInRect({x, y}))
+            return;
+        reinterpret_cast<QRgb*>(m_image->scanLine(y))[x] = ToQRgb(c);
+        return;
+    }
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+    m_painter->setCompositionMode(mode);
+}
+
+COLORREF Dc::GetPixel(std::int32_t x, std::int32_t y) const
+{
+    if (!m_image || x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height())
+        return 0xFFFFFFFFu;
+    return FromQRgb(reinterpret_cast<const QRgb*>(m_image->constScanLine(y))[x]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text
+
+Size Dc::GetTextExtent(std::string_view utf8) const { return GetFont().TextExtent(utf8); }
+
+void Dc::TextOut(std::int32_t x, std::int32_t y, std::string_view utf8)
+{
+    const std::u32string text = GlyphAdvances::DecodeUtf8(utf8);
+    const Font& font = GetFont();
+    font.Prime(utf8);
+    const TextMetrics& m = font.Metrics();
+    const std::int32_t width = font.TextWidth(text);
+
+    std::int32_t dx = 0;
+    switch (m_textAlign & TextAlign::kCenter) {
+    case TextAlign::kRight: dx = -width; break;
+    case TextAlign::kCenter: dx = -width / 2; break;
+    default: break;
+    }
+    std::int32_t dy = 0;
+    switch (m_textAlign & TextAlign::kBaseline) {
+    case TextAlign::kBottom: dy = -m.height; break;
+    case TextAlign::kBaseline: dy = -m.ascent; break;
+    default: break;
+    }
+
+    m_painter->save();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->translate(x, y);
+    if (font.AngleDegrees() != 0.0)
+        m_painter->rotate(-font.AngleDegrees()); // counter-clockwise on a y-down screen
+    m_painter->setFont(font.QtFont());
+    if (m_bkMode == BkMode::Opaque && width > 0)
+        m_painter->fillRect(QRect(dx, dy, width, m.height), ToQColor(m_bkColor));
+    m_painter->setPen(ToQColor(m_textColor));
+    m_painter->drawText(QPointF(dx, dy + m.ascent), QString::fromStdU32String(text));
+    m_painter->restore();
+}
+
+namespace {
+
+std::vector<std::u32string> SplitLines(const std::u32string& text, bool single)
+{
+    std::vector<std::u32string> lines;
+    if (single) {
+        std::u32string one;
+        for (char32_t c : text)
+            if (c != U'\r' && c != U'\n')
+                one.push_back(c);
+        lines.push_back(one);
+        return lines;
+    }
+    std::u32string cur;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r' || c == U'\n') {
+            lines.push_back(cur);
+            cur.clear();
+            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+                ++i;
+        } else {
+            cur.push_back(c);
+        }
+    }
+    lines.push_back(cur);
+    return lines;
+}
+
+std::u32string StripPrefixes(const std::u32string& s)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'&') {
+            if (i + 1 < s.size() && s[i + 1] == U'&') {
+                out.push_back(U'&');
+                ++i;
+            }
+            continue;
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+// Width of one line; tabs expand to the next multiple of eight average characters.
+static std::int32_t LineWidth(const Font& font, std::u32string_view line, bool expandTabs)
+{
+    const std::int32_t tab = std::max(1, 8 * font.Metrics().aveCharWidth);
+    std::int32_t x = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || (expandTabs && line[i] == U'\t')) {
+            x += font.TextWidth(line.substr(start, i - start));
+            if (i < line.size())
+                x = (x / tab + 1) * tab;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+void Dc::DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, bool expandTabs, bool opaque)
+{
+    const Font& font = GetFont();
+    const TextMetrics& m = font.Metrics();
+    const std::int32_t tab = std::max(1, 8 * m.aveCharWidth);
+    m_painter->save();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setFont(font.QtFont());
+    if (opaque) {
+        const std::int32_t w = LineWidth(font, line, expandTabs);
+        if (w > 0)
+            m_painter->fillRect(QRect(x, y, w, m.height), ToQColor(m_bkColor));
+    }
+    m_painter->setPen(ToQColor(m_textColor));
+    std::int32_t cx = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || (expandTabs && line[i] == U'\t')) {
+            const std::u32string_view part = line.substr(start, i - start);
+            m_painter->drawText(QPointF(x + cx, y + m.ascent), QString::fromStdU32String(std::u32string(part)));
+            cx += font.TextWidth(part);
+            if (i < line.size())
+                cx = (cx / tab + 1) * tab;
+            start = i + 1;
+        }
+    }
+    m_painter->restore();
+}
+
+std::int32_t Dc::DrawText(std::string_view utf8, Rect& r, std::uint32_t format)
+{
+    const Font& font = GetFont();
+    font.Prime(utf8);
+    const std::int32_t lineHeight = font.Metrics().height;
+    const bool single = (format & TextFormat::kSingleLine) != 0;
+    const bool tabs = (format & TextFormat::kExpandTabs) != 0;
+    std::u32string text = GlyphAdvances::DecodeUtf8(utf8);
+    if (!(format & TextFormat::kNoPrefix))
+        text = StripPrefixes(text);
+    std::vector<std::u32string> lines = SplitLines(text, single);
+
+    if ((format & TextFormat::kWordBreak) && !single) {
+        // Break lines that do not fit the rectangle's width at blanks; a word longer than
+        // the width stays whole.
+        std::vector<std::u32string> broken;
+        for (const std::u32string& line : lines) {
+            std::u32string cur;
+            std::size_t i = 0;
+            while (i <= line.size()) {
+                std::size_t j = line.find(U' ', i);
+                if (j == std::u32string::npos)
+                    j = line.size();
+                std::u32string candidate = cur.empty() ? line.substr(i, j - i) : cur + U' ' + line.substr(i, j - i);
+                if (!cur.empty() && LineWidth(font, candidate, tabs) > r.Width()) {
+                    broken.push_back(cur);
+                    cur = line.substr(i, j - i);
+                } else {
+                    cur = std::move(candidate);
+                }
+                i = j + 1;
+            }
+            broken.push_back(cur);
+        }
+        lines = std::move(broken);
+    }
+
+    std::int32_t widest = 0;
+    for (const std::u32string& line : lines)
+        widest = std::max(widest, LineWidth(font, line, tabs));
+    const std::int32_t height = std::int32_t(lines.size()) * lineHeight;
+
+    if (format & TextFormat::kCalcRect) {
+        r.right = r.left + widest;
+        r.bottom = r.top + height;
+        return height;
+    }
+
+    m_painter->save();
+    if (!(format & TextFormat::kNoClip)) {
+        QRect clip = ToQRect(r);
+        if (m_clip)
+            clip = clip.intersected(ToQRect(*m_clip));
+        m_painter->setClipRect(clip);
+    }
+    std::int32_t y = r.top;
+    if (single && (format & TextFormat::kVCenter))
+        y = r.top + (r.Height() - lineHeight) / 2;
+    else if (single && (format & TextFormat::kBottom))
+        y = r.bottom - lineHeight;
+    const bool opaque = m_bkMode == BkMode::Opaque;
+    for (const std::u32string& line : lines) {
+        const std::int32_t w = LineWidth(font, line, tabs);
+        std::int32_t x = r.left;
+        if (format & TextFormat::kCenter)
+            x = r.left + (r.Width() - w) / 2;
+        else if (format & TextFormat::kRight)
+            x = r.right - w;
+        DrawTextLine(x, y, line, tabs, opaque);
+        y += lineHeight;
+    }
+    m_painter->restore();
+    return height;
+}
+
+// ---------------------------------------------------------------------------------------
+// Block transfers
+
+bool Dc::Transfer(const Rect& dstIn, const QImage& src, const Rect& srcIn, Rop rop)
+{
+    // dstIn and srcIn have the same size here (straight copy); clip both together.
+    Rect s = srcIn;
+    Rect d = dstIn;
+    Rect srcBounds{0, 0, src.width(), src.height()};
+    Rect sc;
+    if (!sc.IntersectRect(s, srcBounds))
+        return true;
+    d = {d.left + (sc.left - s.left), d.top + (sc.top - s.top), d.right - (s.right - sc.right),
+         d.bottom - (s.bottom - sc.bottom)};
+    s = sc;
+    Rect dc;
+    if (!dc.IntersectRect(d, GetClipBox()))
+        return true;
+    s = {s.left + (dc.left - d.left), s.top + (dc.top - d.top), s.right - (d.right - dc.right),
+         s.bottom - (d.bottom - dc.bottom)};
+    d = dc;
+
+    const std::uint8_t table = TruthTable(rop);
+    if (!m_image) {
+        if (table != TruthTable(Rop::SrcCopy))
+            return false;
+        m_painter->save();
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->drawImage(QPoint(d.left, d.top), src, ToQRect(s));
+        m_painter->restore();
+        return true;
+    }
+
+    const SourceRows rows(src);
+    const QRgb brush = m_brush.IsHollow() ? 0u : ToQRgb(m_brush.color);
+    std::vector<QRgb> line(std::size_t(d.Width()));
+    for (std::int32_t y = 0; y < d.Height(); ++y) {
+        QRgb* out = reinterpret_cast<QRgb*>(m_image->scanLine(d.top + y)) + d.left;
+        rows.Row(s.left, s.top + y, d.Width(), line.data());
+        RopRow(table, brush, line.data(), out, d.Width());
+    }
+    return true;
+}
+
+bool Dc::BitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
+                std::int32_t sx, std::int32_t sy, Rop rop)
+{
+    if (!RopUsesSource(rop))
+        return PatBlt(x, y, w, h, rop);
+    if (src.isNull() || w <= 0 || h <= 0)
+        return false;
+    return Transfer({x, y, x + w, y + h}, src, {sx, sy, sx + w, sy + h}, rop);
+}
+
+bool Dc::BitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const PaletteBitmap& src,
+                std::int32_t sx, std::int32_t sy, Rop rop)
+{
+    return BitBlt(x, y, w, h, ImageOf(src), sx, sy, rop);
+}
+
+bool Dc::StretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
+                    std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, Rop rop)
+{
+    if (!RopUsesSource(rop))
+        return PatBlt(x, y, w, h, rop);
+    if (src.isNull() || w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
+        return false;
+    if (w == sw && h == sh)
+        return Transfer({x, y, x + w, y + h}, src, {sx, sy, sx + w, sy + h}, rop);
+
+    const std::uint8_t table = TruthTable(rop);
+    if (!m_image) {
+        if (table != TruthTable(Rop::SrcCopy))
+            return false;
+        // A painter target (a printer) scales the source itself, which keeps its resolution.
+        m_painter->save();
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_painter->drawImage(QRect(x, y, w, h), src, QRect(sx, sy, sw, sh));
+        m_painter->restore();
+        return true;
+    }
+
+    Rect d;
+    if (!d.IntersectRect({x, y, x + w, y + h}, GetClipBox()))
+        return true;
+    const SourceRows rows(src);
+    const QRgb brush = m_brush.IsHollow() ? 0u : ToQRgb(m_brush.color);
+    // Destination pixel i samples source pixel sx + floor((2i + 1) sw / 2w): the source
+    // pixel under its centre.
+    std::vector<std::int32_t> mapX(std::size_t(d.Width()));
+    for (std::int32_t i = 0; i < d.Width(); ++i) {
+        const std::int64_t k = d.left + i - x;
+        mapX[std::size_t(i)] = sx + std::int32_t((2 * k + 1) * sw / (2 * std::int64_t(w)));
+    }
+    std::vector<QRgb> line(std::size_t(d.Width()));
+    for (std::int32_t j = 0; j < d.Height(); ++j) {
+        const std::int64_t k = d.top + j - y;
+        const std::int32_t syy = sy + std::int32_t((2 * k + 1) * sh / (2 * std::int64_t(h)));
+        const bool rowInside = syy >= 0 && syy < src.height();
+        QRgb* out = reinterpret_cast<QRgb*>(m_image->scanLine(d.top + j)) + d.left;
+        for (std::int32_t i = 0; i < d.Width(); ++i) {
+            const std::int32_t sxx = mapX[std::size_t(i)];
+            if (!rowInside || sxx < 0 || sxx >= src.width()) {
+                line[std::size_t(i)] = out[i]; // outside the source: leave the pixel
+                continue;
+            }
+            line[std::size_t(i)] = rows.At(sxx, syy);
+        }
+        for (std::int32_t i = 0; i < d.Width(); ++i) {
+            const std::int32_t sxx = mapX[std::size_t(i)];
+            if (!rowInside || sxx < 0 || sxx >= src.width())
+                continue;
+            out[i] = ApplyRop(table, brush, line[std::size_t(i)], out[i]) | 0xFF000000u;
+        }
+    }
+    return true;
+}
+
+bool Dc::StretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const PaletteBitmap& src,
+                    std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, Rop rop)
+{
+    return StretchBlt(x, y, w, h, ImageOf(src), sx, sy, sw, sh, rop);
+}
+
+bool Dc::PatBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Rop rop)
+{
+    if (RopUsesSource(rop))
+        return false;
+    Rect d{x, y, x + w, y + h};
+    d.NormalizeRect();
+    Rect dc;
+    if (!dc.IntersectRect(d, GetClipBox()))
+        return true;
+    const std::uint8_t table = TruthTable(rop);
+    const QRgb brush = m_brush.IsHollow() ? 0u : ToQRgb(m_brush.color);
+    if (!m_image) {
+        QRgb fill = 0;
+        if (table == TruthTable(Rop::Whiteness))
+            fill = qRgb(255, 255, 255);
+        else if (table == TruthTable(Rop::Blackness))
+            fill = qRgb(0, 0, 0);
+        else if (table == TruthTable(Rop::PatCopy) && !m_brush.IsHollow())
+            fill = brush;
+        else
+            return false;
+        m_painter->save();
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->fillRect(ToQRect(dc), QColor::fromRgb(fill));
+        m_painter->restore();
+        return true;
+    }
+    for (std::int32_t yy = dc.top; yy < dc.bottom; ++yy) {
+        QRgb* out = reinterpret_cast<QRgb*>(m_image->scanLine(yy)) + dc.left;
+        RopRow(table, brush, nullptr, out, dc.Width());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+Dc::SavedState::SavedState(Dc& dc)
+    : m_dc(dc), m_pen(dc.m_pen), m_brush(dc.m_brush), m_font(dc.m_font), m_textColor(dc.m_textColor),
+      m_bkColor(dc.m_bkColor), m_bkMode(dc.m_bkMode), m_textAlign(dc.m_textAlign), m_rop2(dc.m_rop2),
+      m_position(dc.m_position), m_clip(dc.m_clip)
+{
+}
+
+Dc::SavedState::~SavedState()
+{
+    m_dc.Select(m_pen);
+    m_dc.Select(m_brush);
+    m_dc.Select(m_font);
+    m_dc.SetTextColor(m_textColor);
+    m_dc.SetBkColor(m_bkColor);
+    m_dc.SetBkMode(m_bkMode);
+    m_dc.SetTextAlign(m_textAlign);
+    m_dc.SetROP2(m_rop2);
+    m_dc.m_position = m_position;
+    m_dc.m_clip = m_clip;
+    m_dc.ApplyClip();
+}
+
+} // namespace pf

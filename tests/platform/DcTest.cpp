@@ -1,0 +1,441 @@
+// Pixel checks of the drawing context on off-screen images.
+#include "platform/gui/Dc.h"
+
+#include <random>
+#include <set>
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Palette.h"
+
+using pf::COLORREF;
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+QImage Canvas(int w, int h, COLORREF fill = kWhite)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(pf::ToQRgb(fill));
+    return img;
+}
+
+COLORREF At(const QImage& img, int x, int y)
+{
+    return pf::FromQRgb(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]);
+}
+
+// Pixels that differ from the fill colour, as (x, y) pairs.
+std::set<std::pair<int, int>> Painted(const QImage& img, COLORREF fill = kWhite)
+{
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (At(img, x, y) != fill)
+                out.insert({x, y});
+    return out;
+}
+
+pf::Rect BoundingBox(const std::set<std::pair<int, int>>& px)
+{
+    pf::Rect r{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+    for (auto [x, y] : px) {
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1);
+        r.bottom = std::max(r.bottom, y + 1);
+    }
+    return r;
+}
+
+QImage Noise(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = 0xFF000000u | (rng() & 0xFFFFFF);
+    return img;
+}
+
+} // namespace
+
+TEST(Dc, RefusesAnImageThatIsNotRgb32)
+{
+    QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_THROW(pf::Dc dc(img), std::invalid_argument);
+}
+
+TEST(Dc, ColorrefLowByteIsRed)
+{
+    QImage img = Canvas(10, 10);
+    {
+        pf::Dc dc(img);
+        dc.FillSolidRect({0, 0, 5, 5}, 0x0000FF);
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(1, 0x0000FF));
+        dc.MoveTo(0, 8);
+        dc.LineTo(9, 8);
+    }
+    EXPECT_EQ(img.pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(4, 8), qRgb(255, 0, 0));
+    EXPECT_EQ(pf::ToQRgb(pf::RGB(0x12, 0x34, 0x56)), 0xFF123456u);
+    EXPECT_EQ(pf::FromQRgb(0xFF123456u), pf::RGB(0x12, 0x34, 0x56));
+}
+
+TEST(Dc, XorGivesKnownBytesAndTwiceRestores)
+{
+    const COLORREF bg = pf::RGB(0x12, 0x34, 0x56);
+    const COLORREF xorColor = pf::RGB(0xFF, 0x00, 0xFF);
+    const COLORREF expected = pf::RGB(0xED, 0x34, 0xA9);
+
+    // Brush, source image and pen all XOR the same way.
+    QImage img = Canvas(40, 40, bg);
+    QImage src = Canvas(10, 10, xorColor);
+    {
+        pf::Dc dc(img);
+        pf::ScopedSelect brush(dc, pf::Brush::Solid(xorColor));
+        ASSERT_TRUE(dc.PatBlt(0, 0, 10, 10, pf::Rop::PatInvert));
+        ASSERT_TRUE(dc.BitBlt(20, 0, 10, 10, src, 0, 0, pf::Rop::SrcInvert));
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(1, xorColor));
+        dc.SetROP2(pf::Rop2::XorPen);
+        dc.MoveTo(0, 30);
+        dc.LineTo(39, 30);
+    }
+    EXPECT_EQ(At(img, 5, 5), expected);
+    EXPECT_EQ(At(img, 25, 5), expected);
+    EXPECT_EQ(At(img, 10, 30), expected);
+    EXPECT_EQ(At(img, 15, 15), bg);
+    // The alpha byte of an RGB32 image stays 0xFF.
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(img.constScanLine(5))[5] >> 24, 0xFFu);
+
+    // Twice over a noisy picture, with every XOR form: every pixel comes back.
+    const QImage before = Noise(64, 48, 7);
+    QImage work = before;
+    const QImage noiseSrc = Noise(64, 48, 8);
+    for (int pass = 0; pass < 2; ++pass) {
+        pf::Dc dc(work);
+        dc.BitBlt(3, 2, 50, 40, noiseSrc, 5, 1, pf::Rop::SrcInvert);
+        dc.SetROP2(pf::Rop2::XorPen);
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(1, 0x00FF7F));
+        pf::ScopedSelect brush(dc, pf::Brush::Hollow());
+        const std::vector<pf::Point> zigzag{{1, 1}, {60, 10}, {5, 40}, {62, 46}, {1, 1}};
+        dc.Polyline(zigzag);
+        dc.Rectangle(10, 10, 30, 25);
+        dc.SetROP2(pf::Rop2::Not);
+        dc.MoveTo(0, 20);
+        dc.LineTo(63, 33);
+    }
+    EXPECT_EQ(work, before);
+}
+
+TEST(Dc, XorPolylineTouchesEveryPixelOnce)
+{
+    // A closed square outline in XOR: were a corner drawn twice it would vanish.
+    QImage img = Canvas(30, 30, 0x000000);
+    {
+        pf::Dc dc(img);
+        dc.SetROP2(pf::Rop2::XorPen);
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(1, kWhite));
+        const std::vector<pf::Point> square{{5, 5}, {20, 5}, {20, 20}, {5, 20}, {5, 5}};
+        dc.Polyline(square);
+    }
+    const auto px = Painted(img, 0x000000);
+    EXPECT_EQ(px.size(), 60u); // 4 sides of 15 pixels
+    for (auto corner : {std::pair{5, 5}, {20, 5}, {20, 20}, {5, 20}})
+        EXPECT_TRUE(px.count(corner)) << corner.first << "," << corner.second;
+}
+
+TEST(Dc, LineToLeavesOutItsLastPixel)
+{
+    struct Case {
+        const char* name;
+        pf::Point from, to;
+        std::size_t pixels;
+    };
+    const Case cases[] = {
+        {"horizontal", {2, 3}, {12, 3}, 10},
+        {"vertical up", {4, 15}, {4, 5}, 10},
+        {"diagonal", {1, 1}, {8, 8}, 7},
+        {"shallow", {0, 0}, {17, 5}, 17},
+        {"zero length", {6, 6}, {6, 6}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img = Canvas(20, 20);
+        {
+            pf::Dc dc(img);
+            dc.Select(pf::Pen::Solid(1, 0x000000));
+            dc.MoveTo(c.from);
+            dc.LineTo(c.to);
+            EXPECT_EQ(dc.GetCurrentPosition(), c.to);
+        }
+        const auto px = Painted(img);
+        EXPECT_EQ(px.size(), c.pixels);
+        if (c.pixels) {
+            EXPECT_TRUE(px.count({c.from.x, c.from.y}));
+            EXPECT_FALSE(px.count({c.to.x, c.to.y}));
+        }
+    }
+}
+
+TEST(Dc, DashedAndDottedPensDrawTheirPattern)
+{
+    auto row = [](pf::Pen pen) {
+        QImage img = Canvas(61, 3);
+        {
+            pf::Dc dc(img);
+            dc.Select(pen);
+            dc.MoveTo(0, 1);
+            dc.LineTo(60, 1);
+        }
+        std::string s;
+        for (int x = 0; x < 60; ++x)
+            s += At(img, x, 1) == kWhite ? '.' : '#';
+        return s;
+    };
+    EXPECT_EQ(row(pf::Pen::Dashed(0)), std::string(18, '#') + std::string(6, '.') + std::string(18, '#') +
+                                           std::string(6, '.') + std::string(12, '#'));
+    std::string dots;
+    for (int i = 0; i < 10; ++i)
+        dots += "###...";
+    EXPECT_EQ(row(pf::Pen::Dotted(0)), dots);
+    // A wide pen draws solid whatever its style.
+    EXPECT_EQ(row({pf::PenStyle::Dash, 2, 0}), std::string(60, '#'));
+}
+
+TEST(Dc, ShapesDrawInsideTheirExclusiveRectangle)
+{
+    struct Case {
+        const char* name;
+        pf::Pen pen;
+        pf::Brush brush;
+        bool ellipse;
+        pf::Rect expectedBox;
+        std::size_t expectedPixels; // 0: not checked
+    };
+    const pf::Rect r{5, 6, 25, 22}; // 20 x 16
+    const Case cases[] = {
+        {"rectangle, pen and brush", pf::Pen::Solid(1, 0), pf::Brush::Solid(0x00FF00), false, r, 20 * 16},
+        {"rectangle, outline only", pf::Pen::Solid(1, 0), pf::Brush::Hollow(), false, r, 2 * 20 + 2 * 14},
+        {"rectangle, no pen", pf::Pen::Null(), pf::Brush::Solid(0x00FF00), false, {5, 6, 24, 21}, 19 * 15},
+        {"ellipse, pen", pf::Pen::Solid(1, 0), pf::Brush::Solid(0x00FF00), true, r, 0},
+        {"ellipse, outline only", pf::Pen::Solid(1, 0), pf::Brush::Hollow(), true, r, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img = Canvas(40, 40);
+        {
+            pf::Dc dc(img);
+            dc.Select(c.pen);
+            dc.Select(c.brush);
+            if (c.ellipse)
+                dc.Ellipse(r);
+            else
+                dc.Rectangle(r);
+        }
+        const auto px = Painted(img);
+        EXPECT_EQ(BoundingBox(px), c.expectedBox);
+        if (c.expectedPixels) {
+            EXPECT_EQ(px.size(), c.expectedPixels);
+        }
+    }
+
+    QImage img = Canvas(40, 40);
+    {
+        pf::Dc dc(img);
+        dc.FillRect(r, pf::Brush::Solid(0));
+        dc.FillRect({30, 30, 30, 35}, pf::Brush::Solid(0)); // empty
+    }
+    const auto px = Painted(img);
+    EXPECT_EQ(px.size(), std::size_t(r.Width() * r.Height()));
+    EXPECT_EQ(BoundingBox(px), r);
+}
+
+TEST(Dc, Rop2ModesFollowTheirFormulas)
+{
+    const std::uint32_t p = 0x5A3C96; // pen colour as 0x00RRGGBB
+    const std::uint32_t d = 0x33CCF0; // destination
+    const std::uint32_t m = 0xFFFFFF;
+    struct Case {
+        pf::Rop2 mode;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {pf::Rop2::Black, 0},           {pf::Rop2::NotMergePen, ~(p | d) & m}, {pf::Rop2::MaskNotPen, ~p & d & m},
+        {pf::Rop2::NotCopyPen, ~p & m}, {pf::Rop2::MaskPenNot, p & ~d & m},    {pf::Rop2::Not, ~d & m},
+        {pf::Rop2::XorPen, p ^ d},      {pf::Rop2::NotMaskPen, ~(p & d) & m},  {pf::Rop2::MaskPen, p & d},
+        {pf::Rop2::NotXorPen, ~(p ^ d) & m}, {pf::Rop2::Nop, d},               {pf::Rop2::MergeNotPen, (~p | d) & m},
+        {pf::Rop2::CopyPen, p},         {pf::Rop2::MergePenNot, (p | ~d) & m}, {pf::Rop2::MergePen, p | d},
+        {pf::Rop2::White, m},
+    };
+    auto toColorref = [](std::uint32_t rgb) { return pf::FromQRgb(0xFF000000u | rgb); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        QImage img = Canvas(12, 12, toColorref(d));
+        {
+            pf::Dc dc(img);
+            dc.SetROP2(c.mode);
+            dc.Select(pf::Pen::Solid(1, toColorref(p)));
+            dc.Select(pf::Brush::Solid(toColorref(p)));
+            dc.MoveTo(0, 1);
+            dc.LineTo(11, 1);
+            dc.Rectangle(2, 4, 10, 10); // outline and fill alike
+        }
+        EXPECT_EQ(img.pixel(5, 1) & 0xFFFFFF, c.expected);
+        EXPECT_EQ(img.pixel(5, 6) & 0xFFFFFF, c.expected);
+        EXPECT_EQ(img.pixel(5, 11) & 0xFFFFFF, d);
+    }
+}
+
+TEST(Dc, BlitRasterOpsFollowTheirFormulas)
+{
+    const std::uint32_t b = 0x0F0F33, s = 0x5A3C96, d = 0x33CCF0, m = 0xFFFFFF;
+    struct Case {
+        pf::Rop rop;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {pf::Rop::SrcCopy, s},          {pf::Rop::SrcPaint, s | d},            {pf::Rop::SrcAnd, s & d},
+        {pf::Rop::SrcInvert, s ^ d},    {pf::Rop::SrcErase, s & ~d & m},       {pf::Rop::NotSrcCopy, ~s & m},
+        {pf::Rop::NotSrcErase, ~(s | d) & m}, {pf::Rop::MergeCopy, b & s},     {pf::Rop::MergePaint, (~s | d) & m},
+        {pf::Rop::PatCopy, b},          {pf::Rop::PatPaint, (b | ~s | d) & m}, {pf::Rop::PatInvert, b ^ d},
+        {pf::Rop::DstInvert, ~d & m},   {pf::Rop::Blackness, 0},               {pf::Rop::Whiteness, m},
+    };
+    auto toColorref = [](std::uint32_t rgb) { return pf::FromQRgb(0xFF000000u | rgb); };
+    const QImage src = Canvas(8, 8, toColorref(s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::uint32_t(c.rop));
+        QImage img = Canvas(10, 10, toColorref(d));
+        {
+            pf::Dc dc(img);
+            dc.Select(pf::Brush::Solid(toColorref(b)));
+            ASSERT_TRUE(dc.BitBlt(1, 1, 8, 8, src, 0, 0, c.rop));
+            ASSERT_TRUE(dc.StretchBlt(0, 0, 1, 1, src, 0, 0, 4, 4, c.rop)); // scaled path too
+        }
+        EXPECT_EQ(img.pixel(4, 4) & 0xFFFFFF, c.expected);
+        EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, c.expected);
+        EXPECT_EQ(img.pixel(9, 9) & 0xFFFFFF, d);
+    }
+}
+
+TEST(Dc, ClipRectangleBoundsEveryKindOfDrawing)
+{
+    QImage img = Canvas(30, 30);
+    const QImage src = Canvas(30, 30, 0x000000);
+    {
+        pf::Dc dc(img);
+        dc.SetClipRect({10, 10, 20, 20});
+        dc.FillSolidRect({0, 0, 30, 30}, 0x000000);
+        dc.BitBlt(0, 0, 30, 30, src, 0, 0, pf::Rop::SrcCopy);
+        dc.Select(pf::Pen::Solid(3, 0));
+        dc.MoveTo(0, 0);
+        dc.LineTo(29, 29);
+        dc.SetPixel(2, 2, 0);
+        dc.TextOut(0, 12, "WWWWWWWW");
+        EXPECT_EQ(dc.GetClipBox(), (pf::Rect{10, 10, 20, 20}));
+    }
+    EXPECT_EQ(BoundingBox(Painted(img)), (pf::Rect{10, 10, 20, 20}));
+}
+
+TEST(Dc, BlitClipsItsSourceAndDestination)
+{
+    QImage img = Canvas(20, 20);
+    const QImage src = Canvas(4, 4, 0x000000);
+    {
+        pf::Dc dc(img);
+        // Asking for 10 x 10 from a 4 x 4 source copies the 4 x 4 that exist.
+        EXPECT_TRUE(dc.BitBlt(2, 3, 10, 10, src, 0, 0, pf::Rop::SrcCopy));
+        // Partly off the target: only what lies on it.
+        EXPECT_TRUE(dc.BitBlt(18, 18, 4, 4, src, 0, 0, pf::Rop::SrcCopy));
+        EXPECT_TRUE(dc.BitBlt(-2, 15, 4, 4, src, 0, 0, pf::Rop::SrcCopy));
+    }
+    const auto px = Painted(img);
+    EXPECT_EQ(px.size(), 16u + 4u + 2u * 4u);
+    EXPECT_TRUE(px.count({2, 3}) && px.count({5, 6}) && !px.count({6, 6}));
+}
+
+TEST(Dc, StretchBltRepeatsAndSamplesPixels)
+{
+    QImage src(3, 2, QImage::Format_RGB32);
+    const QRgb c[6] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000, 0xFF600000};
+    for (int i = 0; i < 6; ++i)
+        src.setPixel(i % 3, i / 3, c[i]);
+    QImage img = Canvas(12, 8);
+    {
+        pf::Dc dc(img);
+        ASSERT_TRUE(dc.StretchBlt(0, 0, 6, 4, src, 0, 0, 3, 2, pf::Rop::SrcCopy)); // x2
+        ASSERT_TRUE(dc.StretchBlt(8, 0, 1, 1, src, 0, 0, 3, 2, pf::Rop::SrcCopy)); // centre sample
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(img.pixel(x, y), c[(y / 2) * 3 + x / 2]) << x << "," << y;
+    EXPECT_EQ(img.pixel(8, 0), c[4]); // the source pixel under the centre of 3 x 2
+    EXPECT_EQ(pf::FromQRgb(img.pixel(6, 0)), kWhite);
+}
+
+TEST(Dc, PainterTargetCopiesButRefusesRasterOps)
+{
+    QImage img = Canvas(10, 10);
+    const QImage src = Canvas(4, 4, 0x0000FF);
+    {
+        QPainter painter(&img);
+        pf::Dc dc(painter);
+        EXPECT_FALSE(dc.SupportsRasterOps());
+        EXPECT_FALSE(dc.BitBlt(0, 0, 4, 4, src, 0, 0, pf::Rop::SrcInvert));
+        EXPECT_TRUE(dc.BitBlt(0, 0, 4, 4, src, 0, 0, pf::Rop::SrcCopy));
+        EXPECT_TRUE(dc.PatBlt(6, 6, 2, 2, pf::Rop::Blackness));
+        EXPECT_FALSE(dc.PatBlt(6, 0, 2, 2, pf::Rop::DstInvert));
+        dc.Select(pf::Pen::Solid(1, 0x00FF00));
+        // The painter gets its own state back when the Dc ends.
+        painter.setPen(Qt::blue);
+    }
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(7, 7), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(7, 1), qRgb(255, 255, 255));
+}
+
+TEST(Dc, SelectReturnsThePreviousToolAndScopesRestore)
+{
+    QImage img = Canvas(4, 4);
+    pf::Dc dc(img);
+    const pf::Pen red = pf::Pen::Solid(2, 0x0000FF);
+    EXPECT_EQ(dc.Select(red), pf::Pen{}); // the stock pen: solid black, one pixel
+    {
+        pf::ScopedSelect pen(dc, pf::Pen::Dashed(0x00FF00));
+        pf::ScopedSelect brush(dc, pf::Brush::Hollow());
+        EXPECT_EQ(dc.GetPen(), pf::Pen::Dashed(0x00FF00));
+        EXPECT_TRUE(dc.GetBrush().IsHollow());
+    }
+    EXPECT_EQ(dc.GetPen(), red);
+    EXPECT_EQ(dc.GetBrush(), pf::Brush::Solid(0xFFFFFF));
+    {
+        pf::Dc::SavedState saved(dc);
+        dc.SetTextColor(0x123456);
+        dc.SetBkMode(pf::BkMode::Transparent);
+        dc.SetROP2(pf::Rop2::XorPen);
+        dc.SetClipRect({0, 0, 1, 1});
+    }
+    EXPECT_EQ(dc.GetTextColor(), 0x000000u);
+    EXPECT_EQ(dc.GetBkMode(), pf::BkMode::Opaque);
+    EXPECT_EQ(dc.GetROP2(), pf::Rop2::CopyPen);
+    EXPECT_FALSE(dc.GetClipRect().has_value());
+}
+
+TEST(Dc, ClampHelpersKeepCoordinatesInRange)
+{
+    EXPECT_EQ(pf::ClampCoord(123456), 4000);
+    EXPECT_EQ(pf::ClampCoord(-4001), -4000);
+    EXPECT_EQ(pf::ClampCoord(-17), -17);
+    EXPECT_EQ(pf::ClampRect({-9000, 5, 9000, 4000}), (pf::Rect{-4000, 5, 4000, 4000}));
+    // An ellipse far larger than the image, clamped, still draws its visible arc.
+    QImage img = Canvas(50, 50);
+    {
+        pf::Dc dc(img);
+        dc.Select(pf::Brush::Hollow());
+        dc.Ellipse(pf::ClampRect({-1000000, 20, 1000000, 2000000}));
+    }
+    EXPECT_FALSE(Painted(img).empty());
+}
