@@ -35,6 +35,23 @@ bool IsEapPath(const std::filesystem::path& path)
     return lower(s[s.size() - 3]) == 'e' && lower(s[s.size() - 2]) == 'a' && lower(s[s.size() - 1]) == 'p';
 }
 
+bool OpenErrorOffersRetry(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool RowIndexIsSound(std::span<const std::uint32_t> offsets, std::uint32_t tableOffset)
 {
     if (offsets.empty() || offsets[0] > tableOffset)

@@ -22,6 +22,10 @@ std::uint32_t TableOffsetFromTrailer(const std::uint8_t trailer[4], bool eap);
 // Whether a path names an ".eap" file: its last three characters are "eap" in any case.
 bool IsEapPath(const std::filesystem::path& path);
 
+// Whether a failure to open a chart is one the user may mend and retry (the file is
+// missing, its path is wrong, or the disk or medium failed), as against any other.
+bool OpenErrorOffersRetry(int errnoValue);
+
 // Checks a row index: every entry within [entry 0, table offset] and none smaller than the
 // one before. The table offset is the end of the last row.
 bool RowIndexIsSound(std::span<const std::uint32_t> offsets, std::uint32_t tableOffset);

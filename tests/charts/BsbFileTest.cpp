@@ -184,6 +184,14 @@ TEST(BsbFile, FilesThatCannotBeOpenedSayWhy)
     BsbReadResult dir = ReadBsbChart(TestDir());
     EXPECT_EQ(dir.status, BsbFile::Status::OpenFailed);
     EXPECT_EQ(dir.errnoValue, EISDIR);
+    BsbReadResult notDir = ReadBsbChart(FileWhereDirectoryExpected() / "x.KAP");
+    EXPECT_EQ(notDir.errnoValue, ENOTDIR);
+    // A missing file or a wrong path offers Retry; a directory in place of a chart does not.
+    EXPECT_TRUE(OpenErrorOffersRetry(missing.errnoValue));
+    EXPECT_TRUE(OpenErrorOffersRetry(notDir.errnoValue));
+    EXPECT_TRUE(OpenErrorOffersRetry(EIO));
+    EXPECT_FALSE(OpenErrorOffersRetry(dir.errnoValue));
+    EXPECT_FALSE(OpenErrorOffersRetry(EACCES));
 }
 
 TEST(BsbFile, AnIndexOneRowShortServesAsTheEndOfTheRowBefore)
