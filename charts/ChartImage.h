@@ -1,0 +1,97 @@
+#pragma once
+// The view image of a chart: an 8-bit top-down bitmap the size of one chart view whose
+// pixels are palette indices, with the chart's day and night colour tables (each padded
+// to 256 entries, so no pixel value lies past them). Only the chart classes write its
+// pixels; the view copies it to the window with Draw and paints the navigation objects
+// over it. Scrolling moves the pixels inside the image; the chart then renders only the
+// strip that was uncovered.
+//
+// GUI thread only (the worker threads use a chart's conversions, never its image).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "platform/gui/Palette.h"
+#include "platform/gui/PaletteBitmap.h"
+
+namespace pf {
+class Dc;
+}
+
+// The 40-byte bitmap information header of the view image and its colour table of
+// palette indices 0, 1, 2, ... (one 16-bit entry per palette colour). QuickView files
+// carry the header as it is here (with the height made positive).
+struct ChartBitmapInfo {
+    static constexpr std::uint32_t kHeaderBytes = 40;
+
+    std::uint32_t size = kHeaderBytes;
+    std::int32_t width = 0;   // the stride: bytes per row
+    std::int32_t height = 0;  // negative: the rows run top-down
+    std::uint16_t planes = 1;
+    std::uint16_t bitCount = 8;
+    std::uint32_t compression = 0; // uncompressed
+    std::uint32_t sizeImage = 0;
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::uint32_t clrUsed = 0;
+    std::uint32_t clrImportant = 0;
+    std::vector<std::uint16_t> colorIndices;
+
+    // The header of a top-down image of `stride` x `rows` bytes with `colorCount` colours.
+    static ChartBitmapInfo ForImage(std::int32_t stride, std::int32_t rows, std::int32_t colorCount);
+    // The 40 header bytes, little-endian.
+    std::array<std::uint8_t, kHeaderBytes> HeaderBytes() const;
+    // The header and the colour table: 40 + 2 x colours bytes.
+    std::vector<std::uint8_t> Bytes() const;
+};
+
+// The palette entry nearest to a colour: the least sum of squared differences of red,
+// green and blue, the lowest index on a tie; 0 for an empty palette.
+std::int32_t NearestPaletteIndex(const pf::Palette& palette, pf::COLORREF color);
+
+class ChartImage {
+public:
+    // Bytes per row of an image `columns` wide: rounded up to a multiple of 4.
+    static std::int32_t StrideOf(std::int32_t columns);
+
+    // Makes a new image of `columns` x `rows` pixels (a bitmap `StrideOf(columns)` wide),
+    // every pixel 0, showing the day colours of `day` or their night copy. False (and a
+    // null image) when the size is not positive or cannot be allocated.
+    bool Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night);
+    void Release();
+    bool IsNull() const { return m_bitmap.IsNull(); }
+
+    std::int32_t Columns() const { return m_columns; }
+    std::int32_t Rows() const { return IsNull() ? 0 : m_bitmap.Height(); }
+    std::int32_t Stride() const { return IsNull() ? 0 : m_bitmap.Stride(); }
+    std::uint8_t* Bits() { return IsNull() ? nullptr : m_bitmap.Bits(); }
+    const std::uint8_t* Bits() const { return IsNull() ? nullptr : m_bitmap.Bits(); }
+    std::uint8_t* Row(std::int32_t y) { return m_bitmap.Row(y); }
+    const std::uint8_t* Row(std::int32_t y) const { return m_bitmap.Row(y); }
+    const pf::PaletteBitmap& Bitmap() const { return m_bitmap; }
+
+    // Switches between the day and the night colour table; the pixels stay.
+    void UseNight(bool night) { m_bitmap.UseNight(night); }
+    bool IsNight() const { return m_bitmap.IsNight(); }
+
+    // Sets every pixel of the rectangle (exclusive right and bottom, clipped to the
+    // bitmap) to the palette index.
+    void Fill(const pf::Rect& r, std::uint8_t index);
+
+    // Moves the pixels by dx columns to the right and dy rows down (negative: left, up)
+    // inside the bitmap. What moves out is lost; what is uncovered keeps its old pixels
+    // until the chart renders it. Any amount is safe: beyond the bitmap nothing moves.
+    void Scroll(std::int32_t dx, std::int32_t dy);
+    // The same on a plain 8-bit buffer of `rows` rows of `width` pixels, `stride` bytes apart.
+    static void ScrollPixels(std::uint8_t* bits, std::int32_t stride, std::int32_t width, std::int32_t rows,
+                             std::int32_t dx, std::int32_t dy);
+
+    // Copies the rectangle (left, top, width right - left, height bottom - top) of the
+    // image to the same place in the drawing context, straight. Always true.
+    bool Draw(pf::Dc& dc, const pf::Rect& r) const;
+
+private:
+    pf::PaletteBitmap m_bitmap;
+    std::int32_t m_columns = 0;
+};
