@@ -1,6 +1,7 @@
 #include "model/AppSettings.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "model/ErrorReport.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
@@ -305,7 +307,12 @@ bool CAppSettings::Save() const
 
 CAppSettings* CreateAppSettings()
 {
-    g_pSettings = new CAppSettings();
+    try {
+        g_pSettings = new CAppSettings();
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, ""); // does not return
+        return nullptr;
+    }
     g_pSettings->Load();
     return g_pSettings;
 }

@@ -1,6 +1,9 @@
 #include "model/UnitSettings.h"
 
+#include <new>
+
 #include "model/AppSettings.h"
+#include "model/ErrorReport.h"
 #include "platform/core/Text.h"
 
 CUnitSettings* g_pUnits = nullptr;
@@ -133,6 +136,11 @@ const char* CUnitSettings::DepthUnitName() const
 
 CUnitSettings* CreateUnitSettings()
 {
-    g_pUnits = new CUnitSettings(*g_pSettings);
+    try {
+        g_pUnits = new CUnitSettings(*g_pSettings);
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, ""); // does not return
+        return nullptr;
+    }
     return g_pUnits;
 }
