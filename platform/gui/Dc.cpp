@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -15,35 +16,13 @@
 #include "platform/gui/GlyphAdvances.h"
 #include "platform/gui/Palette.h"
 #include "platform/gui/PaletteBitmap.h"
+#include "platform/gui/TextLayout.h"
 
 namespace pf {
 
 namespace {
 
 QColor ToQColor(COLORREF c) { return QColor::fromRgb(ToQRgb(c)); }
-
-QPainter::CompositionMode ModeOf(Rop2 mode)
-{
-    switch (mode) {
-    case Rop2::Black: return QPainter::RasterOp_ClearDestination;
-    case Rop2::NotMergePen: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case Rop2::MaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
-    case Rop2::NotCopyPen: return QPainter::RasterOp_NotSource;
-    case Rop2::MaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
-    case Rop2::Not: return QPainter::RasterOp_NotDestination;
-    case Rop2::XorPen: return QPainter::RasterOp_SourceXorDestination;
-    case Rop2::NotMaskPen: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case Rop2::MaskPen: return QPainter::RasterOp_SourceAndDestination;
-    case Rop2::NotXorPen: return QPainter::RasterOp_NotSourceXorDestination;
-    case Rop2::Nop: return QPainter::CompositionMode_Destination;
-    case Rop2::MergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
-    case Rop2::CopyPen: return QPainter::CompositionMode_SourceOver;
-    case Rop2::MergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
-    case Rop2::MergePen: return QPainter::RasterOp_SourceOrDestination;
-    case Rop2::White: return QPainter::RasterOp_SetDestination;
-    }
-    return QPainter::CompositionMode_SourceOver;
-}
 
 bool IsThinPen(const Pen& p) { return p.width <= 1; }
 
@@ -79,13 +58,6 @@ struct SourceRows {
                    img.format() != QImage::Format_ARGB32_Premultiplied) {
             converted = img.convertToFormat(QImage::Format_RGB32);
         }
-    }
-    QRgb At(std::int32_t x, std::int32_t y) const
-    {
-        if (!lut.isEmpty())
-            return lut[image.constScanLine(y)[x]];
-        const QImage& img = converted.isNull() ? image : converted;
-        return reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] | 0xFF000000u;
     }
     // Copies n pixels of row y from x into out.
     void Row(std::int32_t x, std::int32_t y, std::int32_t n, QRgb* out) const
@@ -218,10 +190,7 @@ std::uint32_t Dc::SetTextAlign(std::uint32_t a) { return std::exchange(m_textAli
 
 Rop2 Dc::SetROP2(Rop2 mode)
 {
-    Rop2 old = std::exchange(m_rop2, mode);
-    if (m_image)
-        m_painter->setCompositionMode(ModeOf(mode));
-    return old;
+    return std::exchange(m_rop2, mode);
 }
 
 void Dc::SetClipRect(const Rect& r)
@@ -366,10 +335,10 @@ void Dc::DrawSegment(Point a, Point b)
         return;
     }
     if (a == b) {
-        m_painter->drawPoint(a.x, a.y); // a wide pen's round dot
+        Mixed([&](QPainter& p) { p.drawPoint(a.x, a.y); }, QRect(a.x, a.y, 1, 1)); // a wide pen's dot
         return;
     }
-    m_painter->drawLine(a.x, a.y, b.x, b.y);
+    Mixed([&](QPainter& p) { p.drawLine(a.x, a.y, b.x, b.y); }, QRect(QPoint(a.x, a.y), QPoint(b.x, b.y)).normalized());
 }
 
 void Dc::LineTo(std::int32_t x, std::int32_t y)
@@ -398,7 +367,44 @@ void Dc::Polyline(const Point* points, std::size_t count)
         DrawSegment(points[0], points[0]);
         return;
     }
-    m_painter->drawPolyline(poly);
+    Mixed([&](QPainter& p) { p.drawPolyline(poly); }, poly.boundingRect());
+}
+
+// Draws with the current pen and brush. In copy mode, or on a painter target, straight onto
+// the target; with another mixing mode the shape is first drawn in copy mode into a
+// transparent image, and each of its pixels is then mixed into the target once (Qt's own
+// raster operations would mix a pixel twice where a fill and its outline overlap).
+void Dc::Mixed(const std::function<void(QPainter&)>& draw, const QRect& shapeBounds)
+{
+    if (!m_image || m_rop2 == Rop2::CopyPen) {
+        draw(*m_painter);
+        return;
+    }
+    if (m_rop2 == Rop2::Nop)
+        return;
+    const int margin = std::max(1, m_pen.width) + 2;
+    const Rect box = GetClipBox();
+    const QRect area = shapeBounds.adjusted(-margin, -margin, margin + 1, margin + 1).intersected(ToQRect(box));
+    if (area.isEmpty())
+        return;
+    QImage shape(area.size(), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setPen(m_painter->pen());
+        p.setBrush(m_painter->brush());
+        p.translate(-area.left(), -area.top());
+        draw(p);
+    }
+    uchar* base = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    for (int y = 0; y < area.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(base + (area.top() + y) * stride) + area.left();
+        for (int x = 0; x < area.width(); ++x)
+            if (qAlpha(in[x]) == 255)
+                out[x] = 0xFF000000u | ApplyRop2(m_rop2, in[x] & 0xFFFFFF, out[x] & 0xFFFFFF);
+    }
 }
 
 void Dc::Polygon(const Point* points, std::size_t count)
@@ -409,7 +415,7 @@ void Dc::Polygon(const Point* points, std::size_t count)
     poly.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i)
         poly.append(QPoint(points[i].x, points[i].y));
-    m_painter->drawPolygon(poly, Qt::OddEvenFill);
+    Mixed([&](QPainter& p) { p.drawPolygon(poly, Qt::OddEvenFill); }, poly.boundingRect());
 }
 
 void Dc::Rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
@@ -420,15 +426,18 @@ void Dc::Rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t 
         return;
     if (m_pen.IsNull()) {
         // Without a pen the filled area is one pixel smaller each way.
-        if (!m_brush.IsHollow() && box.Width() > 1 && box.Height() > 1)
-            m_painter->fillRect(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1), m_painter->brush());
+        if (!m_brush.IsHollow() && box.Width() > 1 && box.Height() > 1) {
+            const QRect inside(box.left, box.top, box.Width() - 1, box.Height() - 1);
+            Mixed([&](QPainter& p) { p.fillRect(inside, p.brush()); }, inside);
+        }
         return;
     }
     if (m_pen.style == PenStyle::InsideFrame && !IsThinPen(m_pen))
         box.InflateRect(-(m_pen.width / 2), -(m_pen.width / 2));
     // A one-pixel outline of QRect(x, y, w, h) covers x..x+w: w = width - 1 keeps it
     // inside (l, t, r-1, b-1).
-    m_painter->drawRect(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+    const QRect outline(box.left, box.top, box.Width() - 1, box.Height() - 1);
+    Mixed([&](QPainter& p) { p.drawRect(outline); }, outline);
 }
 
 void Dc::Ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
@@ -441,7 +450,8 @@ void Dc::Ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
         return;
     if (m_pen.style == PenStyle::InsideFrame && !IsThinPen(m_pen))
         box.InflateRect(-(m_pen.width / 2), -(m_pen.width / 2));
-    m_painter->drawEllipse(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+    const QRect bounds(box.left, box.top, box.Width() - 1, box.Height() - 1);
+    Mixed([&](QPainter& p) { p.drawEllipse(bounds); }, bounds);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -529,70 +539,6 @@ void Dc::TextOut(std::int32_t x, std::int32_t y, std::string_view utf8)
     m_painter->restore();
 }
 
-namespace {
-
-std::vector<std::u32string> SplitLines(const std::u32string& text, bool single)
-{
-    std::vector<std::u32string> lines;
-    if (single) {
-        std::u32string one;
-        for (char32_t c : text)
-            if (c != U'\r' && c != U'\n')
-                one.push_back(c);
-        lines.push_back(one);
-        return lines;
-    }
-    std::u32string cur;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (c == U'\r' || c == U'\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-                ++i;
-        } else {
-            cur.push_back(c);
-        }
-    }
-    lines.push_back(cur);
-    return lines;
-}
-
-std::u32string StripPrefixes(const std::u32string& s)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == U'&') {
-            if (i + 1 < s.size() && s[i + 1] == U'&') {
-                out.push_back(U'&');
-                ++i;
-            }
-            continue;
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
-} // namespace
-
-// Width of one line; tabs expand to the next multiple of eight average characters.
-static std::int32_t LineWidth(const Font& font, std::u32string_view line, bool expandTabs)
-{
-    const std::int32_t tab = std::max(1, 8 * font.Metrics().aveCharWidth);
-    std::int32_t x = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || (expandTabs && line[i] == U'\t')) {
-            x += font.TextWidth(line.substr(start, i - start));
-            if (i < line.size())
-                x = (x / tab + 1) * tab;
-            start = i + 1;
-        }
-    }
-    return x;
-}
-
 void Dc::DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, bool expandTabs, bool opaque)
 {
     const Font& font = GetFont();
@@ -602,7 +548,7 @@ void Dc::DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, 
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter->setFont(font.QtFont());
     if (opaque) {
-        const std::int32_t w = LineWidth(font, line, expandTabs);
+        const std::int32_t w = TabbedWidth(font, line, expandTabs);
         if (w > 0)
             m_painter->fillRect(QRect(x, y, w, m.height), ToQColor(m_bkColor));
     }
@@ -626,46 +572,13 @@ std::int32_t Dc::DrawText(std::string_view utf8, Rect& r, std::uint32_t format)
 {
     const Font& font = GetFont();
     font.Prime(utf8);
-    const std::int32_t lineHeight = font.Metrics().height;
+    const TextLayout layout = LayOutText(font, utf8, format, r.Width());
+    const std::int32_t lineHeight = layout.lineHeight;
+    const std::int32_t height = layout.height;
     const bool single = (format & TextFormat::kSingleLine) != 0;
     const bool tabs = (format & TextFormat::kExpandTabs) != 0;
-    std::u32string text = GlyphAdvances::DecodeUtf8(utf8);
-    if (!(format & TextFormat::kNoPrefix))
-        text = StripPrefixes(text);
-    std::vector<std::u32string> lines = SplitLines(text, single);
-
-    if ((format & TextFormat::kWordBreak) && !single) {
-        // Break lines that do not fit the rectangle's width at blanks; a word longer than
-        // the width stays whole.
-        std::vector<std::u32string> broken;
-        for (const std::u32string& line : lines) {
-            std::u32string cur;
-            std::size_t i = 0;
-            while (i <= line.size()) {
-                std::size_t j = line.find(U' ', i);
-                if (j == std::u32string::npos)
-                    j = line.size();
-                std::u32string candidate = cur.empty() ? line.substr(i, j - i) : cur + U' ' + line.substr(i, j - i);
-                if (!cur.empty() && LineWidth(font, candidate, tabs) > r.Width()) {
-                    broken.push_back(cur);
-                    cur = line.substr(i, j - i);
-                } else {
-                    cur = std::move(candidate);
-                }
-                i = j + 1;
-            }
-            broken.push_back(cur);
-        }
-        lines = std::move(broken);
-    }
-
-    std::int32_t widest = 0;
-    for (const std::u32string& line : lines)
-        widest = std::max(widest, LineWidth(font, line, tabs));
-    const std::int32_t height = std::int32_t(lines.size()) * lineHeight;
-
     if (format & TextFormat::kCalcRect) {
-        r.right = r.left + widest;
+        r.right = r.left + layout.width;
         r.bottom = r.top + height;
         return height;
     }
@@ -683,8 +596,9 @@ std::int32_t Dc::DrawText(std::string_view utf8, Rect& r, std::uint32_t format)
     else if (single && (format & TextFormat::kBottom))
         y = r.bottom - lineHeight;
     const bool opaque = m_bkMode == BkMode::Opaque;
-    for (const std::u32string& line : lines) {
-        const std::int32_t w = LineWidth(font, line, tabs);
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const std::u32string& line = layout.lines[i];
+        const std::int32_t w = layout.widths[i];
         std::int32_t x = r.left;
         if (format & TextFormat::kCenter)
             x = r.left + (r.Width() - w) / 2;
@@ -725,6 +639,7 @@ bool Dc::Transfer(const Rect& dstIn, const QImage& src, const Rect& srcIn, Rop r
             return false;
         m_painter->save();
         m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->setRenderHint(QPainter::LosslessImageRendering, true);
         m_painter->drawImage(QPoint(d.left, d.top), src, ToQRect(s));
         m_painter->restore();
         return true;
@@ -732,9 +647,15 @@ bool Dc::Transfer(const Rect& dstIn, const QImage& src, const Rect& srcIn, Rop r
 
     const SourceRows rows(src);
     const QRgb brush = m_brush.IsHollow() ? 0u : ToQRgb(m_brush.color);
+    uchar* base = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
     std::vector<QRgb> line(std::size_t(d.Width()));
     for (std::int32_t y = 0; y < d.Height(); ++y) {
-        QRgb* out = reinterpret_cast<QRgb*>(m_image->scanLine(d.top + y)) + d.left;
+        QRgb* out = reinterpret_cast<QRgb*>(base + (d.top + y) * stride) + d.left;
+        if (table == TruthTable(Rop::SrcCopy)) {
+            rows.Row(s.left, s.top + y, d.Width(), out); // the chart's copy to the window: one pass
+            continue;
+        }
         rows.Row(s.left, s.top + y, d.Width(), line.data());
         RopRow(table, brush, line.data(), out, d.Width());
     }
@@ -775,6 +696,7 @@ bool Dc::StretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t
         m_painter->save();
         m_painter->setCompositionMode(QPainter::CompositionMode_Source);
         m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_painter->setRenderHint(QPainter::LosslessImageRendering, true);
         m_painter->drawImage(QRect(x, y, w, h), src, QRect(sx, sy, sw, sh));
         m_painter->restore();
         return true;
@@ -792,26 +714,34 @@ bool Dc::StretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t
         const std::int64_t k = d.left + i - x;
         mapX[std::size_t(i)] = sx + std::int32_t((2 * k + 1) * sw / (2 * std::int64_t(w)));
     }
-    std::vector<QRgb> line(std::size_t(d.Width()));
+    // Destination columns whose source column lies outside the source are left alone.
+    std::int32_t first = 0, last = d.Width();
+    while (first < last && (mapX[std::size_t(first)] < 0 || mapX[std::size_t(first)] >= src.width()))
+        ++first;
+    while (last > first && (mapX[std::size_t(last - 1)] < 0 || mapX[std::size_t(last - 1)] >= src.width()))
+        --last;
+    if (first >= last)
+        return true;
+    const std::int32_t srcLo = mapX[std::size_t(first)], srcHi = mapX[std::size_t(last - 1)];
+    const std::int32_t srcMin = std::min(srcLo, srcHi), srcMax = std::max(srcLo, srcHi);
+    std::vector<QRgb> srcRow(std::size_t(srcMax - srcMin + 1));
+    std::vector<QRgb> line(std::size_t(last - first));
+    std::int32_t convertedRow = -1;
+    uchar* base = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
     for (std::int32_t j = 0; j < d.Height(); ++j) {
         const std::int64_t k = d.top + j - y;
         const std::int32_t syy = sy + std::int32_t((2 * k + 1) * sh / (2 * std::int64_t(h)));
-        const bool rowInside = syy >= 0 && syy < src.height();
-        QRgb* out = reinterpret_cast<QRgb*>(m_image->scanLine(d.top + j)) + d.left;
-        for (std::int32_t i = 0; i < d.Width(); ++i) {
-            const std::int32_t sxx = mapX[std::size_t(i)];
-            if (!rowInside || sxx < 0 || sxx >= src.width()) {
-                line[std::size_t(i)] = out[i]; // outside the source: leave the pixel
-                continue;
-            }
-            line[std::size_t(i)] = rows.At(sxx, syy);
+        if (syy < 0 || syy >= src.height())
+            continue;
+        if (syy != convertedRow) {
+            rows.Row(srcMin, syy, srcMax - srcMin + 1, srcRow.data());
+            convertedRow = syy;
         }
-        for (std::int32_t i = 0; i < d.Width(); ++i) {
-            const std::int32_t sxx = mapX[std::size_t(i)];
-            if (!rowInside || sxx < 0 || sxx >= src.width())
-                continue;
-            out[i] = ApplyRop(table, brush, line[std::size_t(i)], out[i]) | 0xFF000000u;
-        }
+        for (std::int32_t i = first; i < last; ++i)
+            line[std::size_t(i - first)] = srcRow[std::size_t(mapX[std::size_t(i)] - srcMin)];
+        QRgb* out = reinterpret_cast<QRgb*>(base + (d.top + j) * stride) + d.left + first;
+        RopRow(table, brush, line.data(), out, last - first);
     }
     return true;
 }

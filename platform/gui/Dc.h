@@ -7,7 +7,8 @@
 // operations included. A Dc on another QPainter (a printer, a PDF) draws lines, shapes,
 // text and straight copies, but its raster operations other than copies and fills fail:
 // Qt's printer engines ignore them, so such drawing goes into an image first
-// (PrintCanvas.h). Do not copy the target image while a Dc is on it.
+// (PrintCanvas.h); there the mixing modes of SetROP2 have no effect either. Do not copy
+// the target image while a Dc is on it.
 //
 // Rules kept:
 // - Rectangles have exclusive right and bottom edges; Rectangle and Ellipse draw inside
@@ -23,6 +24,7 @@
 // One thread: a Dc and its target belong to the thread that draws (the GUI thread, or a
 // worker that owns an off-screen image).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,8 +35,10 @@
 #include "platform/core/Types.h"
 #include "platform/gui/DrawObjects.h"
 #include "platform/gui/Font.h"
+#include "platform/gui/TextLayout.h"
 
 class QPainter;
+class QRect;
 
 namespace pf {
 
@@ -50,22 +54,6 @@ struct TextAlign {
     static constexpr std::uint32_t kTop = 0;
     static constexpr std::uint32_t kBottom = 8;
     static constexpr std::uint32_t kBaseline = 24;
-};
-
-// Format flags of DrawText, or-ed.
-struct TextFormat {
-    static constexpr std::uint32_t kLeft = 0x0;
-    static constexpr std::uint32_t kCenter = 0x1;
-    static constexpr std::uint32_t kRight = 0x2;
-    static constexpr std::uint32_t kTop = 0x0;
-    static constexpr std::uint32_t kVCenter = 0x4; // single line only
-    static constexpr std::uint32_t kBottom = 0x8;  // single line only
-    static constexpr std::uint32_t kWordBreak = 0x10;
-    static constexpr std::uint32_t kSingleLine = 0x20;
-    static constexpr std::uint32_t kExpandTabs = 0x40;
-    static constexpr std::uint32_t kNoClip = 0x100;
-    static constexpr std::uint32_t kCalcRect = 0x400;
-    static constexpr std::uint32_t kNoPrefix = 0x800;
 };
 
 class Dc {
@@ -189,6 +177,7 @@ private:
     void ApplyClip();
     void DrawSegment(Point a, Point b);
     void RasterLine(Point a, Point b);
+    void Mixed(const std::function<void(QPainter&)>& draw, const QRect& shapeBounds);
     void DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, bool expandTabs,
                       bool opaque);
     bool Transfer(const Rect& dst, const QImage& src, const Rect& srcRect, Rop rop);

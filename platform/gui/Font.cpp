@@ -40,6 +40,18 @@ std::string Lower(std::string_view s)
     return out;
 }
 
+// At most kFaceNameMax bytes, never cutting a UTF-8 sequence.
+std::string ShortFace(std::string face)
+{
+    if (face.size() <= LogFont::kFaceNameMax)
+        return face;
+    std::size_t n = LogFont::kFaceNameMax;
+    while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80)
+        --n;
+    face.resize(n);
+    return face;
+}
+
 bool OnGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -94,6 +106,21 @@ std::string SubstituteFace(std::string_view faceName, std::uint8_t pitchAndFamil
     default:
         return (pitchAndFamily & 0x03) == LogFont::kFixedPitch ? "Liberation Mono" : "Liberation Sans";
     }
+}
+
+LogFont LogFontFromQFont(const QFont& font)
+{
+    LogFont lf;
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    lf.height = -std::max(1, px);
+    lf.weight = font.weight();
+    lf.italic = font.italic() ? 1 : 0;
+    lf.underline = font.underline() ? 1 : 0;
+    lf.strikeOut = font.strikeOut() ? 1 : 0;
+    lf.quality = font.styleStrategy() & QFont::PreferAntialias ? LogFont::kAntialiasedQuality : LogFont::kDefaultQuality;
+    lf.pitchAndFamily = font.fixedPitch() ? LogFont::kFixedPitch : LogFont::kVariablePitch;
+    lf.faceName = ShortFace(font.family().toStdString());
+    return lf;
 }
 
 Font Font::Create(const LogFont& lf)
@@ -154,8 +181,7 @@ Font Font::Create(const LogFont& lf)
     }
 
     LogFont kept = lf;
-    if (kept.faceName.size() > LogFont::kFaceNameMax)
-        kept.faceName.resize(LogFont::kFaceNameMax);
+    kept.faceName = ShortFace(kept.faceName);
     Font font;
     font.m_d = std::make_shared<const Data>(kept, f, m, table, widest);
     return font;

@@ -35,7 +35,7 @@ struct LogFont {
     static constexpr std::uint8_t kFamilyDontCare = 0x00, kFamilyRoman = 0x10, kFamilySwiss = 0x20,
                                   kFamilyModern = 0x30, kFamilyScript = 0x40, kFamilyDecorative = 0x50;
     static constexpr std::int32_t kNormalWeight = 400, kBoldWeight = 700, kHeavyWeight = 900;
-    static constexpr std::size_t kFaceNameMax = 31; // characters kept of the face name
+    static constexpr std::size_t kFaceNameMax = 31; // bytes kept of the face name (whole UTF-8 characters)
 
     std::int32_t height = 0;
     std::int32_t width = 0; // average character width; 0 keeps the face's own proportions
@@ -57,6 +57,11 @@ struct LogFont {
 
 // The Linux family that stands in for a face name (see the header comment).
 std::string SubstituteFace(std::string_view faceName, std::uint8_t pitchAndFamily);
+
+// The description of a Qt font (what a font dialog returns): its family as the face, its
+// pixel size as the character height (a point size at 96 pixels per inch), weight and
+// styles.
+LogFont LogFontFromQFont(const QFont& font);
 
 // Measurements of a font in pixels.
 struct TextMetrics {

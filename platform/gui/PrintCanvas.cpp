@@ -38,6 +38,7 @@ void PrintCanvas::DrawOnto(QPainter& painter, const QRect& target, bool smooth)
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true); // no JPEG blur on thin lines
     painter.drawImage(target, m_image);
     painter.restore();
 }

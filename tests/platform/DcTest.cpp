@@ -439,3 +439,29 @@ TEST(Dc, ClampHelpersKeepCoordinatesInRange)
     }
     EXPECT_FALSE(Painted(img).empty());
 }
+
+TEST(Dc, XorShapesTouchOutlineAndInsideOnce)
+{
+    // Filling and outlining must not both mix the same pixel, or XOR would cancel there.
+    for (bool ellipse : {false, true}) {
+        SCOPED_TRACE(ellipse ? "ellipse" : "rectangle");
+        QImage img = Canvas(40, 40, 0x000000);
+        {
+            pf::Dc dc(img);
+            dc.SetROP2(pf::Rop2::XorPen);
+            dc.Select(pf::Pen::Solid(1, 0xFFFFFF));
+            dc.Select(pf::Brush::Solid(0xFFFFFF));
+            if (ellipse)
+                dc.Ellipse(5, 5, 25, 21);
+            else
+                dc.Rectangle(5, 5, 25, 21);
+        }
+        const auto px = Painted(img, 0x000000);
+        EXPECT_EQ(BoundingBox(px), (pf::Rect{5, 5, 25, 21}));
+        for (auto [x, y] : px)
+            ASSERT_EQ(At(img, x, y), kWhite) << x << "," << y;
+        if (!ellipse) {
+            EXPECT_EQ(px.size(), 20u * 16u);
+        }
+    }
+}

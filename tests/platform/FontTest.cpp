@@ -313,3 +313,49 @@ TEST(Font, DrawTextMeasuresAndBreaksLines)
     dc.Select(pf::Font{});
     EXPECT_EQ(dc.GetFont(), pf::StockFont());
 }
+
+TEST(Font, LogFontFromAQtFontDescribesTheSameFont)
+{
+    QFont chosen("Liberation Mono");
+    chosen.setPixelSize(15);
+    chosen.setWeight(QFont::Bold);
+    chosen.setItalic(true);
+    const pf::LogFont lf = pf::LogFontFromQFont(chosen);
+    EXPECT_EQ(lf.height, -15);
+    EXPECT_EQ(lf.weight, 700);
+    EXPECT_EQ(lf.italic, 1);
+    EXPECT_EQ(lf.faceName, "Liberation Mono");
+    const pf::Font made = pf::Font::Create(lf);
+    EXPECT_EQ(made.QtFont().pixelSize(), 15);
+    EXPECT_EQ(QFontInfo(made.QtFont()).family(), "Liberation Mono");
+    EXPECT_TRUE(made.QtFont().italic());
+
+    QFont points("Liberation Sans", 12); // 12 points at 96 pixels per inch
+    EXPECT_EQ(pf::LogFontFromQFont(points).height, -16);
+
+    // A face name longer than the record holds is cut between characters.
+    QFont longName(QString::fromUtf8("Caf\xC3\xA9 Caf\xC3\xA9 Caf\xC3\xA9 Caf\xC3\xA9 Caf\xC3\xA9 Caf\xC3\xA9"));
+    const std::string face = pf::LogFontFromQFont(longName).faceName;
+    EXPECT_LE(face.size(), pf::LogFont::kFaceNameMax);
+    EXPECT_EQ(QString::fromStdString(face).toStdString(), face);
+    EXPECT_NE(static_cast<unsigned char>(face.back()) & 0xC0, 0x80u);
+}
+
+TEST(Font, WorkerThreadsLayOutTextAsDrawTextMeasures)
+{
+    const pf::Font f = pf::Font::Create(Face("Arial", 12, 900));
+    const std::string text = "Anchorage\r\nGood holding in sand & mud, 5 m\n\tsheltered from W";
+    const pf::Rect at{40, 60, 140, 60};
+    QImage img(10, 10, QImage::Format_RGB32);
+    pf::Dc dc(img);
+    dc.Select(f);
+    for (std::uint32_t format : {0u, pf::TextFormat::kWordBreak, pf::TextFormat::kExpandTabs | pf::TextFormat::kNoPrefix,
+                                 pf::TextFormat::kSingleLine}) {
+        SCOPED_TRACE(format);
+        pf::Rect onGui = at;
+        dc.DrawText(text, onGui, format | pf::TextFormat::kCalcRect);
+        pf::Rect onWorker;
+        std::thread([&] { onWorker = pf::CalcTextRect(f, text, at, format); }).join();
+        EXPECT_EQ(onWorker, onGui);
+    }
+}
