@@ -1,0 +1,50 @@
+#pragma once
+// File-system helpers: copying, deleting, making directories, finding names that the
+// program's data compares without regard to case, joining paths, and the per-user
+// directories. Each failure is a pf::FileError naming the path that failed.
+#include "platform/core/FileError.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+// Copies `source` over `target` as a whole: the copy goes to a temporary file beside the
+// target and is renamed over it, so a failed copy leaves the old target intact. Every
+// failure is raised (a target in use is a failure too). The target takes the source's
+// permission bits.
+void CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Deletes a file whatever its permission bits. A missing file is an error (NotFound);
+// a directory is refused (AccessDenied).
+void DeleteFileForced(const std::filesystem::path& path);
+
+// Creates the directory and every missing parent, parent first; an existing directory is
+// fine. A failure names the first level that could not be made (a file in its place, a
+// missing permission).
+void CreateDirectoryPath(const std::filesystem::path& path);
+
+// The entry of `directory` whose name equals `name` without regard to ASCII case (an
+// exact match wins), or nothing when there is none or the directory cannot be listed.
+std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& directory,
+                                                    std::string_view name);
+
+// The existing path that equals `path` component by component without regard to ASCII
+// case, each component resolved in the directory found before it; nothing when a
+// component is missing. A relative path is resolved from the current directory.
+std::optional<std::filesystem::path> ResolvePathNoCase(const std::filesystem::path& path);
+
+// Two names equal without regard to ASCII case ("CHART.KAP" and "chart.kap").
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
+
+// `directory` and `name` joined with exactly one '/'; either may be empty.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+// The user's data and configuration directories: $XDG_DATA_HOME (else ~/.local/share) and
+// $XDG_CONFIG_HOME (else ~/.config), each with "/helmora" appended. Not created here.
+std::filesystem::path AppDataDirectory();
+std::filesystem::path AppConfigDirectory();
+
+} // namespace pf

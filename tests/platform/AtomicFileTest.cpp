@@ -1,0 +1,207 @@
+// Whole-file replacement and write failures: a failed save is reported as a write
+// failure and never touches the previous file.
+#include "platform/core/AtomicFile.h"
+
+#include "platform/core/Archive.h"
+#include "tests/platform/ArchiveStandIns.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/TestEnv.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Stores `records` grid records (about 90 bytes each) through an archive and commits.
+void SaveGrids(const fs::path& target, int records)
+{
+    pf::AtomicFile out(target);
+    pf::Archive ar(out.GetFile(), pf::Archive::Mode::Store);
+    std::vector<CInstalledChartEmpty> grids(static_cast<std::size_t>(records));
+    ar.WriteCount(static_cast<std::uint32_t>(grids.size()));
+    for (const auto& g : grids)
+        ar.WriteObject(&g);
+    ar.Close();
+    out.Commit();
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporary)
+{
+    const fs::path target = helmora::test::TestDir() / "chartman.dat";
+    Spit(target, "old contents");
+    SaveGrids(target, 2);
+    const std::string saved = Slurp(target);
+    EXPECT_EQ(saved.size(), 2 + (6 + 20 + 87) + (2 + 87));
+    EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "chartman.dat.tmp"));
+
+    // A new target, and a temporary of the caller's naming.
+    const fs::path state = helmora::test::TestDir() / "NavState.dat";
+    pf::AtomicFile out(state, helmora::test::TestDir() / "NavState.tmp");
+    EXPECT_TRUE(fs::exists(helmora::test::TestDir() / "NavState.tmp"));
+    out.GetFile().Write(std::vector<std::uint8_t>{1, 2, 3});
+    out.Commit();
+    EXPECT_EQ(Slurp(state), std::string("\x01\x02\x03"));
+    EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "NavState.tmp"));
+}
+
+TEST(AtomicFile, UncommittedLeavesTheTargetAlone)
+{
+    const fs::path target = helmora::test::TestDir() / "chartman.dat";
+    Spit(target, "old contents");
+    {
+        pf::AtomicFile out(target);
+        out.GetFile().Write(std::vector<std::uint8_t>(100, 7));
+    }
+    EXPECT_EQ(Slurp(target), "old contents");
+    EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "chartman.dat.tmp"));
+}
+
+TEST(AtomicFile, KeepsTheTargetsPermissions)
+{
+    const fs::path target = helmora::test::TestDir() / "private.dat";
+    Spit(target, "x");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    SaveGrids(target, 1);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Each failing step of a save: the error is the step's, the old file is intact.
+TEST(AtomicFile, AFailedSaveKeepsTheOldFile)
+{
+    struct Case {
+        const char* name;
+        pf::FileOperation operation;
+        int nth;
+        int osErrno;
+        pf::FileError::Cause cause;
+        bool temporaryKept;
+    };
+    const Case cases[] = {
+        {"first write", pf::FileOperation::Write, 1, ENOSPC, pf::FileError::Cause::DiskFull, false},
+        {"third write", pf::FileOperation::Write, 3, EIO, pf::FileError::Cause::Hardware, false},
+        {"sync", pf::FileOperation::Sync, 1, EIO, pf::FileError::Cause::Hardware, false},
+        {"close", pf::FileOperation::Close, 1, EDQUOT, pf::FileError::Cause::DiskFull, false},
+        {"rename", pf::FileOperation::Rename, 1, EXDEV, pf::FileError::Cause::BadPath, true},
+    };
+    const fs::path target = helmora::test::TestDir() / "chartman.dat";
+    const fs::path temporary = helmora::test::TestDir() / "chartman.dat.tmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(target, "the previous database");
+        fs::remove(temporary);
+        pf::ScopedFileFault fault(c.operation, c.nth, c.osErrno);
+        try {
+            SaveGrids(target, 200);  // about 18 kB: five buffer writes
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const pf::FileError& e) {
+            EXPECT_EQ(e.operation(), c.operation);
+            EXPECT_EQ(e.cause(), c.cause);
+            EXPECT_EQ(e.osErrno(), c.osErrno);
+            EXPECT_TRUE(e.IsWriteFailure());
+            EXPECT_NE(std::string(e.what()).find("chartman.dat"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fault.Fired());
+        EXPECT_EQ(Slurp(target), "the previous database");
+        EXPECT_EQ(fs::exists(temporary), c.temporaryKept);
+        if (c.temporaryKept) {  // complete: the new contents, for the user to recover
+            EXPECT_EQ(fs::file_size(temporary), 2u + (6 + 20 + 87) + 199u * (2 + 87));
+        }
+    }
+}
+
+TEST(AtomicFile, AnArchiveThatWasNeverClosedIsNotCommitted)
+{
+    const fs::path target = helmora::test::TestDir() / "chartman.dat";
+    Spit(target, "old");
+    pf::AtomicFile out(target);
+    {
+        pf::Archive ar(out.GetFile(), pf::Archive::Mode::Store);
+        ar.WriteString("lost in the buffer");
+    }
+    EXPECT_THROW(out.Commit(), std::logic_error);
+    EXPECT_EQ(Slurp(target), "old");
+}
+
+TEST(AtomicFile, ATargetWhereNoFileCanBeIsAnOpenError)
+{
+    struct Case {
+        const char* name;
+        fs::path target;
+        pf::FileError::Cause cause;
+    };
+    const Case cases[] = {
+        {"missing directory", helmora::test::MissingPath(), pf::FileError::Cause::NotFound},
+        {"file as directory", helmora::test::FileWhereDirectoryExpected() / "x.dat", pf::FileError::Cause::BadPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            pf::AtomicFile out(c.target);
+            ADD_FAILURE() << "opened";
+        } catch (const pf::FileError& e) {
+            EXPECT_EQ(e.operation(), pf::FileOperation::Open);
+            EXPECT_EQ(e.cause(), c.cause);
+        }
+    }
+    EXPECT_THROW(pf::AtomicFile(helmora::test::TestDir() / "a.dat", "/tmp/a.tmp"), std::invalid_argument);
+}
+
+// A device on which every write fails: the error is a write failure, raised when the
+// buffer goes out, at the latest by Close().
+TEST(ArchiveFile, StoringOnAFullDeviceIsADiskFullWriteError)
+{
+    for (std::size_t size : {10u, 5000u}) {
+        SCOPED_TRACE(size);
+        pf::File file = pf::File::Open(helmora::test::kFullDevice, pf::File::Mode::Write);
+        pf::Archive ar(file, pf::Archive::Mode::Store);
+        try {
+            ar.WriteBytes(std::vector<std::uint8_t>(size, 1));
+            ar.Close();
+            ADD_FAILURE() << "no error";
+        } catch (const pf::FileError& e) {
+            EXPECT_EQ(e.cause(), pf::FileError::Cause::DiskFull);
+            EXPECT_EQ(e.operation(), pf::FileOperation::Write);
+            EXPECT_EQ(e.path(), helmora::test::kFullDevice);
+        }
+        EXPECT_THROW(ar.WriteUInt8(0), pf::ArchiveError);  // unusable after the failure
+    }
+}
+
+TEST(ArchiveFile, ReadingAFileThatIsNotThereIsNotFound)
+{
+    try {
+        pf::File::Open(helmora::test::TestDir() / "chartman.dat", pf::File::Mode::Read);
+        FAIL() << "opened";
+    } catch (const pf::FileError& e) {
+        EXPECT_EQ(e.cause(), pf::FileError::Cause::NotFound);
+        EXPECT_FALSE(e.IsWriteFailure());
+    }
+    try {
+        pf::File::Open(helmora::test::TestDir(), pf::File::Mode::Read);
+        FAIL() << "opened a directory";
+    } catch (const pf::FileError& e) {
+        EXPECT_EQ(e.cause(), pf::FileError::Cause::AccessDenied);
+    }
+}
