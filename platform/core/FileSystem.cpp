@@ -3,13 +3,10 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/File.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,27 +19,6 @@ namespace {
 char LowerAscii(char c) noexcept
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-fs::path HomeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buffer(16384);
-    passwd pw {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
-// $VAR when it is set to an absolute path (the XDG rule), else the fallback under home.
-fs::path XdgDirectory(const char* variable, const char* underHome)
-{
-    if (const char* value = std::getenv(variable); value && value[0] == '/')
-        return value;
-    return HomeDirectory() / underHome;
 }
 
 } // namespace
@@ -145,33 +121,6 @@ std::optional<fs::path> ResolvePathNoCase(const fs::path& path)
         resolved = resolved.empty() ? next->filename() : resolved / next->filename();
     }
     return resolved;
-}
-
-std::string JoinPath(std::string_view directory, std::string_view name)
-{
-    if (directory.empty())
-        return std::string(name);
-    std::string out(directory);
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    while (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
-    if (name.empty())
-        return out;
-    if (out.back() != '/')
-        out += '/';
-    out += name;
-    return out;
-}
-
-fs::path AppDataDirectory()
-{
-    return XdgDirectory("XDG_DATA_HOME", ".local/share") / "helmora";
-}
-
-fs::path AppConfigDirectory()
-{
-    return XdgDirectory("XDG_CONFIG_HOME", ".config") / "helmora";
 }
 
 } // namespace pf

@@ -1,7 +1,7 @@
 #pragma once
-// File-system helpers: copying, deleting, making directories, finding names that the
-// program's data compares without regard to case, joining paths, and the per-user
-// directories. Each failure is a pf::FileError naming the path that failed.
+// File-system helpers: copying, deleting, making directories, and finding names that the
+// program's data compares without regard to case. Each failure is a pf::FileError naming
+// the path that failed. Joining paths and the per-user directories are in Paths.h.
 #include "platform/core/FileError.h"
 
 #include <filesystem>
@@ -38,13 +38,5 @@ std::optional<std::filesystem::path> ResolvePathNoCase(const std::filesystem::pa
 
 // Two names equal without regard to ASCII case ("CHART.KAP" and "chart.kap").
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
-
-// `directory` and `name` joined with exactly one '/'; either may be empty.
-std::string JoinPath(std::string_view directory, std::string_view name);
-
-// The user's data and configuration directories: $XDG_DATA_HOME (else ~/.local/share) and
-// $XDG_CONFIG_HOME (else ~/.config), each with "/helmora" appended. Not created here.
-std::filesystem::path AppDataDirectory();
-std::filesystem::path AppConfigDirectory();
 
 } // namespace pf

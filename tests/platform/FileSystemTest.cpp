@@ -168,43 +168,6 @@ TEST(FileSystem, NamesFoundWithoutCase)
     EXPECT_FALSE(pf::EqualsNoCase("\xC3\x84", "\xC3\xA4"));  // only ASCII letters fold
 }
 
-TEST(FileSystem, JoinPathUsesOneSlash)
-{
-    struct Case {
-        const char* directory;
-        const char* name;
-        const char* joined;
-    };
-    const Case cases[] = {
-        {"/charts", "chartman.dat", "/charts/chartman.dat"},
-        {"/charts/", "chartman.dat", "/charts/chartman.dat"},
-        {"/charts//", "/chartman.dat", "/charts/chartman.dat"},
-        {"", "chartman.dat", "chartman.dat"},
-        {"/charts", "", "/charts"},
-        {"/", "x", "/x"},
-        {"rel", "noaarast/a.kap", "rel/noaarast/a.kap"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.directory) + " + " + c.name);
-        EXPECT_EQ(pf::JoinPath(c.directory, c.name), c.joined);
-    }
-}
-
-TEST(FileSystem, UserDirectoriesFollowXdg)
-{
-    const std::string home = std::getenv("HOME");
-    const std::string data = std::getenv("XDG_DATA_HOME");
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(pf::AppDataDirectory(), fs::path(data) / "helmora");
-    EXPECT_EQ(pf::AppConfigDirectory(), fs::path(config) / "helmora");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
-    EXPECT_EQ(pf::AppDataDirectory(), fs::path(home) / ".local/share/helmora");
-    EXPECT_EQ(pf::AppConfigDirectory(), fs::path(home) / ".config/helmora");
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-}
-
 TEST(FileError, OneTableFromErrno)
 {
     using C = pf::FileError::Cause;
