@@ -1,0 +1,136 @@
+#pragma once
+// The MDI main window: the MDI area with its child frames, the command router and its
+// route, the menu bar that follows the current child's template, the window commands,
+// titles and placements.
+//
+// The current child window changes only when the MDI area's current subwindow really
+// changes (a click, Ctrl+Tab, the Window menu, a close); the area's active subwindow
+// becomes null whenever the application is inactive, and that is not a change. The views
+// hear OnActivateView(false) for the old child and then OnActivateView(true) for the new
+// one. Nothing is delivered while the frame closes all its documents or is destroyed.
+#include "platform/widgets/CommandRouter.h"
+#include "platform/widgets/CommandTarget.h"
+#include "platform/widgets/WindowPlacement.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace pf {
+
+class ChildFrame;
+class Document;
+class FrameMenus;
+class View;
+
+class MdiFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    // `resourceId` names the menu (and the accelerator table) shown with no child window.
+    explicit MdiFrame(std::uint32_t resourceId = 100, QWidget* parent = nullptr);
+    ~MdiFrame() override;
+
+    std::uint32_t ResourceId() const { return m_resourceId; }
+    QMdiArea* MdiArea() const { return m_area; }
+    CommandRouter& Router() { return *m_router; }
+
+    // The application's command target, the last stop of every route.
+    void SetApplicationTarget(CommandTarget* application) { m_application = application; }
+
+    // The current child window (null with none), its view and its document.
+    ChildFrame* ActiveChild() const;
+    View* ActiveView() const;
+    Document* ActiveDocument() const;
+    // Live child frames in the order they were created.
+    std::vector<ChildFrame*> Children() const;
+
+    // The route of a command: active view, its document, its child frame, this frame, the
+    // application; from a given view for its context menus.
+    CommandRouter::Route Route() const;
+    CommandRouter::Route RouteFrom(View* view) const;
+
+    // Titles: "<app> - <document>" while a child window is current, else "<app>" (the
+    // application's name, string 57344, unless set otherwise).
+    void SetAppTitle(const std::string& title);
+    const std::string& AppTitle() const { return m_appTitle; }
+    void UpdateFrameTitle();
+    QString FrameTitle() const;
+
+    // The main window's placement without the window manager's frame.
+    MainPlacement GetMainPlacement() const;
+    // Sets the normal rectangle and shows the window with the placement's show command.
+    void ShowWithPlacement(const MainPlacement& placement);
+
+    // The Window menu's arrangements.
+    void CascadeChildren();
+    void TileChildren(bool sideBySide);
+    void ArrangeIcons();
+
+    // Menus: the bar shows menu `id`'s popups; the current child's template picks it.
+    bool SetMenuResource(std::uint32_t id);
+    std::uint32_t MenuResource() const;
+    // A submenu of a menu resource by its key (for example the Zoom submenu of 129).
+    QMenu* Submenu(std::uint32_t menuId, std::string_view key);
+    // Called before any popup of the menu bar shows, after its table texts are restored
+    // and before the update pass (the framework's popup initialisation).
+    virtual void OnInitMenuPopup(QMenu* popup);
+
+    // Closes every document, the first while any is left.
+    void CloseAllDocuments();
+
+    bool OnCmdMsg(std::uint32_t id, CommandCall& call) override;
+
+    // For the templates and documents.
+    void AddChild(ChildFrame* child);
+    void ShowNewChild(ChildFrame* child);
+    void ChildClosing(ChildFrame* child);
+
+protected:
+    // The frame's close: by default every document closes and the window closes.
+    virtual void OnClose(QCloseEvent* event);
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    QMenu* createPopupMenu() override;
+    // The menu resource shown by a right click on the dock and toolbar areas (0 for none).
+    virtual std::uint32_t DockBarMenuId() const { return m_dockBarMenu; }
+
+public:
+    void SetDockBarMenu(std::uint32_t id) { m_dockBarMenu = id; }
+
+private:
+    void OnAreaActivated(QMdiSubWindow* window);
+    void SyncCurrentChild();
+    void SetCurrentChild(ChildFrame* child);
+    void AppendWindowList(QMenu* windowMenu);
+    ChildFrame* MostRecentLiveChild(const ChildFrame* except) const;
+
+    void OnWindowCascade() { CascadeChildren(); }
+    void OnWindowTileVert() { TileChildren(true); }
+    void OnWindowTileHorz() { TileChildren(false); }
+    void OnWindowArrange() { ArrangeIcons(); }
+    void OnUpdateWindowArrange(CommandUI& ui);
+    void OnAppExit() { close(); }
+
+    std::uint32_t m_resourceId;
+    QMdiArea* m_area;
+    std::unique_ptr<CommandRouter> m_router;
+    std::unique_ptr<FrameMenus> m_menus;
+    CommandTarget* m_application = nullptr;
+    QPointer<ChildFrame> m_current;
+    std::string m_appTitle;
+    std::vector<QAction*> m_windowList;
+    std::uint32_t m_dockBarMenu = 0;
+    bool m_tearingDown = false;
+    bool m_suspendActivation = false;
+};
+
+} // namespace pf
