@@ -37,7 +37,19 @@
 // a corrupt file gives an ArchiveError, never a huge allocation or a crash.
 //
 // After any exception the archive is unusable; further calls throw ArchiveError(Generic).
-// Not thread-safe.
+// A failure of the device underneath (a read or write error, a full disk) is a
+// pf::FileError, not an ArchiveError. Not thread-safe.
+//
+// Loading a list of records (storing goes through an AtomicFile, see AtomicFile.h):
+//
+//     pf::File file = pf::File::Open(path, pf::File::Mode::Read);
+//     pf::Archive ar(file, pf::Archive::Mode::Load);
+//     const std::uint32_t n = ar.ReadCount(2);  // every element takes a tag of 2 bytes
+//     for (std::uint32_t i = 0; i < n; ++i)
+//         records.push_back(ar.ReadObject<CInstalledChart>());
+//
+// and in the catch: ArchiveError::Cause::BadSchema is an out-of-date file, any other
+// ArchiveError a corrupt one.
 #include "platform/core/ArchiveError.h"
 #include "platform/core/File.h"
 #include "platform/core/RuntimeClass.h"

@@ -49,6 +49,8 @@ File File::Open(const std::filesystem::path& path, Mode mode)
     case Mode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
+    if (int e = ScopedFileFault::Check(FileOperation::Open))
+        throw FileError::FromErrno(e, FileOperation::Open, path);
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);

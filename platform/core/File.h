@@ -62,8 +62,8 @@ private:
 };
 
 // A seam for tests: makes the Nth following operation of a kind on this thread fail
-// with the given errno, as the disk would. Read, Write, Sync and Close count pf::File calls,
-// Rename counts AtomicFile's rename. Faults nest; each ends with its scope.
+// with the given errno, as the disk would. Open, Read, Write, Sync and Close count
+// pf::File calls, Rename counts AtomicFile's rename. Faults nest; each ends with its scope.
 class ScopedFileFault {
 public:
     // `nth` counts from 1: ScopedFileFault(FileOperation::Write, 3, ENOSPC) lets two

@@ -205,3 +205,38 @@ TEST(ArchiveFile, ReadingAFileThatIsNotThereIsNotFound)
         EXPECT_EQ(e.cause(), pf::FileError::Cause::AccessDenied);
     }
 }
+
+// Failures of the disk while a file is opened or read are file errors with their cause,
+// not archive errors: the file is not corrupt, the device failed.
+TEST(ArchiveFile, DeviceFailuresOnOpenAndReadAreFileErrors)
+{
+    const fs::path target = helmora::test::TestDir() / "chartman.dat";
+    Spit(target, "old");
+    {
+        pf::ScopedFileFault fault(pf::FileOperation::Open, 1, EACCES);
+        try {
+            pf::AtomicFile out(target);
+            ADD_FAILURE() << "opened";
+        } catch (const pf::FileError& e) {
+            EXPECT_EQ(e.operation(), pf::FileOperation::Open);
+            EXPECT_EQ(e.cause(), pf::FileError::Cause::AccessDenied);
+            EXPECT_FALSE(e.IsWriteFailure());
+        }
+    }
+    EXPECT_EQ(Slurp(target), "old");
+
+    SaveGrids(target, 100);  // about 9 kB: three reads of the archive's buffer
+    pf::File in = pf::File::Open(target, pf::File::Mode::Read);
+    pf::Archive ar(in, pf::Archive::Mode::Load);
+    pf::ScopedFileFault fault(pf::FileOperation::Read, 2, EIO);
+    try {
+        const std::uint32_t n = ar.ReadCount(2);
+        for (std::uint32_t i = 0; i < n; ++i)
+            ar.ReadObject<CInstalledChartEmpty>();
+        ADD_FAILURE() << "read it all";
+    } catch (const pf::FileError& e) {
+        EXPECT_EQ(e.operation(), pf::FileOperation::Read);
+        EXPECT_EQ(e.cause(), pf::FileError::Cause::Hardware);
+    }
+    EXPECT_TRUE(fault.Fired());
+}

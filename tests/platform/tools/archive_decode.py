@@ -21,7 +21,9 @@ LAYOUT is a comma-separated list of items, each optionally followed by *N (N tim
 Prints a JSON list with one entry per item read, and fails (exit 1, message on stderr)
 when the bytes do not follow the layout or do not end exactly where it does.
 
-Other tests may import this module and use Reader directly.
+Other tests may import this module and use Reader directly; there a class's layout may
+also be a function that takes the Reader and returns the fields (for records whose
+arrays follow counts read earlier).
 """
 
 import json
@@ -37,7 +39,7 @@ class Reader:
     def __init__(self, data, classes=None):
         self.data = data
         self.pos = 0
-        # name -> (schema, layout items)
+        # name -> (schema, layout items or a function of the reader)
         self.classes = classes or {}
         # Index numbering shared by classes and objects; entry 0 is the null pointer.
         self.table = [("null", None)]
@@ -143,7 +145,8 @@ class Reader:
             tag = {"tag": "class-ref", "class": name, "class-index": c, "form": form}
         self.table.append(("object", name))
         tag["index"] = len(self.table) - 1
-        tag["fields"] = self.layout(self.classes[name][1])
+        fields = self.classes[name][1]
+        tag["fields"] = fields(self) if callable(fields) else self.layout(fields)
         return tag
 
     def item(self, kind):
