@@ -1,5 +1,6 @@
 #include "charts/BsbFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -186,6 +187,25 @@ BsbFile::Status BsbFile::SetRowIndex(std::vector<std::uint32_t> offsets)
 BsbFile::Status BsbFile::ReadRows(std::int32_t r0, std::int32_t r1, std::vector<std::uint8_t>& buffer,
                                   std::vector<std::uint32_t>& rowStart)
 {
+    auto grow = [&](std::size_t size) {
+        if (buffer.size() < size)
+            buffer.resize(size);
+        return buffer.data();
+    };
+    const std::uint8_t* bytes = nullptr;
+    return ReadRowsWith(r0, r1, grow, &bytes, rowStart);
+}
+
+BsbFile::Status BsbFile::ReadRows(std::int32_t r0, std::int32_t r1, std::uint8_t* (*bufferFor)(std::size_t),
+                                  const std::uint8_t** bytes, std::vector<std::uint32_t>& rowStart)
+{
+    return ReadRowsWith(r0, r1, bufferFor, bytes, rowStart);
+}
+
+template <typename BufferFor>
+BsbFile::Status BsbFile::ReadRowsWith(std::int32_t r0, std::int32_t r1, BufferFor&& bufferFor,
+                                      const std::uint8_t** bytes, std::vector<std::uint32_t>& rowStart)
+{
     const auto rows = std::int32_t(m_rowOffsets.size());
     if (r0 < 0 || r1 < r0 || r1 >= rows)
         return Status::BadLayout;
@@ -193,13 +213,15 @@ BsbFile::Status BsbFile::ReadRows(std::int32_t r0, std::int32_t r1, std::vector<
     auto end = [&](std::int32_t r) { return r + 1 < rows ? m_rowOffsets[std::size_t(r + 1)] : m_tableOffset; };
     const std::uint32_t first = m_rowOffsets[std::size_t(r0)];
     const std::size_t size = end(r1) - first;
-    if (buffer.size() < size)
-        buffer.resize(size);
+    std::uint8_t* buffer = bufferFor(std::max<std::size_t>(size, 1));
+    if (!buffer)
+        return Status::BadLayout;
+    *bytes = buffer;
     rowStart.clear();
     for (std::int32_t r = r0; r <= r1; ++r)
         rowStart.push_back(m_rowOffsets[std::size_t(r)] - first);
     rowStart.push_back(std::uint32_t(size));
-    return ReadAt(first, buffer.data(), size);
+    return ReadAt(first, buffer, size);
 }
 
 } // namespace bsb

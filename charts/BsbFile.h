@@ -74,8 +74,15 @@ public:
     // offset of each row's first byte inside the buffer, r0 first, plus the end.
     Status ReadRows(std::int32_t r0, std::int32_t r1, std::vector<std::uint8_t>& buffer,
                     std::vector<std::uint32_t>& rowStart);
+    // The same into a buffer that `bufferFor` hands out for the size needed (the chart
+    // engine's shared read buffer); `*bytes` gets its start.
+    Status ReadRows(std::int32_t r0, std::int32_t r1, std::uint8_t* (*bufferFor)(std::size_t),
+                    const std::uint8_t** bytes, std::vector<std::uint32_t>& rowStart);
 
 private:
+    template <typename BufferFor>
+    Status ReadRowsWith(std::int32_t r0, std::int32_t r1, BufferFor&& bufferFor, const std::uint8_t** bytes,
+                        std::vector<std::uint32_t>& rowStart);
     Status ReadAt(std::uint64_t offset, void* data, std::size_t size);
 
     int m_fd = -1;

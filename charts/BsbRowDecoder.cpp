@@ -160,16 +160,20 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     return !reader.Damaged();
 }
 
-DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
-                        std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
-                        std::vector<std::uint8_t>& buffer, std::vector<std::uint32_t>& rowStart)
+namespace {
+
+template <typename Read>
+DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
+                            std::int32_t zoom, const DecodeTarget& target, std::vector<std::uint32_t>& rowStart,
+                            Read&& read)
 {
     if (zoom < 1 || x0 < 0 || x1 < x0 || r0 < 0 || r1 < r0 || target.rows <= 0 || target.cols <= 0)
         return DecodeStatus::BadRequest;
     // Only the rows that are shown are read: r0 up to the last one that falls into the target.
     const std::int64_t lastShown = std::int64_t(r0) + std::int64_t(target.rows - 1) * zoom;
     r1 = std::int32_t(std::min<std::int64_t>(r1, lastShown));
-    switch (file.ReadRows(r0, r1, buffer, rowStart)) {
+    const std::uint8_t* bytes = nullptr;
+    switch (read(r0, r1, &bytes)) {
     case BsbFile::Status::Ok:
         break;
     case BsbFile::Status::BadLayout:
@@ -181,13 +185,37 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
     std::int32_t i = 0;
     for (std::int32_t r = r0; r <= r1 && i < target.rows; r += zoom, ++i) {
         const std::size_t at = std::size_t(r - r0);
-        std::span<const std::uint8_t> bytes(buffer.data() + rowStart[at], rowStart[at + 1] - rowStart[at]);
-        if (!DecodeRow(bytes, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
+        std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
+        if (!DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
             damaged = true;
         if (r > r1 - zoom)
             break;
     }
     return damaged ? DecodeStatus::DamagedRow : DecodeStatus::Ok;
+}
+
+} // namespace
+
+DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                        std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
+                        std::vector<std::uint8_t>& buffer, std::vector<std::uint32_t>& rowStart)
+{
+    return DecodeRowsWith(coding, x0, r0, x1, r1, zoom, target, rowStart,
+                          [&](std::int32_t a, std::int32_t b, const std::uint8_t** bytes) {
+                              BsbFile::Status s = file.ReadRows(a, b, buffer, rowStart);
+                              *bytes = buffer.data();
+                              return s;
+                          });
+}
+
+DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                        std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
+                        std::uint8_t* (*bufferFor)(std::size_t), std::vector<std::uint32_t>& rowStart)
+{
+    return DecodeRowsWith(coding, x0, r0, x1, r1, zoom, target, rowStart,
+                          [&](std::int32_t a, std::int32_t b, const std::uint8_t** bytes) {
+                              return file.ReadRows(a, b, bufferFor, bytes, rowStart);
+                          });
 }
 
 } // namespace bsb

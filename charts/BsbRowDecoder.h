@@ -59,4 +59,9 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
                         std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
                         std::vector<std::uint8_t>& buffer, std::vector<std::uint32_t>& rowStart);
 
+// The same, reading into the buffer that `bufferFor` hands out (the shared read buffer).
+DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                        std::int32_t r1, std::int32_t zoom, const DecodeTarget& target,
+                        std::uint8_t* (*bufferFor)(std::size_t), std::vector<std::uint32_t>& rowStart);
+
 } // namespace bsb
