@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -188,4 +189,17 @@ bool LatLon::ParseLongitude(std::string_view text)
         return true;
     }
     return false;
+}
+
+void LatLon::Serialize(pf::Archive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteDouble(latitude);
+        ar.WriteDouble(longitude);
+        return;
+    }
+    double lat = ar.ReadDouble();
+    double lon = ar.ReadDouble();
+    latitude = std::isfinite(lat) ? lat : LATLON_UNDEFINED;
+    longitude = std::isfinite(lon) ? lon : LATLON_UNDEFINED;
 }

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace pf {
+class Archive;
+}
+
 inline constexpr double LATLON_UNDEFINED = 999.999;
 
 struct LatLon {
@@ -33,6 +37,11 @@ struct LatLon {
     // clamped, a longitude wrapped into [-180, 180]. On false the field keeps its value.
     bool ParseLatitude(std::string_view text);
     bool ParseLongitude(std::string_view text);
+
+    // 16 bytes: the latitude, then the longitude, each a little-endian IEEE double. A
+    // field loaded as NaN or infinity (a damaged file) becomes undefined. Loading throws
+    // pf::ArchiveError when the archive ends early, and then changes nothing.
+    void Serialize(pf::Archive& ar);
 
     friend constexpr bool operator==(const LatLon&, const LatLon&) = default;
 };

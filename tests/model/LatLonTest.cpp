@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -196,4 +198,65 @@ TEST(LatLon, TypedPositionsRoundTripExactly)
     }
     EXPECT_EQ(failures, 0) << "of " << checked;
     EXPECT_GT(checked, 1000000);
+}
+
+TEST(LatLon, ArchiveFormIsTwoLittleEndianDoubles)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* name;
+        LatLon position;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"a position", {47.5, -122.25},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0x47, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x5e, 0xc0}},
+        {"undefined", {},
+         {0xa2, 0x45, 0xb6, 0xf3, 0xfd, 0x3f, 0x8f, 0x40, 0xa2, 0x45, 0xb6, 0xf3, 0xfd, 0x3f, 0x8f, 0x40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out;
+        {
+            pf::Archive ar(&out);
+            LatLon p = c.position;
+            p.Serialize(ar);
+            ar.Close();
+        }
+        EXPECT_EQ(out, c.bytes);
+        pf::Archive in{std::span<const std::uint8_t>(out)};
+        LatLon back(1, 2);
+        back.Serialize(in);
+        EXPECT_EQ(back, c.position);
+        EXPECT_EQ(in.RemainingBytes(), 0u);
+    }
+}
+
+TEST(LatLon, DamagedArchiveForms)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    Bytes bytes;
+    {
+        pf::Archive ar(&bytes);
+        ar.WriteDouble(kNaN);
+        ar.WriteDouble(-kInf);
+        ar.WriteDouble(12.5);
+        ar.Close();
+    }
+    pf::Archive in{std::span<const std::uint8_t>(bytes)};
+    LatLon p(1, 2);
+    p.Serialize(in);
+    EXPECT_TRUE(p.IsUndefined());
+    EXPECT_EQ(p.latitude, LATLON_UNDEFINED);
+    EXPECT_EQ(p.longitude, LATLON_UNDEFINED);
+
+    // Eight bytes remain: the archive ends inside the longitude.
+    LatLon kept(1, 2);
+    try {
+        kept.Serialize(in);
+        ADD_FAILURE() << "a short archive must throw";
+    } catch (const pf::ArchiveError& e) {
+        EXPECT_EQ(e.cause(), pf::ArchiveError::Cause::EndOfFile);
+    }
+    EXPECT_EQ(kept, LatLon(1, 2));
 }
