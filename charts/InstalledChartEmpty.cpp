@@ -1,0 +1,19 @@
+#include "charts/InstalledChartEmpty.h"
+
+#include "charts/Projection.h"
+
+PF_IMPLEMENT_SERIAL(CInstalledChartEmpty, CInstalledChart, 2)
+
+CInstalledChartEmpty::CInstalledChartEmpty()
+{
+    m_name = kPlottingGridName;
+    m_scale = projection::kGridNativeScale;
+}
+
+CInstalledChartEmpty::~CInstalledChartEmpty() = default;
+
+bool CInstalledChartEmpty::ContainsPosition(const LatLon&) const { return true; }
+
+bool CInstalledChartEmpty::NeedsFrameView() const { return false; }
+
+void CInstalledChartEmpty::Uninstall(InstalledChartList&) {}

@@ -1,0 +1,62 @@
+#pragma once
+// The owning list of installed-chart records, in list order (the database's order, then
+// records appended by installs), and its archived form: the object count, then each
+// record as an object pointer, head to tail. The chart manager keeps its records here.
+//
+// GUI thread only.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "charts/InstalledChart.h"
+
+namespace pf {
+class Archive;
+}
+
+class InstalledChartList {
+public:
+    InstalledChartList();
+    ~InstalledChartList();
+    InstalledChartList(const InstalledChartList&) = delete;
+    InstalledChartList& operator=(const InstalledChartList&) = delete;
+
+    // Takes the record at the tail; returns it.
+    CInstalledChart* Append(std::unique_ptr<CInstalledChart> record);
+    // Takes this very record (compared by identity) out of the list and hands it back;
+    // null when the list does not hold it.
+    std::unique_ptr<CInstalledChart> Remove(const CInstalledChart* record);
+    bool Contains(const CInstalledChart* record) const;
+    void Clear();
+
+    std::size_t Count() const { return m_records.size(); }
+    bool IsEmpty() const { return m_records.empty(); }
+    CInstalledChart* At(std::size_t i) const { return m_records.at(i).get(); }
+
+    // Head-to-tail iteration over the records (not owned by the caller).
+    class Iterator {
+    public:
+        explicit Iterator(std::vector<std::unique_ptr<CInstalledChart>>::const_iterator it) : m_it(it) {}
+        CInstalledChart* operator*() const { return m_it->get(); }
+        Iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        std::vector<std::unique_ptr<CInstalledChart>>::const_iterator m_it;
+    };
+    Iterator begin() const { return Iterator(m_records.begin()); }
+    Iterator end() const { return Iterator(m_records.end()); }
+
+    // Storing writes the count and every record. Loading appends the records read, in
+    // file order; only the four record classes are accepted, each record must be a new
+    // object (a null pointer or a second reference to a record is a corrupt file), and any
+    // fault is a pf::ArchiveError, which leaves the list as it was before.
+    void Serialize(pf::Archive& ar);
+
+private:
+    std::vector<std::unique_ptr<CInstalledChart>> m_records;
+};
