@@ -7,11 +7,13 @@
 #include "platform/widgets/MdiLayout.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/ResourceTables.h"
+#include "platform/widgets/ToolBar.h"
 #include "platform/widgets/View.h"
 
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -269,6 +271,28 @@ void MdiFrame::AppendWindowList(QMenu* windowMenu)
         m_windowList.push_back(a);
         ++number;
     }
+}
+
+ToolBar* MdiFrame::CreateToolBar(const QString& title, std::uint32_t bitmapId, std::uint32_t barId, bool large)
+{
+    auto* bar = new ToolBar(title, bitmapId, barId, *m_router, this);
+    if (!bar->IsValid()) {
+        delete bar;
+        return nullptr;
+    }
+    bar->SetLarge(large);
+    addToolBar(Qt::TopToolBarArea, bar);
+    m_router->UpdateActions(bar->actions());
+    return bar;
+}
+
+void MdiFrame::AddDockBar(QDockWidget* bar, std::uint32_t barId, Qt::DockWidgetArea area)
+{
+    bar->setObjectName(QString::number(barId));
+    bar->setAllowedAreas(Qt::AllDockWidgetAreas);
+    bar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                     QDockWidget::DockWidgetClosable);
+    addDockWidget(area, bar);
 }
 
 void MdiFrame::CloseAllDocuments()

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -30,6 +31,7 @@ namespace pf {
 class ChildFrame;
 class Document;
 class FrameMenus;
+class ToolBar;
 class View;
 
 class MdiFrame : public QMainWindow, public CommandTarget {
@@ -83,6 +85,12 @@ public:
     // Called before any popup of the menu bar shows, after its table texts are restored
     // and before the update pass (the framework's popup initialisation).
     virtual void OnInitMenuPopup(QMenu* popup);
+
+    // Bars. A toolbar from a toolbar table, added in the top area after the others (so that
+    // they stand in one row); null when the table is missing. A dockable bar with its
+    // control-bar id as objectName, dockable on every side. Floating bars float alone.
+    ToolBar* CreateToolBar(const QString& title, std::uint32_t bitmapId, std::uint32_t barId, bool large);
+    void AddDockBar(QDockWidget* bar, std::uint32_t barId, Qt::DockWidgetArea area);
 
     // Closes every document, the first while any is left.
     void CloseAllDocuments();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -83,8 +84,17 @@ protected:
             return false;
         }
         const QEvent::Type type = event->type();
-        if (type == QEvent::FocusOut && object == owner) {
-            End(true);
+        // The focus leaving the owner ends the capture, except when a press moves it: Qt
+        // moves the focus before it delivers the press, and that press is handed to the
+        // owner below (which ends the capture itself if it wants to).
+        // It is looked at once this event is over: a widget being destroyed loses its focus
+        // first, and then it must not hear of a lost capture.
+        if (type == QEvent::FocusOut && object == owner &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            QTimer::singleShot(0, this, [this, lostFocus = QPointer<QWidget>(owner)] {
+                if (lostFocus && m_owner.data() == lostFocus.data() && !lostFocus->hasFocus())
+                    End(true);
+            });
             return false;
         }
         if (type == QEvent::ApplicationStateChange && object == qApp &&

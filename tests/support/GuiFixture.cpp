@@ -1,7 +1,9 @@
 #include "tests/support/GuiFixture.h"
 
+#include "platform/widgets/Beep.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
+#include "platform/widgets/HintViews.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,6 +52,10 @@ pf::View* MakeChartView(const std::string& title, const std::function<void(Stand
 void GuiFixture::SetUp()
 {
     Journal().clear();
+    pf::ResetBeepCounts();
+    ResetUpdateHintQueue();
+    pf::InstallDocumentViewsProvider(&m_documents);
+    SetConsoleHintReceiver(&m_hintSpy);
     m_frame = std::make_unique<pf::MdiFrame>(100);
     m_frame->SetApplicationTarget(&m_app);
     m_frame->Router().SetIdleInterval(0);  // tests run the timer pass themselves
@@ -73,6 +79,8 @@ void GuiFixture::SetUp()
 
 void GuiFixture::TearDown()
 {
+    SetHintReceivers({});
+    ResetUpdateHintQueue();
     m_frame.reset();
     Pump();
     m_chartTemplate.reset();

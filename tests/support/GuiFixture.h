@@ -2,12 +2,16 @@
 // The window-layer test fixture (offscreen platform): a main window with its MDI area and
 // command router, an application command target at the end of the route, the chart
 // template (129) with stand-in chart views and the PlanBook template (210) with its
-// fixed-size frame, and helpers to pump the event loop.
+// fixed-size frame, the scripted message boxes (no box ever waits for a user), the hint
+// broadcast wired to the open documents' views with a spy in the console's place, the
+// beep counter reset, and helpers to pump the event loop.
+#include "model/UpdateHints.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/DocumentList.h"
 #include "platform/widgets/MdiFrame.h"
 #include "tests/support/GuiStandInView.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <functional>
 #include <map>
@@ -17,6 +21,21 @@
 #include <gtest/gtest.h>
 
 namespace helmora::test {
+
+// A receiver of the hint broadcast in the console's place: records every hint.
+class HintSpy : public IUpdateHintReceiver {
+public:
+    struct Hint {
+        const IUpdateHintReceiver* sender;
+        int code;
+        void* object;
+    };
+    std::vector<Hint> hints;
+    void OnUpdateHint(const IUpdateHintReceiver* sender, int hint, void* object) override
+    {
+        hints.push_back({sender, hint, object});
+    }
+};
 
 // The application's command target in tests: commands by id, with optional check state.
 class TestAppTarget : public pf::CommandTarget {
@@ -43,6 +62,8 @@ public:
     static void Pump(int ms = 0);
     static std::vector<std::string>& Journal() { return StandInView::Journal(); }
 
+    ScriptedMessageBoxes m_boxes;
+    HintSpy m_hintSpy;
     pf::DocumentList m_documents;
     TestAppTarget m_app;
     std::unique_ptr<pf::MdiFrame> m_frame;

@@ -86,3 +86,12 @@ bool StandInView::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
 }
 
 } // namespace helmora::test
+
+namespace helmora::test {
+
+void StandInView::OnUpdateHint(const IUpdateHintReceiver*, int hint, void*)
+{
+    Journal().push_back(m_name + " hint " + std::to_string(hint));
+}
+
+} // namespace helmora::test

@@ -6,6 +6,7 @@
 // the plotting-grid record (`CInstalledChartEmpty`), GuiFixture's chart template builds
 // `CCorvexView` on the plotting-grid record instead of this class (see GuiFixture.cpp,
 // MakeChartView).
+#include "model/UpdateHints.h"
 #include "platform/core/Types.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/View.h"
@@ -17,7 +18,7 @@
 
 namespace helmora::test {
 
-class StandInView : public pf::View {
+class StandInView : public pf::View, public IUpdateHintReceiver {
     Q_OBJECT
 public:
     static constexpr pf::COLORREF kWater = pf::RGB(255, 255, 255);
@@ -46,6 +47,8 @@ public:
     void OnTimer(std::uint32_t id) override;
     void OnDocumentClosing() override;
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
+    // Hints arrive as "<name> hint <code>".
+    void OnUpdateHint(const IUpdateHintReceiver* sender, int hint, void* object) override;
 
 private:
     std::string m_name;
