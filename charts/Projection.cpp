@@ -18,28 +18,6 @@ Ellipsoid Ellipsoid::Wgs84AtScale(std::uint32_t scale)
     return e;
 }
 
-double WrapLongitude(double lonDeg)
-{
-    if (lonDeg > -180.0 && lonDeg < 180.0)
-        return lonDeg;
-    const double turns = lonDeg / 360.0;
-    const double f = (turns - std::trunc(turns)) * 360.0;
-    if (f < -180.0)
-        return f + 360.0;
-    if (f > 180.0)
-        return f - 360.0;
-    return f;
-}
-
-double ClampLatitude(double latDeg)
-{
-    if (latDeg > 90.0)
-        return 90.0;
-    if (latDeg < -90.0)
-        return -90.0;
-    return latDeg;
-}
-
 double NearestWorldCopy(double x, double halfWorldWidth, double referenceX)
 {
     if (!std::isfinite(x) || !std::isfinite(halfWorldWidth) || !std::isfinite(referenceX))

@@ -13,6 +13,8 @@
 // draws.
 #include <cstdint>
 
+#include "model/LatLon.h"
+
 namespace projection {
 
 // The chart engine's own values of these constants, used exactly (some are rounded:
@@ -36,9 +38,6 @@ inline constexpr double kGridSphereRadiusCm = 6.37e8;
 inline constexpr std::uint32_t kGridNativeScale = 2500;
 inline constexpr double kGridDegPerImagePixel = 5.3955713907877e-06;
 inline constexpr double kGridKmPerDegree = 111.1774733520461;
-
-// The undefined coordinate of a position.
-inline constexpr double kUndefinedCoordinate = 999.999;
 
 // A position in degrees (longitude west-positive).
 struct GeoPoint {
@@ -77,14 +76,11 @@ public:
 
 // The longitude wrap used wherever a longitude is moved: values strictly between -180
 // and 180 stay; others are reduced by whole turns (180 stays 180, 540 gives 180,
-// -190 gives 170). NaN stays NaN.
-double WrapLongitude(double lonDeg);
+// -190 gives 170). NaN stays NaN. The positions' own rule (model/LatLon.h).
+inline double WrapLongitude(double lonDeg) { return ::WrapLongitude(lonDeg); }
 
 // Latitudes above 90 become 90, below -90 become -90. NaN stays NaN.
-double ClampLatitude(double latDeg);
-
-// Whether a coordinate is the undefined value 999.999.
-constexpr bool IsUndefined(double coordinate) { return coordinate == kUndefinedCoordinate; }
+inline double ClampLatitude(double latDeg) { return ::ClampLatitude(latDeg); }
 
 // The date-line helper. The same meridian has three projected x within reach of a view:
 // x, x - 2H and x + 2H, with H the projected x of the 180-degree meridian (half the

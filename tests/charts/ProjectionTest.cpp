@@ -70,7 +70,7 @@ std::vector<Metres> Cs2cs(const std::vector<GeoPoint>& positions, const std::str
 double GroundMetres(GeoPoint a, GeoPoint b)
 {
     const double dLat = (a.lat - b.lat) * kMetresPerDegree;
-    double dLon = WrapLongitude(a.lon - b.lon) * kMetresPerDegree * std::cos(a.lat * kDegToRad);
+    double dLon = ::WrapLongitude(a.lon - b.lon) * kMetresPerDegree * std::cos(a.lat * kDegToRad);
     return std::hypot(dLat, dLon);
 }
 
@@ -116,7 +116,7 @@ TEST(ProjectionMercator, ForwardAndInverseAgreeWithProjToOneMillimetre)
             EXPECT_NEAR(got.y, expected.y, mmInUnits);
             const GeoPoint back = merc.Inverse(expected);
             GeoPoint want = grid[i];
-            want.lon = WrapLongitude(want.lon);
+            want.lon = ::WrapLongitude(want.lon);
             EXPECT_LT(GroundMetres(back, want), kMillimetre);
         }
     }
@@ -134,7 +134,7 @@ TEST(ProjectionPolyconic, ForwardAndBothInversesAgreeWithProjToOneMillimetre)
             std::vector<GeoPoint> grid;
             for (double lat : lats)
                 for (double d : offsets)
-                    grid.push_back({lat, WrapLongitude(cm + d)});
+                    grid.push_back({lat, ::WrapLongitude(cm + d)});
             const auto proj = Cs2cs(grid, datum.proj, pf::Format("+proj=poly +lat_0=0 +lon_0=%.9f", -cm));
             ASSERT_EQ(proj.size(), grid.size());
             for (std::uint32_t scale : {1u, 40000u}) {
@@ -192,13 +192,13 @@ TEST(ProjectionRules, LongitudeWrapAndLatitudeClamp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_NEAR(WrapLongitude(c.in), c.wrapped, 1e-9);
+        EXPECT_NEAR(::WrapLongitude(c.in), c.wrapped, 1e-9);
     }
-    EXPECT_TRUE(std::isnan(WrapLongitude(NAN)));
+    EXPECT_TRUE(std::isnan(::WrapLongitude(NAN)));
 
-    EXPECT_EQ(ClampLatitude(90.0000001), 90.0);
-    EXPECT_EQ(ClampLatitude(-999.999), -90.0);
-    EXPECT_EQ(ClampLatitude(45.0), 45.0);
+    EXPECT_EQ(::ClampLatitude(90.0000001), 90.0);
+    EXPECT_EQ(::ClampLatitude(-999.999), -90.0);
+    EXPECT_EQ(::ClampLatitude(45.0), 45.0);
 }
 
 TEST(ProjectionRules, DateLineHelperTakesTheShortWayFromTheViewCentre)
@@ -292,7 +292,7 @@ TEST(ProjectionPolyconic, NewtonConvergesWithinItsRoundsAcrossAChart)
     const Polyconic poly(Ellipsoid::Wgs84AtScale(1), -150.0);
     for (double lat = -75.0; lat <= 75.0; lat += 5.0) {
         for (double d = -15.0; d <= 15.0; d += 2.5) {
-            const GeoPoint p{lat, WrapLongitude(-150.0 + d)};
+            const GeoPoint p{lat, ::WrapLongitude(-150.0 + d)};
             SCOPED_TRACE(pf::Format("lat %.1f dlon %.1f", lat, d));
             EXPECT_LT(GroundMetres(poly.Inverse(poly.Forward(p)), p), kMillimetre);
         }
