@@ -1,5 +1,9 @@
 #include "charts/MercatorChartBase.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 CMercatorChartBase::CMercatorChartBase() = default;
 CMercatorChartBase::~CMercatorChartBase() = default;
 
@@ -24,6 +28,65 @@ void CMercatorChartBase::DrawGrid(std::int32_t, std::int32_t, std::int32_t, std:
 void CMercatorChartBase::DrawGridLabels(std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool, bool, bool,
                                         bool, bool)
 {
+}
+
+namespace {
+
+std::int32_t Clamp32(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// A margin edge in view pixels from an image-pixel distance: negative gives 0, otherwise
+// divided by the zoom.
+std::int32_t MarginEdge(std::int64_t imagePixels, std::int64_t zoom)
+{
+    if (imagePixels < 0)
+        return 0;
+    return Clamp32(zoom > 1 ? imagePixels / zoom : imagePixels);
+}
+
+} // namespace
+
+void CMercatorChartBase::FillMargins(std::int32_t originX, std::int32_t originY, const pf::Rect& rect)
+{
+    const std::int64_t zoom = EffectiveZoom();
+    const std::int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    const std::int64_t lastRow = (b - t + 1) * zoom + originY - 1;
+    const std::int64_t lastColumn = (r - l + 1) * zoom + originX - 1;
+    const pf::Point nw = m_corners[CORNER_NW].pixel;
+    const pf::Point se = m_corners[CORNER_SE].pixel;
+    const std::int32_t white = NearestToWhite();
+
+    const bool below = se.y < lastRow;
+    const bool right = se.x < lastColumn;
+    const bool above = originY < nw.y;
+    const bool left = originX < nw.x;
+    const std::int32_t m = MarginEdge(std::int64_t(se.y) - originY + zoom, zoom);
+    const std::int32_t c = MarginEdge(std::int64_t(se.x) - originX + zoom, zoom);
+    const std::int32_t u = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.y) - originY - zoom, zoom), rect.bottom);
+    const std::int32_t w = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.x) - originX - zoom, zoom), rect.right);
+
+    if (below)
+        DrawGrid(white, rect.left, m, rect.right, rect.bottom);
+    if (right)
+        DrawGrid(white, c, rect.top, rect.right, rect.bottom);
+    if (above)
+        DrawGrid(white, rect.left, rect.top, rect.right, u);
+    if (left)
+        DrawGrid(white, rect.left, rect.top, w, rect.bottom);
+
+    // Labels along the margin's outer edges, and along an inner edge only when the margin
+    // reaches across the whole view.
+    if (below)
+        DrawGridLabels(rect.left, m, rect.right, rect.bottom, true, m == rect.top, true, true, true);
+    if (right)
+        DrawGridLabels(c, rect.top, rect.right, rect.bottom, c == rect.left, true, true, true, true);
+    if (above)
+        DrawGridLabels(rect.left, rect.top, rect.right, u, true, true, true, u == rect.bottom, true);
+    if (left)
+        DrawGridLabels(rect.left, rect.top, w, rect.bottom, true, true, w == rect.right, true, true);
 }
 
 void CMercatorChartBase::UpdatePixelOrigin() {}

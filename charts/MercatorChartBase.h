@@ -33,6 +33,12 @@ public:
     virtual void DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                                 bool labelLeft, bool labelTop, bool labelRight, bool labelBottom,
                                 bool skipOverImage);
+    // Fills the parts of the view outside the chart image (between the NW and SE corner
+    // pixels) with plotting grid and labels them, the margins ending next to the image
+    // where the conversions place its first and last rows and columns. Origin in image
+    // pixels, rect the view rectangle (edges inclusive, see CreateImage).
+    void FillMargins(std::int32_t originX, std::int32_t originY, const pf::Rect& rect);
+
     // Hooks of the plotting grid (nothing here).
     virtual void UpdatePixelOrigin();
     virtual void RecalcScale();

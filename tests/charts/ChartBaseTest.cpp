@@ -287,3 +287,76 @@ TEST(ChartBases, ProjectTheirOwnEllipsoidFieldsAsPROJDoes)
     EXPECT_NEAR(pc.x, -c.x * 100, 0.1);
     EXPECT_NEAR(pc.y, c.y * 100, 0.1);
 }
+
+namespace {
+
+// Records what the margins ask of the grid drawing.
+class MarginChart : public TestChart {
+public:
+    struct Call {
+        std::string what;
+        std::int32_t l, t, r, b;
+        std::string flags; // L T R B S for the labels asked
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+    void SetImageCorners(pf::Point nw, pf::Point se)
+    {
+        m_corners[CORNER_NW].pixel = nw;
+        m_corners[CORNER_SE].pixel = se;
+    }
+    void DrawGrid(std::int32_t colour, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override
+    {
+        calls.push_back({pf::Format("grid %d", colour), l, t, r, b, ""});
+    }
+    void DrawGridLabels(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, bool left, bool top,
+                        bool right, bool bottom, bool skip) override
+    {
+        std::string f;
+        f += left ? "L" : "-";
+        f += top ? "T" : "-";
+        f += right ? "R" : "-";
+        f += bottom ? "B" : "-";
+        f += skip ? "S" : "-";
+        calls.push_back({"labels", l, t, r, b, f});
+    }
+    std::vector<Call> calls;
+};
+
+} // namespace
+
+TEST(MercatorChartBase, MarginsEndNextToTheImageWhereTheConversionsPlaceIt)
+{
+    using Call = MarginChart::Call;
+    struct Case {
+        const char* name;
+        pf::Point origin;
+        std::int32_t zoom;
+        std::vector<Call> calls;
+    };
+    // The image spans pixels (0, 0) to (500, 400); the view is 100 x 100 (edges inclusive).
+    const Case cases[] = {
+        {"10 pixels above and left of the NW corner: rows and columns 0 to 9",
+         {-10, -10},
+         1,
+         {{"grid 0", 0, 0, 99, 9, ""}, {"grid 0", 0, 0, 9, 99, ""}, {"labels", 0, 0, 99, 9, "LTR-S"},
+          {"labels", 0, 0, 9, 99, "LT-BS"}}},
+        {"the same at zoom 2: image row 0 shows at view row 5", {-10, -10}, 2,
+         {{"grid 0", 0, 0, 99, 4, ""}, {"grid 0", 0, 0, 4, 99, ""}, {"labels", 0, 0, 99, 4, "LTR-S"},
+          {"labels", 0, 0, 4, 99, "LT-BS"}}},
+        {"below and right of the SE corner", {450, 350}, 1,
+         {{"grid 0", 0, 51, 99, 99, ""}, {"grid 0", 51, 0, 99, 99, ""}, {"labels", 0, 51, 99, 99, "L-RBS"},
+          {"labels", 51, 0, 99, 99, "-TRBS"}}},
+        {"wholly inside the image", {100, 100}, 1, {}},
+        {"the image wholly above: the margin covers the view", {0, 1000}, 1,
+         {{"grid 0", 0, 0, 99, 99, ""}, {"labels", 0, 0, 99, 99, "LTRBS"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarginChart chart;
+        ASSERT_TRUE(chart.Open(nullptr));
+        chart.SetImageCorners({0, 0}, {500, 400});
+        chart.SetOrigin(c.origin, c.zoom);
+        chart.FillMargins(c.origin.x, c.origin.y, {0, 0, 99, 99});
+        EXPECT_EQ(chart.calls, c.calls);
+    }
+}
