@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// tools/ProbeNmea.cpp
+int ProbeNmea(std::span<char*> args);
+
 namespace {
 
 struct Command {
@@ -40,6 +43,9 @@ constexpr Command kCommands[] = {
               "                       longitude WEST-positive (as the program holds it)", XyToLatLon},
     {"ll2xy", "ll2xy FILE LAT LON   the full-size image pixel of a position, longitude WEST-positive:\n"
               "                       X Y rounded half away from zero, then the unrounded values", LatLonToXy},
+    {"nmea", "nmea FILE            feeds an NMEA capture ('#' lines skipped) through the input layer into a\n"
+             "                       stand-in boat: one line per value taken, 'fix LAT LON' (degrees, longitude\n"
+             "                       WEST-positive) or 'ITEM VALUE STATE' (internal units); counts to stderr", ProbeNmea},
 };
 
 int Help(std::span<char*>)
