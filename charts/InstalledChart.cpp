@@ -11,21 +11,15 @@
 
 PF_IMPLEMENT_SERIAL(CInstalledChart, pf::Object, 2)
 
-void TransferLatLon(pf::Archive& ar, LatLon& position)
-{
-    ar.Transfer(position.latitude);
-    ar.Transfer(position.longitude);
-}
-
 CInstalledChart::CInstalledChart() = default;
 CInstalledChart::~CInstalledChart() = default;
 
 void CInstalledChart::Serialize(pf::Archive& ar)
 {
-    TransferLatLon(ar, m_cornerNW);
-    TransferLatLon(ar, m_cornerNE);
-    TransferLatLon(ar, m_cornerSE);
-    TransferLatLon(ar, m_cornerSW);
+    m_cornerNW.Serialize(ar);
+    m_cornerNE.Serialize(ar);
+    m_cornerSE.Serialize(ar);
+    m_cornerSW.Serialize(ar);
     ar.Transfer(m_name);
 }
 

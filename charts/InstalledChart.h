@@ -58,6 +58,3 @@ protected:
     // list names the same file; the "Unistalling" box when it cannot be deleted.
     void RemoveQuickView(const InstalledChartList& list) const;
 };
-
-// A position as it is archived: latitude, then longitude (two doubles).
-void TransferLatLon(pf::Archive& ar, LatLon& position);

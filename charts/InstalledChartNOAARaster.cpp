@@ -42,10 +42,10 @@ CInstalledChartNOAARaster::~CInstalledChartNOAARaster() = default;
 void CInstalledChartNOAARaster::Serialize(pf::Archive& ar)
 {
     CInstalledChart::Serialize(ar);
-    TransferLatLon(ar, m_calNW.position);
-    TransferLatLon(ar, m_calNE.position);
-    TransferLatLon(ar, m_calSE.position);
-    TransferLatLon(ar, m_calSW.position);
+    m_calNW.position.Serialize(ar);
+    m_calNE.position.Serialize(ar);
+    m_calSE.position.Serialize(ar);
+    m_calSW.position.Serialize(ar);
     ar.Transfer(m_chartPath);
     ar.Transfer(m_inPlace);
     for (std::string* text : {&m_title, &m_number, &m_sourceEdition, &m_rasterEdition, &m_editionDate,
@@ -133,9 +133,9 @@ void CInstalledChartNOAARaster::Serialize(pf::Archive& ar)
     }
     ar.Transfer(m_quickViewPath);
     for (LatLon& p : m_plyPositions)
-        TransferLatLon(ar, p);
+        p.Serialize(ar);
     for (LatLon& p : m_refPositions)
-        TransferLatLon(ar, p);
+        p.Serialize(ar);
 }
 
 bool CInstalledChartNOAARaster::ContainsPosition(const LatLon& position) const
