@@ -1,5 +1,6 @@
 #include "model/NmeaAutopilot.h"
 
+#include "model/AppSettings.h"
 #include "model/Geodesy.h"
 #include "model/NmeaOutput.h"
 #include "model/NmeaRhumbLine.h"
@@ -346,6 +347,17 @@ constexpr std::array<Builder, kAutopilotSentenceCount> kBuilders = {
 };
 
 } // namespace
+
+NmeaAutopilotSettings AutopilotSettingsFrom(const CAppSettings& settings, std::uint32_t sentences,
+                                            bool bearingFromBoat)
+{
+    NmeaAutopilotSettings s;
+    s.sentences = sentences;
+    s.talker = AutopilotTalkerForSentences(settings.Value(AppSetting::AutopilotTalkerID));
+    s.trueBearings = settings.IsOn(AppSetting::AutopilotBearingType);
+    s.bearingFromBoat = bearingFromBoat;
+    return s;
+}
 
 std::optional<std::string> BuildAutopilotSentence(int bit, const NmeaAutopilotSettings& settings,
                                                   const NmeaNavSnapshot& boat, std::int64_t utcMs)

@@ -27,6 +27,21 @@ struct NmeaAutopilotSettings {
     bool bearingFromBoat = false;
 };
 
+class CAppSettings;
+
+// The settings as the user left them: the talker of AutopilotTalkerID (made safe), true
+// bearings when AutopilotBearingType is "T"; the mask and the bearing-origin option are the
+// boat's (m_autopilotSentences, m_autopilotWrongBearing).
+NmeaAutopilotSettings AutopilotSettingsFrom(const CAppSettings& settings, std::uint32_t sentences,
+                                            bool bearingFromBoat);
+
+// Whether output is due: `intervalMs` have passed since `lastSendMs` on a millisecond tick
+// counter that wraps at 32 bits.
+inline bool AutopilotOutputDue(std::uint32_t lastSendMs, std::uint32_t nowMs, std::int32_t intervalMs)
+{
+    return intervalMs <= 0 || nowMs - lastSendMs >= std::uint32_t(intervalMs);
+}
+
 // The sentence of one bit, with "\r\n"; nothing when it has nothing to say (see above) or
 // for a bit outside 0-27. utcMs is the time of the sentence, ms since 1970 UTC.
 std::optional<std::string> BuildAutopilotSentence(int bit, const NmeaAutopilotSettings& settings,

@@ -1,5 +1,6 @@
 #include "model/NmeaInput.h"
 
+#include "model/AppSettings.h"
 #include "model/UpdateHints.h"
 
 #include <chrono>
@@ -31,6 +32,11 @@ std::int64_t SystemSeconds()
 CNmeaInput::CNmeaInput(INmeaSink& sink, CNmeaHintPoster& hints, Clock clock)
     : sink_(sink), hints_(hints), clock_(clock ? std::move(clock) : Clock(SystemSeconds))
 {
+}
+
+void CNmeaInput::ApplySettings(const CAppSettings& settings)
+{
+    testChecksum_ = !settings.IsOn(AppSetting::NoNMEAChecksumTesting);
 }
 
 NmeaInputCounters CNmeaInput::Counters() const

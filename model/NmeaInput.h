@@ -40,6 +40,8 @@ struct NmeaInputCounters {
     std::array<std::uint64_t, kNmeaRejectCount> rejected{};   // by NmeaReject
 };
 
+class CAppSettings;
+
 class CNmeaInput {
 public:
     // Calendar seconds, for the precedence time-outs and stamps.
@@ -48,8 +50,9 @@ public:
     // The sink and the poster must outlive this object. An empty clock reads the system's.
     CNmeaInput(INmeaSink& sink, CNmeaHintPoster& hints, Clock clock = {});
 
-    // From the setting NoNMEAChecksumTesting ("T" turns testing off). Any thread.
+    // Any thread. ApplySettings reads NoNMEAChecksumTesting: "T" turns testing off.
     void SetChecksumTesting(bool test) { testChecksum_ = test; }
+    void ApplySettings(const CAppSettings& settings);
     bool ChecksumTesting() const { return testChecksum_; }
 
     // One line received on COM `port` (1-32), with or without its line end.

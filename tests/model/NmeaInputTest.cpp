@@ -1,8 +1,10 @@
 // NMEA input into a boat: which sentences give which items, in which units and references,
 // what is never taken, the depth alarm, hints and repeater copies.
+#include "model/AppSettings.h"
 #include "model/NmeaInput.h"
 #include "model/UpdateHints.h"
 #include "tests/model/NmeaFakeBoat.h"
+#include "tests/support/TestEnv.h"
 
 #include <cmath>
 #include <optional>
@@ -353,4 +355,20 @@ TEST(NmeaInput, CoalescedPostsKeepTheRealQueueFarFromFull)
     EXPECT_EQ(PendingHintCount(), 1) << "after the drain the next value is announced again";
     EXPECT_EQ(DroppedHintCount(), 0u);
     ResetUpdateHintQueue();
+}
+
+TEST(NmeaInput, ChecksumTestingFollowsTheSetting)
+{
+    CAppSettings settings((helmora::test::TestDir() / "helmora.ini").string());
+    Rig rig;
+    rig.input.ApplySettings(settings);
+    EXPECT_TRUE(rig.input.ChecksumTesting()) << "NoNMEAChecksumTesting defaults to F";
+    EXPECT_EQ(rig.Feed("$HEHDT,5.0,T").reject, NmeaReject::NoChecksum);
+    settings.SetValue(AppSetting::NoNMEAChecksumTesting, "T");
+    rig.input.ApplySettings(settings);
+    EXPECT_FALSE(rig.input.ChecksumTesting());
+    EXPECT_EQ(rig.Feed("$HEHDT,5.0,T").reject, NmeaReject::None);
+    settings.SetValue(AppSetting::NoNMEAChecksumTesting, "t");
+    rig.input.ApplySettings(settings);
+    EXPECT_TRUE(rig.input.ChecksumTesting()) << "only \"T\" turns testing off";
 }

@@ -1,10 +1,12 @@
 // Output sentences: the forms pynmea2 cannot read checked against hand-made strings, the
 // number forms, names, talkers, and what is sent without an active mark.
+#include "model/AppSettings.h"
 #include "model/NmeaAutopilot.h"
 #include "model/NmeaOutput.h"
 #include "model/NmeaSentence.h"
 #include "model/NmeaTables.h"
 #include "tests/model/NmeaSnapshots.h"
+#include "tests/support/TestEnv.h"
 
 #include <set>
 #include <string>
@@ -236,4 +238,24 @@ TEST(NmeaTables, TalkersSentencesAndMask)
     }
     EXPECT_EQ(FormatAutopilotSentenceMask(0x2000003), "0x2000003");
     EXPECT_EQ(ParseAutopilotSentenceMask(FormatAutopilotSentenceMask(0xabcdef)), 0xabcdefu);
+}
+
+TEST(NmeaAutopilot, SettingsAsTheUserLeftThemAndTheOutputInterval)
+{
+    CAppSettings settings((helmora::test::TestDir() / "helmora.ini").string());
+    NmeaAutopilotSettings s = AutopilotSettingsFrom(settings, 0x5, true);
+    EXPECT_EQ(s.talker, "EC");
+    EXPECT_FALSE(s.trueBearings) << "AutopilotBearingType defaults to M";
+    EXPECT_EQ(s.sentences, 0x5u);
+    EXPECT_TRUE(s.bearingFromBoat);
+    settings.SetValue(AppSetting::AutopilotTalkerID, "X ");
+    settings.SetValue(AppSetting::AutopilotBearingType, "T");
+    s = AutopilotSettingsFrom(settings, 0, false);
+    EXPECT_EQ(s.talker, "EC") << "a talker of one letter and a blank never goes out";
+    EXPECT_TRUE(s.trueBearings);
+
+    EXPECT_FALSE(AutopilotOutputDue(1000, 1999, 1000));
+    EXPECT_TRUE(AutopilotOutputDue(1000, 2000, 1000));
+    EXPECT_TRUE(AutopilotOutputDue(0xFFFFFF00u, 0x00000300u, 1000)) << "across the tick counter's wrap";
+    EXPECT_FALSE(AutopilotOutputDue(0xFFFFFF00u, 0x00000100u, 1000));
 }
