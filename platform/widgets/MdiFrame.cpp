@@ -2,7 +2,9 @@
 
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/CommandIds.h"
+#include "platform/widgets/ContextHelp.h"
 #include "platform/widgets/DocTemplate.h"
+#include "platform/widgets/Help.h"
 #include "platform/widgets/Document.h"
 #include "platform/widgets/MdiLayout.h"
 #include "platform/widgets/Menus.h"
@@ -319,8 +321,28 @@ bool MdiFrame::OnCmdMsg(std::uint32_t id, CommandCall& call)
         pf::Command(kCmdWindowArrange, &MdiFrame::OnWindowArrange),
         pf::UpdateUIRange(kCmdWindowArrange, kCmdWindowTileVert, &MdiFrame::OnUpdateWindowArrange),
         pf::Command(kCmdAppExit, &MdiFrame::OnAppExit),
+        pf::Command(kCmdHelp, &MdiFrame::OnHelp),
+        pf::Command(kCmdContextHelp, &MdiFrame::OnContextHelp),
+        pf::Command(kCmdHelpIndex, &MdiFrame::OnHelpIndex),
     };
     return map.Route(*this, id, call) || CommandTarget::OnCmdMsg(id, call);
+}
+
+void MdiFrame::OnHelp()
+{
+    // F1: the help of the current window (its template's), or of the main window.
+    const std::uint32_t window = MenuOf(ActiveChild());
+    Help::ShowContext(kHelpContextDialogBase + (window ? window : m_resourceId));
+}
+
+void MdiFrame::OnContextHelp()
+{
+    ContextHelp::Enter();
+}
+
+void MdiFrame::OnHelpIndex()
+{
+    Help::ShowContents();
 }
 
 void MdiFrame::AddChild(ChildFrame* child)

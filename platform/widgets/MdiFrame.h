@@ -127,6 +127,9 @@ private:
     void OnWindowArrange() { ArrangeIcons(); }
     void OnUpdateWindowArrange(CommandUI& ui);
     void OnAppExit() { close(); }
+    void OnHelp();
+    void OnContextHelp();
+    void OnHelpIndex();
 
     std::uint32_t m_resourceId;
     QMdiArea* m_area;

@@ -1,6 +1,8 @@
 #include "platform/widgets/View.h"
 
 #include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/CommandIds.h"
+#include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/Document.h"
 #include "platform/widgets/MouseCapture.h"
 
@@ -88,6 +90,12 @@ void View::OnEndPrinting(QPainter&, PrintInfo&) {}
 void View::OnEndPrintPreview(PrintInfo&) {}
 
 void View::OnTimer(std::uint32_t) {}
+
+std::uint32_t View::OnHelpHitTest(QPoint) const
+{
+    const DocTemplate* t = m_document ? m_document->GetTemplate() : nullptr;
+    return kHelpContextDialogBase + (t ? t->ResourceId() : 0);
+}
 
 void View::OnDocumentClosing() {}
 

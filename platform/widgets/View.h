@@ -46,6 +46,10 @@ public:
     bool IsTimerRunning(std::uint32_t id) const { return m_timers.IsRunning(id); }
     virtual void OnTimer(std::uint32_t id);
 
+    // The help context of a click at `local` in context-help mode: by default the help of
+    // its window (0x20000 + its template's resource id).
+    virtual std::uint32_t OnHelpHitTest(QPoint local) const;
+
     // The last call a view gets: its document has started to close. The layer has already
     // stopped its timers and ended its mouse capture.
     virtual void OnDocumentClosing();

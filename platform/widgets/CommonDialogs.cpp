@@ -1,0 +1,120 @@
+#include "platform/widgets/CommonDialogs.h"
+
+#include <QColor>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+std::array<pf::COLORREF, 16> g_customColors = [] {
+    std::array<pf::COLORREF, 16> white{};
+    white.fill(pf::RGB(255, 255, 255));
+    return white;
+}();
+
+namespace pf {
+
+namespace {
+
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+COLORREF ToColorref(const QColor& c)
+{
+    return RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
+
+std::string Trim(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+} // namespace
+
+std::string ToQtFilter(std::string_view filter)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < filter.size()) {
+        const std::size_t bar = filter.find('|', pos);
+        const std::string_view part = filter.substr(pos, bar == std::string_view::npos ? std::string_view::npos : bar - pos);
+        parts.emplace_back(part);
+        if (bar == std::string_view::npos)
+            break;
+        pos = bar + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty())
+            break;  // the closing "||"
+        std::string patterns = Trim(parts[i + 1]);
+        for (char& c : patterns)
+            if (c == ';')
+                c = ' ';
+        if (!out.empty())
+            out += ";;";
+        out += Trim(parts[i]) + " (" + patterns + ")";
+    }
+    return out;
+}
+
+std::optional<std::string> GetOpenFileName(QWidget* parent, const OpenFileOptions& options)
+{
+    QFileDialog dialog(parent, QString::fromStdString(options.title.empty() ? "Open" : options.title));
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const std::string filter = ToQtFilter(options.filter);
+    if (!filter.empty())
+        dialog.setNameFilters(QString::fromStdString(filter).split(QStringLiteral(";;")));
+    if (!options.initialPath.empty()) {
+        const QFileInfo info(QString::fromStdString(options.initialPath));
+        if (info.isDir()) {
+            dialog.setDirectory(info.absoluteFilePath());
+        } else {
+            dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF initial, std::array<COLORREF, 16>& custom)
+{
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, ToQColor(custom[std::size_t(i)]));
+    QColorDialog dialog(ToQColor(initial), parent);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    for (int i = 0; i < 16; ++i)
+        custom[std::size_t(i)] = ToColorref(QColorDialog::customColor(i));
+    if (!chosen)
+        return std::nullopt;
+    return ToColorref(dialog.selectedColor());
+}
+
+std::optional<std::string> ChooseDirectory(QWidget* parent, const std::string& title, const std::string& start)
+{
+    QFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(start));
+    dialog.setObjectName(QStringLiteral("DirectoryDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = QDir::cleanPath(dialog.selectedFiles().front());
+    return path.toStdString();
+}
+
+} // namespace pf
