@@ -40,9 +40,14 @@ AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path tempo
     }
     if (DirectoryOf(m_temporary) != DirectoryOf(m_target))
         throw std::invalid_argument("the temporary file must lie in the target's directory");
-    m_file = File::Open(m_temporary, File::Mode::Write);
+    // Only a regular file (or a new name) is ever replaced: renaming over a device, a
+    // pipe or a directory would destroy something that is not ours (/dev/full, say).
     struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        throw FileError(FileError::Cause::AccessDenied, EINVAL, FileOperation::Open, m_target);
+    m_file = File::Open(m_temporary, File::Mode::Write);
+    if (exists)
         ::chmod(m_temporary.c_str(), st.st_mode & 07777);
 }
 

@@ -1,6 +1,7 @@
 // Whole-file replacement and write failures: a failed save is reported as a write
 // failure and never touches the previous file.
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileSystem.h"
 
 #include "platform/core/Archive.h"
 #include "tests/platform/ArchiveStandIns.h"
@@ -239,4 +240,28 @@ TEST(ArchiveFile, DeviceFailuresOnOpenAndReadAreFileErrors)
         EXPECT_EQ(e.cause(), pf::FileError::Cause::Hardware);
     }
     EXPECT_TRUE(fault.Fired());
+}
+
+TEST(AtomicFile, NeverReplacesWhatIsNotARegularFile)
+{
+    // A pipe and a directory stand for devices such as /dev/full: replacing one by a
+    // regular file would break the machine, not just the program.
+    const auto dir = helmora::test::TestDir();
+    const auto pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    const auto source = dir / "source";
+    std::ofstream(source) << "data";
+    for (const auto& target : {pipe, folder}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_THROW(pf::AtomicFile out(target), pf::FileError);
+        EXPECT_THROW(pf::CopyFileReplacing(source, target), pf::FileError);
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::is_regular_file(target, ec));
+        EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp", ec));
+        EXPECT_FALSE(std::filesystem::exists(target.string() + ".copying", ec));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
