@@ -153,6 +153,22 @@ void PostUpdateHint(int hint, void* object)
     q.write = Next(q.write);
 }
 
+bool PostUpdateHintUnlessPending(int hint, void* object)
+{
+    HintQueue& q = Queue();
+    std::scoped_lock lock(q.lock);
+    for (int i = q.read; i != q.write; i = Next(i))
+        if (q.entries[i].hint == hint && q.entries[i].object == object)
+            return false;
+    if (Next(q.write) == q.read) {
+        ++q.dropped;
+        return false;
+    }
+    q.entries[q.write] = {hint, object};
+    q.write = Next(q.write);
+    return true;
+}
+
 void ProcessPendingHints()
 {
     HintQueue& q = Queue();

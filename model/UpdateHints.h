@@ -167,6 +167,12 @@ extern bool g_bPreviewRunning;
 // when it is full the new hint is dropped and counted, the pending ones stay.
 void PostUpdateHint(int hint, void* object);
 
+// Queues the hint unless the same code for the same object is still waiting in the
+// queue (a receiver reads the object's current values when the hint is broadcast, so
+// one waiting copy announces every change made before the drain). Used by device
+// input, so a fast device cannot fill the queue. True when it was queued. Any thread.
+bool PostUpdateHintUnlessPending(int hint, void* object);
+
 // Broadcasts every queued hint in posting order until the queue is empty, hints
 // posted meanwhile (by receivers, by workers) included. GUI thread.
 void ProcessPendingHints();

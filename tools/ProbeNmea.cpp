@@ -70,7 +70,7 @@ int ProbeNmea(std::span<char*> args)
     }
     ProbeBoat boat;
     // Nothing drains hints here: the poster only counts.
-    CNmeaHintPoster hints(CNmeaHintPoster::Hooks{[](int, void*) {}, [] { return 0; }, {}});
+    CNmeaHintPoster hints([](int, void*) { return true; });
     CNmeaInput input(boat, hints);
     std::string line;
     while (std::getline(in, line)) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace nmea_test {
@@ -61,19 +62,19 @@ public:
     NmeaValue& Item(NavItem item) { return items[std::size_t(item)]; }
 };
 
-// Hints recorded in order, a queue that the test drains by hand, and a clock the test sets.
+// Hints recorded in order, and a queue that the test drains by hand.
 struct HintLog {
     std::vector<std::pair<int, void*>> posted;
-    int queued = 0;                  // what PendingHintCount would say
-    std::int64_t steadyMs = 0;
+    std::set<std::pair<int, void*>> queued;  // what waits in the queue
 
-    CNmeaHintPoster::Hooks Hooks()
+    CNmeaHintPoster::PostFunction Hooks()
     {
-        return {[this](int hint, void* object) {
-                    posted.emplace_back(hint, object);
-                    ++queued;
-                },
-                [this] { return queued; }, [this] { return steadyMs; }};
+        return [this](int hint, void* object) {
+            if (!queued.insert({hint, object}).second)
+                return false;
+            posted.emplace_back(hint, object);
+            return true;
+        };
     }
     int Count(int hint) const
     {

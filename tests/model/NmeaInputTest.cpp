@@ -204,7 +204,7 @@ TEST(NmeaInput, DevicePositionsAndVariationOnlyWhileAccepted)
     EXPECT_DOUBLE_EQ(rig.boat.Item(NavItem::Variation).value, 9.0);
     EXPECT_EQ(rig.hints.Count(HINT_OBJECT_MOVED), 1);
     EXPECT_EQ(rig.hints.Count(HINT_BEARING_REFERENCE_CHANGED), 1);
-    rig.hints.queued = 0;
+    rig.hints.queued.clear();
     rig.Feed(rmc);
     EXPECT_EQ(rig.hints.Count(HINT_BEARING_REFERENCE_CHANGED), 1) << "an unchanged variation changes no display";
 }
@@ -322,28 +322,18 @@ TEST(NmeaInput, HintsOfAFastDeviceAreCoalescedUntilTheQueueIsDrained)
     EXPECT_EQ(rig.hints.Count(HINT_BOAT_MOTION_DATA), 1);
     EXPECT_EQ(rig.hints.posted.front().second, &rig.boat);
 
-    rig.hints.queued = 0;   // the timer drained the queue
+    rig.hints.queued.clear();  // the timer drained the queue
     rig.Feed(rmc);
     EXPECT_EQ(rig.hints.Count(HINT_OBJECT_MOVED), 2);
     EXPECT_EQ(rig.hints.Count(HINT_BOAT_MOTION_DATA), 2);
-
-    rig.hints.queued = 50;  // others posted behind ours: ours may still wait
-    rig.Feed(rmc);
-    EXPECT_EQ(rig.hints.Count(HINT_OBJECT_MOVED), 2);
-    rig.hints.steadyMs += CNmeaHintPoster::kMaxWaitMs;
-    rig.Feed(rmc);
-    EXPECT_EQ(rig.hints.Count(HINT_OBJECT_MOVED), 3) << "never held back longer than the timer's period";
-    rig.hints.queued = 10;  // shorter than just after our post: the timer has drained it
-    rig.Feed(rmc);
-    EXPECT_EQ(rig.hints.Count(HINT_OBJECT_MOVED), 4);
 }
 
 TEST(NmeaInput, CoalescedPostsKeepTheRealQueueFarFromFull)
 {
     ResetUpdateHintQueue();
     FakeBoat boat;
-    // The real queue, a clock that stands still: only the drain lets a hint through again.
-    CNmeaHintPoster poster(CNmeaHintPoster::Hooks{{}, {}, [] { return std::int64_t(0); }});
+    // The real queue: only the drain lets a hint through again.
+    CNmeaHintPoster poster;
     CNmeaInput input(boat, poster);
     const char* bodies[] = {"GPRMC,120000,A,4732.7010,N,12203.5870,W,5.0,90.0,010124,9.0,E", "SDDBT,,f,5.0,M,,F",
                             "WIMWV,57.5,R,13.0,N,A", "WIMWD,328.2,T,326.8,M,11.2,N,5.8,M", "HEHDT,1.0,T"};

@@ -208,6 +208,23 @@ TEST_F(QueueTest, AFullQueueKeepsItsPendingHintsAndDropsTheNewest)
     EXPECT_EQ(g_log[0].object, Tag(500));
 }
 
+TEST_F(QueueTest, AHintStillWaitingIsNotQueuedTwice)
+{
+    EXPECT_TRUE(PostUpdateHintUnlessPending(HINT_OBJECT_MOVED, Tag(1)));
+    PostUpdateHint(HINT_TRACK_POINT_ADDED, Tag(1));
+    EXPECT_FALSE(PostUpdateHintUnlessPending(HINT_OBJECT_MOVED, Tag(1))) << "behind another hint, still waiting";
+    EXPECT_TRUE(PostUpdateHintUnlessPending(HINT_OBJECT_MOVED, Tag(2))) << "another object";
+    EXPECT_TRUE(PostUpdateHintUnlessPending(HINT_OBJECT_APPEARANCE_CHANGED, Tag(1))) << "another code";
+    EXPECT_EQ(PendingHintCount(), 4);
+    ProcessPendingHints();
+    EXPECT_TRUE(PostUpdateHintUnlessPending(HINT_OBJECT_MOVED, Tag(1))) << "drained: announced again";
+
+    for (std::uintptr_t i = 10; PendingHintCount() < 127; ++i)
+        PostUpdateHint(HINT_OBJECT_MOVED, Tag(i));
+    EXPECT_FALSE(PostUpdateHintUnlessPending(HINT_OBJECT_MOVED, Tag(9999)));
+    EXPECT_EQ(DroppedHintCount(), 1u) << "a full queue drops and counts it as PostUpdateHint does";
+}
+
 TEST_F(QueueTest, HintsPostedDuringADrainArriveInTheSameDrain)
 {
     console.onHint = [](int hint, void* object) {
