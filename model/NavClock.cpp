@@ -1,0 +1,54 @@
+#include "model/NavClock.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_clockLock; // guards g_source
+std::function<NavTime()> g_source;
+
+// 1899-12-30 is 25569 days before 1970-01-01.
+constexpr double kOleUnixEpochDays = 25569.0;
+
+double OleFromSeconds(double seconds) { return kOleUnixEpochDays + seconds / 86400.0; }
+
+} // namespace
+
+NavTime NavNow()
+{
+    std::function<NavTime()> source;
+    {
+        std::scoped_lock lock(g_clockLock);
+        source = g_source;
+    }
+    return source ? source() : std::chrono::system_clock::now();
+}
+
+void SetNavClock(std::function<NavTime()> source)
+{
+    std::scoped_lock lock(g_clockLock);
+    g_source = std::move(source);
+}
+
+std::time_t NavSeconds(NavTime t)
+{
+    return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+double OleDateUtc(NavTime t)
+{
+    const double seconds = std::chrono::duration<double>(t.time_since_epoch()).count();
+    return OleFromSeconds(seconds);
+}
+
+double OleDateLocal(NavTime t)
+{
+    const std::time_t whole = NavSeconds(t);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    // The local wall-clock time as if it were UTC: the offset (daylight saving included)
+    // of that moment, added to the instant.
+    const double offset = double(local.tm_gmtoff);
+    const double seconds = std::chrono::duration<double>(t.time_since_epoch()).count();
+    return OleFromSeconds(seconds + offset);
+}

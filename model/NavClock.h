@@ -1,0 +1,29 @@
+#pragma once
+// The clock of the navigation objects: creation times, track point stamps and the time
+// part of new identities all read it, so that tests can drive them with a fake clock.
+// Also the OLE dates the objects keep (days since 30 December 1899, the fraction the time
+// of day).
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+using NavTime = std::chrono::system_clock::time_point;
+
+// Now, from the installed source (the system clock by default). Any thread.
+NavTime NavNow();
+
+// Replaces the source (nothing: the system clock). Tests install a fake one before any
+// thread reads the clock and remove it afterwards.
+void SetNavClock(std::function<NavTime()> source);
+
+// Calendar seconds of a time (truncated toward the past).
+std::time_t NavSeconds(NavTime t);
+inline std::time_t NavNowSeconds() { return NavSeconds(NavNow()); }
+
+// OLE dates of a time: in local time (what the program shows) and in UTC (what ages are
+// compared in, so that a change of daylight-saving time moves no limit).
+double OleDateLocal(NavTime t);
+double OleDateUtc(NavTime t);
+
+// Days of one second in an OLE date.
+inline constexpr double kOleDaysPerSecond = 1.0 / 86400.0;

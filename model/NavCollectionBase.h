@@ -1,0 +1,120 @@
+#pragma once
+// A collection: an ordered list of positioned objects joined by legs (a route, a
+// boundary or a range/bearing line). It keeps one leg record per mark, the total length,
+// the pen and a screen polyline per view, draws the polyline with leg labels and tests
+// points against the legs.
+//
+// Threads. The marks and legs change on the GUI thread under the model lock; the legs of
+// a range/bearing line anchored on the boat are also recomputed from worker threads
+// (UpdateLegsOfMark, which takes the model lock).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/NavObject.h"
+#include "model/RangeBearingInfo.h"
+#include "platform/gui/DrawObjects.h"
+
+class CNavMarkBase;
+
+// The screen record of a collection.
+class CNavCollectionViewData : public CNavViewData {
+public:
+    void Offset(std::int32_t dx, std::int32_t dy) override;
+
+    std::vector<pf::Point> m_points; // each mark's view point
+    pf::Size m_labelSize;            // the leg label's size (the template's)
+};
+
+// Whether a point lies on the leg between two view pixels: within 8 pixels of it (left
+// and top edges included, right and bottom excluded). Also the track's hit test.
+bool LegSegmentHit(pf::Point a, pf::Point b, pf::Point point);
+
+class CNavCollectionBase : public CNavObject {
+    PF_DECLARE_RUNTIME_CLASS(CNavCollectionBase)
+public:
+    // The text whose size every leg label is given (a longer label widens its own box).
+    static constexpr const char* kLabelTemplate = "888.888 MM - 888 M";
+
+    enum class InsertPlace { End, Start, After };
+
+    CNavCollectionBase();
+    // Releases the marks that are left (each is told RemoveOwnerRef).
+    ~CNavCollectionBase() override;
+
+    void SetColor(pf::COLORREF color) override;
+    void Draw(int view, pf::Dc& dc, const pf::Rect& clip) override;
+    void CreateViewData(int view) override;
+    void UpdateViewData(int view) override;
+    void OffsetViewData(int view, std::int32_t dx, std::int32_t dy) override;
+    void ResolveReferences() override;
+
+    // Inserts a mark: at the end, first, or right after `after` (at the end when `after`
+    // is not in the collection); the legs and the geometry of the mark and of the
+    // collection are recomputed. The caller makes the collection an owner of the mark.
+    virtual void InsertMark(CNavMarkBase* mark, InsertPlace place = InsertPlace::End,
+                            const CNavMarkBase* after = nullptr);
+    // Removes every entry of the mark. True when the collection deleted itself (it must
+    // not be touched then). While the collection is being destroyed it only forgets the
+    // entries.
+    virtual bool RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty);
+    // The marks in the opposite order. The caller broadcasts HINT_ROUTE_REVERSED.
+    virtual void Reverse();
+
+    // Leg 0 (-1.0, -1.0) and leg i from mark i-1 to mark i; the total of legs 1..n-1.
+    void RecomputeLegs();
+    // After a member moved (a mark, or the boat in an anchored line): every leg that ends
+    // or starts at it, and the total. Any thread; no geometry, no hint.
+    void UpdateLegsOfMark(const CNavMarkBase* member);
+    // Whether the point lies on a leg in the view (a visible collection only); the leg's
+    // marks then go to the view.
+    bool LegHitTest(int view, pf::Point point);
+    // This collection's marks, first to last, are appended to the other, whose legs,
+    // geometry and automatic point names follow; this collection is deleted (no hint).
+    void MergeInto(CNavCollectionBase* other);
+
+    int MarkCount() const { return int(m_marks.size()); }
+    CNavMarkBase* MarkAt(int index) const;
+    int IndexOf(const CNavMarkBase* mark) const; // the first entry, or -1
+    bool Contains(const CNavMarkBase* mark) const { return IndexOf(mark) >= 0; }
+    CNavCollectionViewData* CollectionViewData(int view) const;
+
+    // The label text of leg i (i >= 1).
+    std::string LegLabel(int leg) const;
+    // The label box of leg i between two view points: the label size centred on their
+    // midpoint, widened to the text when the text is longer.
+    pf::Rect LegLabelRect(int leg, pf::Point a, pf::Point b) const;
+    // The label size from the label font (any thread).
+    static pf::Size LabelTemplateSize();
+
+    // For every entry of the member: the boxes of the marks before and after it and, with
+    // leg labels, the label boxes of the legs between, taken into `extent`; the marks
+    // found beside it are added to `neighbours` once each. Model lock held.
+    void TakeInNeighbours(const CNavMarkBase* member, int view, pf::Rect& extent,
+                          std::vector<CNavMarkBase*>& neighbours) const;
+
+    // The own pen follows the default colour: none while the colour is the default, else
+    // one of the collection's colour and width.
+    void FollowDefaultColor(pf::COLORREF defaultColor);
+    // The manager's colour for the kind (the active-route colour for the active route).
+    virtual pf::COLORREF DefaultColor() const;
+
+    std::optional<pf::Pen> m_pen; // own pen, or none (the manager's pen of the class)
+    int m_penWidth = 2;
+    bool m_destroying = false;
+    bool m_showLegLabels = true;
+    std::vector<CNavObjRef> m_marks;
+    std::vector<CRangeBearingInfo> m_legs; // one per mark, same order
+    double m_totalLength = -1.0;           // km, legs 1..n-1
+
+protected:
+    // Takes every mark out from the front, each told RemoveOwnerRef (called by the
+    // concrete destructors after they unregistered, and again by this destructor).
+    void ReleaseMarks();
+    // Removes every entry of the mark with its leg record (model lock held inside).
+    void EraseEntries(const CNavMarkBase* mark);
+    // After MergeInto appended marks: a route renumbers its points.
+    virtual void AfterMerge();
+    // The legs and then the geometry in every view.
+    void Refresh();
+};

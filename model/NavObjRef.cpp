@@ -1,0 +1,11 @@
+#include "model/NavObjRef.h"
+
+#include "model/NavObject.h"
+
+PF_IMPLEMENT_DYNCREATE(CNavObjRef, CNavOID)
+
+CNavObjRef::CNavObjRef(const CNavObject* object)
+{
+    if (object)
+        Set(object->m_selfRef.m_id, object->m_selfRef.m_pObject);
+}

@@ -1,0 +1,3 @@
+#include "model/RangeBearingInfo.h"
+
+PF_IMPLEMENT_DYNCREATE(CRangeBearingInfo, pf::Object)
