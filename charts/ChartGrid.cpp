@@ -128,8 +128,24 @@ pf::Rect MainFrameClientRect()
     return {0, 0, size.cx, size.cy};
 }
 
-ChartGrid::ChartGrid(std::int32_t labelFontHeight) : m_fontHeight(std::max<std::int32_t>(1, labelFontHeight))
+ChartGrid::ChartGrid(std::int32_t labelFontHeight) : m_fontHeight(std::max<std::int32_t>(1, labelFontHeight)) {}
+
+const pf::Font& ChartGrid::LabelFont() const
 {
+    MakeFonts();
+    return m_font;
+}
+
+const pf::Font& ChartGrid::RotatedLabelFont() const
+{
+    MakeFonts();
+    return m_rotatedFont;
+}
+
+void ChartGrid::MakeFonts() const
+{
+    if (!m_font.IsNull())
+        return;
     pf::LogFont lf;
     lf.height = m_fontHeight;
     lf.weight = pf::LogFont::kNormalWeight;
@@ -308,7 +324,7 @@ const ChartGrid::Mask& ChartGrid::LabelMask(const std::string& text, bool rotate
     if (m_masks.size() >= 512)
         m_masks.clear();
 
-    const pf::Font& font = rotated ? m_rotatedFont : m_font;
+    const pf::Font& font = rotated ? RotatedLabelFont() : LabelFont();
     const pf::Size extent = font.TextExtent(text); // (length, height) of the upright text
     Mask mask;
     mask.width = rotated ? extent.cy : extent.cx;

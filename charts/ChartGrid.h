@@ -61,12 +61,14 @@ class ChartGrid {
 public:
     // The two label fonts ("Arial", normal weight, Swiss family) with a cell height of
     // labelFontHeight pixels; the longitude font turned to run downwards (escapement 2700).
+    // They are made when first needed, so that a chart can be built and converted
+    // without a GUI application (a worker, a tool).
     explicit ChartGrid(std::int32_t labelFontHeight);
 
     std::int32_t LabelFontHeight() const { return m_fontHeight; }
     std::int32_t LabelHalfHeight() const { return m_fontHeight / 2; }
-    const pf::Font& LabelFont() const { return m_font; }
-    const pf::Font& RotatedLabelFont() const { return m_rotatedFont; }
+    const pf::Font& LabelFont() const;
+    const pf::Font& RotatedLabelFont() const;
 
     // The spacing last chosen by DrawGrid (0 before the first).
     double LatStep() const { return m_latStep; }
@@ -102,9 +104,11 @@ private:
     void PutLabel(ChartImage& image, const GridLabel& label, const Mask& mask, std::uint8_t inkIndex,
                   std::uint8_t paperIndex);
 
+    void MakeFonts() const;
+
     std::int32_t m_fontHeight = 0;
-    pf::Font m_font;
-    pf::Font m_rotatedFont;
+    mutable pf::Font m_font;        // null until MakeFonts
+    mutable pf::Font m_rotatedFont;
     double m_latStep = 0.0;
     double m_lonStep = 0.0;
     std::vector<std::int32_t> m_lineColumns;
