@@ -90,6 +90,32 @@ std::optional<std::string> FirstTileFault(const PcxHeader& h, std::int32_t heade
     return std::nullopt;
 }
 
+MaptechMessage TooManyColorsMessage()
+{
+    return {"Maptech File Format Error",
+            pf::Format("Error in Maptech file. Too many colors. Will only use the first %d", kPcxPaletteSize)};
+}
+
+MaptechMessage PaletteReadErrorMessage(std::string_view path)
+{
+    return {"Error Reading File", "An error ocurred while attempting to read " + std::string(path) + "."};
+}
+
+ChartPaletteResult ChartPalette(const PcxHeader& first, std::int32_t colorCount, std::string_view path)
+{
+    ChartPaletteResult result;
+    if (colorCount > kPcxPaletteSize || colorCount < 0) {
+        result.warning = TooManyColorsMessage();
+        colorCount = kPcxPaletteSize;
+    }
+    if (colorCount == 0) {
+        result.error = PaletteReadErrorMessage(path);
+        return result;
+    }
+    result.entries.assign(first.palette.begin(), first.palette.begin() + colorCount);
+    return result;
+}
+
 bool PcxLineReader::ReadLine(std::uint8_t* out, std::size_t size)
 {
     std::size_t filled = 0;

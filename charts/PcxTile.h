@@ -20,6 +20,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "charts/MaptechHeader.h"
 
 namespace maptech {
 
@@ -64,6 +67,18 @@ std::optional<std::string> TileFault(const PcxHeader& header, std::int32_t width
 // names.
 std::optional<std::string> FirstTileFault(const PcxHeader& header, std::int32_t headerTileWidth,
                                           std::int32_t headerTileHeight);
+
+// The chart's palette: the first `colorCount` colours of tile A01's palette. A count above
+// 16 (or below 0) is told ("Maptech File Format Error") and 16 are used; a count of 0 gives
+// no palette to draw with and is refused as a read error of the tile (`path`).
+struct ChartPaletteResult {
+    std::vector<PcxRgb> entries;
+    std::optional<MaptechMessage> warning;
+    std::optional<MaptechMessage> error;
+};
+ChartPaletteResult ChartPalette(const PcxHeader& first, std::int32_t colorCount, std::string_view path);
+MaptechMessage TooManyColorsMessage();
+MaptechMessage PaletteReadErrorMessage(std::string_view path);
 
 // Reads the run-length coded lines of one tile, line after line, carrying a run that
 // goes past the end of a line into the next.

@@ -254,3 +254,31 @@ TEST(PcxTile, FirstTileSetsTheSize)
         }
     }
 }
+
+TEST(PcxTile, ChartPaletteFromTheFirstTile)
+{
+    std::optional<PcxHeader> h = ReadPcxHeader(PcxTileBytes(PatternMosaic(64, 48, 4), 64, 48, DistinctPalette()));
+    ASSERT_TRUE(h);
+    struct Case {
+        std::int32_t count;
+        std::size_t entries;
+        bool warned;
+    };
+    for (const Case& c : {Case{16, 16, false}, Case{12, 12, false}, Case{1, 1, false}, Case{20, 16, true},
+                          Case{-3, 16, true}}) {
+        SCOPED_TRACE(c.count);
+        ChartPaletteResult r = ChartPalette(*h, c.count, "/m/X/X.A01");
+        EXPECT_FALSE(r.error);
+        ASSERT_EQ(r.entries.size(), c.entries);
+        EXPECT_EQ(r.entries.back(), h->palette[c.entries - 1]);
+        EXPECT_EQ(r.warning.has_value(), c.warned);
+        if (r.warning) {
+            EXPECT_EQ(*r.warning, (MaptechMessage{"Maptech File Format Error",
+                                                  "Error in Maptech file. Too many colors. Will only use the first 16"}));
+        }
+    }
+    ChartPaletteResult none = ChartPalette(*h, 0, "/m/X/X.A01");
+    EXPECT_TRUE(none.entries.empty());
+    ASSERT_TRUE(none.error);
+    EXPECT_EQ(*none.error, (MaptechMessage{"Error Reading File", "An error ocurred while attempting to read /m/X/X.A01."}));
+}
