@@ -71,6 +71,9 @@ std::optional<std::string> TileFault(const PcxHeader& h, std::int32_t width, std
     if (h.bytesPerLine < needed)
         return pf::Format("%d bytes per plane line; %d pixels need %d", int(h.bytesPerLine), int(width),
                           int(needed));
+    if (h.bytesPerLine > kMaxBytesPerLine)
+        return pf::Format("%d bytes per plane line; a chart tile has at most %d", int(h.bytesPerLine),
+                          int(kMaxBytesPerLine));
     return std::nullopt;
 }
 

@@ -28,6 +28,12 @@ namespace maptech {
 
 inline constexpr std::size_t kPcxHeaderSize = 128;
 inline constexpr int kPcxPaletteSize = 16;
+// A tile at most 640 pixels wide needs 80 bytes per plane line; more is padding, and past
+// this much it is no chart tile.
+inline constexpr std::uint16_t kMaxBytesPerLine = 1024;
+// The most bytes a tile's decoding can use: its header and, at worst, two bytes for every
+// decoded byte of 480 lines of the widest plane lines. Nothing past this is read.
+inline constexpr std::size_t kMaxTileFileBytes = kPcxHeaderSize + 2 * 4 * std::size_t(kMaxBytesPerLine) * 480;
 
 struct PcxRgb {
     std::uint8_t red = 0;
@@ -59,7 +65,8 @@ std::optional<PcxHeader> ReadPcxHeader(std::span<const std::uint8_t> bytes);
 
 // Why a tile cannot be drawn as one of its chart's tiles, in words the user can act on,
 // or nothing when it can: four planes of one bit each, enough bytes per plane line for
-// its width, and the size of `width` x `height` (the chart's tile size).
+// its width (and at most kMaxBytesPerLine), and the size of `width` x `height` (the
+// chart's tile size).
 std::optional<std::string> TileFault(const PcxHeader& header, std::int32_t width, std::int32_t height);
 
 // The first tile of a chart fixes the tile size; it can be drawn when TileFault says so

@@ -205,6 +205,14 @@ TEST(PcxTile, TilesOfAnotherKindAreRefusedByName)
              return t;
          },
          640, 480, "79 bytes per plane line; 640 pixels need 80"},
+        {"far more bytes per plane line than any tile has",
+         [&] {
+             std::vector<std::uint8_t> t = tile;
+             t[66] = 0x01;
+             t[67] = 0x04;  // 1025
+             return t;
+         },
+         640, 480, "1025 bytes per plane line; a chart tile has at most 1024"},
         {"more bytes per plane line than needed (100 pixels in 14 bytes) fits",
          [&] { return PadPlaneLines(PcxTileBytes(PatternMosaic(100, 30, 1), 100, 30, DistinctPalette()), 1); }, 100,
          30, nullptr},
