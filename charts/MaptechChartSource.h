@@ -41,33 +41,33 @@ class MaptechChartSource {
 public:
     // The record's header path, and the paths derived from it.
     void SetHeaderPath(const std::filesystem::path& headerPath);
-    const MaptechPaths& Paths() const { return m_paths; }
+    const maptech::MaptechPaths& Paths() const { return m_paths; }
 
     // Reads and checks the header. While a chart is opened on its record (`opening`), a
     // header that is missing, behind a bad path or unreadable offers Retry and Cancel; an
     // install reports the failure. Every failure is shown; false then.
     bool ReadHeader(const std::filesystem::path& path, bool opening);
-    const MaptechHeader& Header() const { return m_header; }
+    const maptech::MaptechHeader& Header() const { return m_header; }
 
     // Reads tile A01's header: the chart's palette and the size of every tile. A tile that
     // cannot be opened is reported with `openErrorKind` (against `document` when that is
     // the chart kind); one that cannot be a chart's first tile, or a palette of no colours,
     // is shown as a read error. `day` gets the palette; false after a report.
     bool ReadPalette(const std::filesystem::path& path, int openErrorKind, CCorvexDoc* document, pf::Palette& day);
-    const PcxHeader& FirstTile() const { return m_firstTile; }
+    const maptech::PcxHeader& FirstTile() const { return m_firstTile; }
     std::int32_t ColorCount() const { return m_colorCount; }
 
     // The drawn area of the image (NW, NE, SW, SE records); set by the chart's Open.
-    TileCorners& Corners() { return m_tileCorners; }
-    const TileCorners& Corners() const { return m_tileCorners; }
+    maptech::TileCorners& Corners() { return m_tileCorners; }
+    const maptech::TileCorners& Corners() const { return m_tileCorners; }
 
     // Renders `rect` (view pixels, right and bottom included) of the image at zoom z,
     // (x0, y0) being the image pixel at its top-left, inside the drawn area cut to
     // `limit` (inclusive image pixels). A tile that cannot be read offers Retry through the
     // chart error report against `document` (the chart window then closes unless the user
     // retries); a tile that cannot be drawn is reported by name. False after a report.
-    bool DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRect& rect, std::int32_t zoom,
-                     const TileArea& limit, ChartImage& image, CCorvexDoc* document);
+    bool DecodeTiles(std::int32_t x0, std::int32_t y0, const maptech::InclusiveRect& rect, std::int32_t zoom,
+                     const maptech::TileArea& limit, ChartImage& image, CCorvexDoc* document);
 
     // Installs the header `fileName` of `sourceDirectory` (the medium's header folder)
     // under `chartDirectory`, copying the chart's files or using them in place, and gives
@@ -88,12 +88,12 @@ public:
 private:
     std::optional<std::span<const std::uint8_t>> LoadTile(std::int32_t column, std::int32_t row, CCorvexDoc* document);
 
-    MaptechPaths m_paths;
-    MaptechHeader m_header;
-    PcxHeader m_firstTile;
+    maptech::MaptechPaths m_paths;
+    maptech::MaptechHeader m_header;
+    maptech::PcxHeader m_firstTile;
     std::int32_t m_colorCount = 0;
-    TileCorners m_tileCorners;
-    TileScratch m_scratch;
+    maptech::TileCorners m_tileCorners;
+    maptech::TileScratch m_scratch;
 };
 
 // The bytes of a file read whole (at most `maxBytes` of them) into the shared chart read

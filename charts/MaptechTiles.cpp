@@ -119,6 +119,18 @@ void SetNeatline(TileCorners& c, const CornerPixels& px, std::int32_t columns, s
     c.se.y = c.sw.y;
 }
 
+std::optional<InclusiveRect> ViewBoxOf(const TileArea& area, std::int32_t x0, std::int32_t y0, std::int32_t zoom,
+                                       const InclusiveRect& rect)
+{
+    const std::int64_t z = std::max<std::int32_t>(zoom, 1);
+    const Span cols = SampledSpan(rect.left, x0, z, area.left, area.right, rect.left, rect.right);
+    const Span rows = SampledSpan(rect.top, y0, z, area.top, area.bottom, rect.top, rect.bottom);
+    if (cols.empty() || rows.empty())
+        return std::nullopt;
+    return InclusiveRect{std::int32_t(cols.first), std::int32_t(rows.first), std::int32_t(cols.last),
+                         std::int32_t(rows.last)};
+}
+
 TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRect& rect, std::int32_t zoom,
                              const TileArea& area, const PcxHeader& first, const TileLoader& load,
                              const ImageTarget& target, TileScratch& scratch)

@@ -88,6 +88,11 @@ struct InclusiveRect {
     std::int32_t bottom = 0;
 };
 
+// The view pixels of `rect` that show a pixel of `area` at zoom z, (x0, y0) being the image
+// pixel at the rectangle's top-left; nothing when none does.
+std::optional<InclusiveRect> ViewBoxOf(const TileArea& area, std::int32_t x0, std::int32_t y0, std::int32_t zoom,
+                                       const InclusiveRect& rect);
+
 // Gives the whole file of the tile at a column and row, or nothing when it cannot be
 // read (the loader has told the user; the rendering stops). The bytes must stay valid
 // until the next call.

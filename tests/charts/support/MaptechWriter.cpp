@@ -258,14 +258,16 @@ std::vector<std::uint8_t> PatternMosaic(int width, int height, std::uint32_t see
         std::uint8_t* row = m.data() + std::size_t(y) * std::size_t(width);
         const int band = (y / 37) % 4;
         for (int x = 0; x < width;) {
-            int n = lengths[rng() % std::size(lengths)];
-            std::uint8_t v = std::uint8_t(rng() % 16);
-            if (band == 1)
-                v = std::uint8_t((x / 8 + y) % 16);  // stripes: every plane byte differs
-            if (band == 2)
-                n = 1;                               // noise
-            for (int k = 0; k < n && x < width; ++k, ++x)
-                row[x] = band == 2 ? std::uint8_t(rng() % 16) : v;
+            const int n = lengths[rng() % std::size(lengths)];
+            const std::uint8_t v = std::uint8_t(rng() % 16);
+            for (int k = 0; k < n && x < width; ++k, ++x) {
+                if (band == 1)
+                    row[x] = std::uint8_t((x / 3 + y) % 16);  // stripes: neighbouring bytes differ
+                else if (band == 2)
+                    row[x] = std::uint8_t(rng() % 16);        // noise
+                else
+                    row[x] = v;                               // runs of every length
+            }
         }
     }
     return m;
@@ -311,6 +313,38 @@ MaptechChartFiles WriteMaptechChart(const std::filesystem::path& root, const std
         }
     }
     return files;
+}
+
+MaptechTestChart MakeMaptechTestChart(const std::filesystem::path& root, const std::string& name,
+                                      const MaptechHeaderSpec& spec, std::uint32_t seed,
+                                      const MaptechWriteOptions& options)
+{
+    MaptechTestChart chart;
+    chart.spec = spec;
+    const int columns = spec.lastColumn - 'A' + 1;
+    const int rows = (spec.rowsText[0] == ' ' ? 0 : spec.rowsText[0] - '0') * 10 + (spec.rowsText[1] - '0');
+    chart.width = columns * spec.tileWidth;
+    chart.height = rows * spec.tileHeight;
+    const MaptechPalette palette = DistinctPalette();
+    chart.files = WriteMaptechChart(root, name, spec, PatternMosaic(chart.width, chart.height, seed), palette, options);
+    chart.oracle.assign(std::size_t(chart.width) * std::size_t(chart.height), 0xFF);
+    std::size_t i = 0;
+    for (int c = 1; c <= columns; ++c) {
+        for (int r = 1; r <= rows; ++r, ++i) {
+            const std::vector<std::uint8_t> tile = PcxToppmIndices(ReadFileBytes(chart.files.tiles[i]), palette);
+            for (int y = 0; y < spec.tileHeight; ++y)
+                std::copy_n(tile.begin() + std::ptrdiff_t(y) * spec.tileWidth, spec.tileWidth,
+                            chart.oracle.begin() + std::ptrdiff_t((r - 1) * spec.tileHeight + y) * chart.width
+                                + (c - 1) * spec.tileWidth);
+        }
+    }
+    chart.record = std::make_unique<CInstalledChartMaptech>();
+    chart.record->m_headerPath = chart.files.headerPath.string();
+    chart.record->m_inPlace = 1;
+    chart.record->m_projectionCode = spec.projectionCode;
+    chart.record->m_scale = spec.scale;
+    chart.record->m_name = CInstalledChartMaptech::DisplayName(spec.number, spec.title);
+    return chart;
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)

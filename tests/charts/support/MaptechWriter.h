@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "charts/InstalledChartMaptech.h"
 
 namespace helmora::test {
 
@@ -91,6 +94,22 @@ struct MaptechWriteOptions {
 MaptechChartFiles WriteMaptechChart(const std::filesystem::path& root, const std::string& name,
                                     const MaptechHeaderSpec& spec, const std::vector<std::uint8_t>& mosaic,
                                     const MaptechPalette& palette, const MaptechWriteOptions& options = {});
+
+// A synthetic chart on disk with its record (used in place), and pcxtoppm's decoding of its
+// tiles as one image: the oracle for what the chart renders.
+struct MaptechTestChart {
+    MaptechChartFiles files;
+    MaptechHeaderSpec spec;
+    int width = 0;   // the whole image
+    int height = 0;
+    std::vector<std::uint8_t> oracle;  // width x height palette indices
+    std::unique_ptr<CInstalledChartMaptech> record;
+
+    std::uint8_t At(std::int64_t x, std::int64_t y) const { return oracle[std::size_t(y * width + x)]; }
+};
+MaptechTestChart MakeMaptechTestChart(const std::filesystem::path& root, const std::string& name,
+                                      const MaptechHeaderSpec& spec, std::uint32_t seed,
+                                      const MaptechWriteOptions& options = {});
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);

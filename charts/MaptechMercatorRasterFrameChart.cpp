@@ -1,0 +1,185 @@
+#include "charts/MaptechMercatorRasterFrameChart.h"
+
+#include <algorithm>
+
+#include "charts/InstalledChartMaptech.h"
+#include "charts/MaptechFrameScroll.h"
+#include "model/ErrorReport.h"
+#include "platform/core/Archive.h"
+
+PF_IMPLEMENT_SERIAL(CMaptechMercatorRasterFrameChart, CMaptechMercatorRasterChartBase, 2)
+
+namespace {
+
+std::int32_t Clamp32(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+CMaptechMercatorRasterFrameChart::CMaptechMercatorRasterFrameChart() = default;
+CMaptechMercatorRasterFrameChart::~CMaptechMercatorRasterFrameChart() = default;
+
+void CMaptechMercatorRasterFrameChart::Serialize(pf::Archive& ar)
+{
+    SerializeViewState(ar, false);
+}
+
+bool CMaptechMercatorRasterFrameChart::Open(CInstalledChart* record)
+{
+    return OpenChart(record, false);
+}
+
+std::unique_ptr<CChartBase> CMaptechMercatorRasterFrameChart::Clone() const
+{
+    auto clone = std::make_unique<CMaptechMercatorRasterFrameChart>();
+    clone->Open(m_record);
+    CopyViewStateTo(*clone, false);
+    return clone;
+}
+
+maptech::TileArea CMaptechMercatorRasterFrameChart::FrameLimit() const
+{
+    // Consistent with CreateImage's cut of its region, for the strips of the scrolls too.
+    return {0, 0, m_rasterWidth - 2, m_rasterHeight - 2};
+}
+
+bool CMaptechMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
+{
+    SetImageRect(rect);
+    if (!MakeImage(rect, TilePrefix()))
+        return false;
+    const std::int64_t z = EffectiveZoom();
+    pf::Rect region = rect;
+    if (m_rasterHeight - 1 < m_imageHeight * z + m_originPixel.y)
+        region.bottom = Clamp32(rect.top + (std::int64_t(m_rasterHeight) - m_originPixel.y - 2) / z);
+    if (m_rasterWidth - 1 < m_imageWidth * z + m_originPixel.x)
+        region.right = Clamp32(rect.left + (std::int64_t(m_rasterWidth) - m_originPixel.x - 2) / z);
+    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region, FrameLimit());
+}
+
+bool CMaptechMercatorRasterFrameChart::UpdateImage(const pf::Rect& rect, bool force)
+{
+    m_degPerPixel = m_zoom * m_degPerImagePixel;
+    return UpdateImageAsUsual(rect, m_imageRect, force);
+}
+
+bool CMaptechMercatorRasterFrameChart::RebuildImage(const pf::Rect& rect)
+{
+    return UpdateImageAsUsual(rect, m_imageRect, true);
+}
+
+bool CMaptechMercatorRasterFrameChart::Draw(pf::Dc& dc, const pf::Rect& rect)
+{
+    return DrawImage(dc, rect);
+}
+
+bool CMaptechMercatorRasterFrameChart::ScrollNorth(const pf::Rect& rect, std::int32_t& n)
+{
+    const std::int32_t z = EffectiveZoom();
+    const maptech::FrameStep step = maptech::StepBack(m_originPixel.y, n, rect.bottom, z);
+    n = step.n;
+    if (step.origin == m_originPixel.y)
+        return true;
+    m_viewNorthing += m_unitsPerPixelY * n * z;
+    m_originPixel.y = step.origin;
+    m_image.Scroll(0, n);
+    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, rect.right, n - 1}, FrameLimit());
+}
+
+bool CMaptechMercatorRasterFrameChart::ScrollSouth(const pf::Rect& rect, std::int32_t& n)
+{
+    const std::int32_t z = EffectiveZoom();
+    if (n > rect.bottom)
+        n = rect.bottom - 1;
+    const maptech::FrameStep step = maptech::StepForward(m_originPixel.y, n, m_imageHeight, m_rasterHeight, z);
+    n = step.n;
+    if (step.origin == m_originPixel.y)
+        return true;
+    m_viewNorthing -= m_unitsPerPixelY * n * z;
+    m_originPixel.y = step.origin;
+    m_image.Scroll(0, -n);
+    return DecodeTilesWithin(m_originPixel.x, Clamp32(std::int64_t(m_imageHeight - n) * z + m_originPixel.y),
+                             {0, rect.bottom - n + 1, rect.right, rect.bottom}, FrameLimit());
+}
+
+bool CMaptechMercatorRasterFrameChart::ScrollWest(const pf::Rect&, std::int32_t& n)
+{
+    const std::int32_t z = EffectiveZoom();
+    const maptech::FrameStep step = maptech::StepBack(m_originPixel.x, n, m_imageWidth, z);
+    n = step.n;
+    if (step.origin == m_originPixel.x)
+        return true;
+    m_viewEasting += z * m_unitsPerPixelX * n;
+    m_originPixel.x = step.origin;
+    m_image.Scroll(n, 0);
+    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, n - 1, m_imageHeight - 1}, FrameLimit());
+}
+
+bool CMaptechMercatorRasterFrameChart::ScrollEast(const pf::Rect&, std::int32_t& n)
+{
+    const std::int32_t z = EffectiveZoom();
+    const maptech::FrameStep step =
+        maptech::StepForward(m_originPixel.x, std::min(n, m_imageWidth), m_imageWidth, m_rasterWidth, z);
+    n = step.n;
+    if (step.origin == m_originPixel.x)
+        return true;
+    m_viewEasting -= m_unitsPerPixelX * n * z;
+    m_originPixel.x = step.origin;
+    m_image.Scroll(-n, 0);
+    return DecodeTilesWithin(Clamp32(std::int64_t(m_imageWidth - n) * z + m_originPixel.x), m_originPixel.y,
+                             {m_imageWidth - n, 0, m_imageWidth - 1, m_imageHeight - 1}, FrameLimit());
+}
+
+void CMaptechMercatorRasterFrameChart::CenterOn(const LatLon& position, const pf::Rect& rect)
+{
+    if (position.IsUndefined())
+        return;
+    const pf::Point p = ImagePixelOf(position);
+    const std::int64_t z = EffectiveZoom();
+    std::int64_t x = p.x - std::int64_t((rect.right - rect.left) / 2) * z;
+    std::int64_t y = p.y - std::int64_t((rect.bottom - rect.top) / 2) * z;
+    if (m_rasterWidth - 1 < std::int64_t(rect.right - rect.left) * z + x)
+        x = m_rasterWidth + z * (rect.left - rect.right) - 1;
+    if (m_rasterHeight - 1 < z * (rect.bottom - rect.top) + y)
+        y = m_rasterHeight - z * (rect.bottom - rect.top) - 1;
+    m_originPixel = {Clamp32(std::max<std::int64_t>(x, 0)), Clamp32(std::max<std::int64_t>(y, 0))};
+    SetViewProjectionFromOrigin();
+    m_origin = MercatorToGeo(m_viewEasting, m_viewNorthing);
+}
+
+LatLon CMaptechMercatorRasterFrameChart::PixelToLatLon(std::int32_t x, std::int32_t y) const
+{
+    return PositionOfViewPoint(x, y);
+}
+
+LatLon CMaptechMercatorRasterFrameChart::PointToLatLon(const pf::Point& p) const
+{
+    return PositionOfViewPoint(p.x, p.y);
+}
+
+pf::Point CMaptechMercatorRasterFrameChart::LatLonToImagePixel(const LatLon& position) const
+{
+    return ImagePixelOf(position);
+}
+
+pf::Point CMaptechMercatorRasterFrameChart::LatLonToViewPixel(const LatLon& position) const
+{
+    return ViewPixelOf(position);
+}
+
+double CMaptechMercatorRasterFrameChart::PixelsToKm(double latitude, std::int32_t pixels) const
+{
+    return KmOfPixels(latitude, pixels);
+}
+
+void CMaptechMercatorRasterFrameChart::SetScaleZoom(std::uint32_t, std::int32_t zoom)
+{
+    m_zoom = zoom;
+}
+
+pf::Size CMaptechMercatorRasterFrameChart::GetImageSize() const
+{
+    return {m_rasterWidth, m_rasterHeight};
+}
