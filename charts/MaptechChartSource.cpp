@@ -93,8 +93,10 @@ bool MaptechChartSource::ReadHeader(const fs::path& path, bool opening)
     return true;
 }
 
-bool MaptechChartSource::ReadPalette(const fs::path& path, int openErrorKind, CCorvexDoc* document, pf::Palette& day)
+bool MaptechChartSource::ReadPalette(const fs::path& named, int openErrorKind, CCorvexDoc* document, pf::Palette& day)
 {
+    // A chart used in place may sit on a medium that shows its names in lower case.
+    const fs::path path = maptech::FindOnMedium(named).value_or(named);
     std::vector<std::uint8_t> bytes(maptech::kPcxHeaderSize);
     try {
         pf::File file = pf::File::Open(path, pf::File::Mode::Read);

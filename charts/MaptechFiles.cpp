@@ -73,7 +73,11 @@ InstallPlan PlanInstall(const fs::path& sourceDirectory, const fs::path& chartDi
     plan.headerDirectory = Folder(chartDirectory) / "maptech" / "charthdr";
     plan.headerPath = plan.headerDirectory / fileName;
     plan.tileDirectory = Folder(chartDirectory) / "maptech" / name;
-    if (pf::EqualsNoCase(source.string(), plan.headerDirectory.string()))
+    // Already where installs put it: the same folder (on Linux, names that differ in case
+    // are other folders).
+    std::error_code ec;
+    if (source.lexically_normal() == plan.headerDirectory.lexically_normal() ||
+        fs::equivalent(source, plan.headerDirectory, ec))
         return plan;
     plan.copies = true;
     plan.header = {source / (name + ".HDR"), plan.headerPath};

@@ -55,7 +55,7 @@ struct InstallPlan {
 // the header stays where it is. Otherwise the header is copied into
 // <chart directory>/maptech/charthdr/ and the tiles from <medium root>/N/ into
 // <chart directory>/maptech/N/, unless the source folder already is that header folder
-// (compared without regard to case).
+// (the same folder, under any spelling of its path).
 InstallPlan PlanInstall(const std::filesystem::path& sourceDirectory, const std::filesystem::path& chartDirectory,
                         const std::string& fileName, bool inPlace, std::int32_t columns, std::int32_t rows);
 

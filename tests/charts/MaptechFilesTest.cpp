@@ -39,8 +39,11 @@ TEST(MaptechFiles, InstallPlans)
         {"copied", "/media/cd/CHARTHDR/", false, "/home/u/charts/maptech/charthdr/18441.HDR", true},
         {"from the installed header folder", "/home/u/charts/maptech/charthdr/", false,
          "/home/u/charts/maptech/charthdr/18441.HDR", false},
-        {"from the installed header folder in other case", "/home/u/charts/MAPTECH/CHARTHDR", false,
+        {"from the installed header folder, spelt otherwise", "/home/u/charts/./maptech//charthdr", false,
          "/home/u/charts/maptech/charthdr/18441.HDR", false},
+        // Names that differ in case are other folders here.
+        {"from a folder named like it in capitals", "/home/u/charts/MAPTECH/CHARTHDR", false,
+         "/home/u/charts/maptech/charthdr/18441.HDR", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
