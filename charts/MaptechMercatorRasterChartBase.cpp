@@ -216,7 +216,7 @@ void CMaptechMercatorRasterChartBase::SetImageRect(const pf::Rect& rect)
 
 void CMaptechMercatorRasterChartBase::SerializeViewState(pf::Archive& ar, bool withViewProjection)
 {
-    TransferLatLon(ar, m_origin);
+    m_origin.Serialize(ar);
     ar.Transfer(m_originPixel.x);
     ar.Transfer(m_originPixel.y);
     ar.Transfer(m_zoom);

@@ -37,11 +37,13 @@ std::unique_ptr<CChartBase> CMaptechMercatorRasterGridChart::Clone() const
     return clone;
 }
 
-void CMaptechMercatorRasterGridChart::FillMargins(const pf::Rect& rect)
+void CMaptechMercatorRasterGridChart::PaintMargins(const pf::Rect& rect)
 {
-    // Every view pixel that shows no pixel of the neatline gets the plotting grid's paper,
-    // exactly up to the first and last sampled chart pixels, so no row or column is left
-    // over at any zoom.
+    // Every view pixel that samples no pixel of the neatline starts as the plotting grid's
+    // paper, exactly up to the first and last sampled chart pixels; the plotting grid is
+    // then drawn over the margins. (The margins end a whole zoom step short of the chart
+    // on its north and west sides when the origin is no whole number of steps from it;
+    // the paper covers that row or column.)
     const maptech::TileArea area =
         maptech::AreaOf(m_source.Corners(), m_source.FirstTile().Width(), m_source.FirstTile().Height());
     const std::uint8_t white = std::uint8_t(NearestToWhite());
@@ -50,12 +52,13 @@ void CMaptechMercatorRasterGridChart::FillMargins(const pf::Rect& rect)
         area, m_originPixel.x, m_originPixel.y, EffectiveZoom(), {rect.left, rect.top, rect.right, rect.bottom});
     if (!box) {
         m_image.Fill(view, white);
-        return;
+    } else {
+        m_image.Fill({view.left, view.top, view.right, box->top}, white);
+        m_image.Fill({view.left, box->bottom + 1, view.right, view.bottom}, white);
+        m_image.Fill({view.left, box->top, box->left, box->bottom + 1}, white);
+        m_image.Fill({box->right + 1, box->top, view.right, box->bottom + 1}, white);
     }
-    m_image.Fill({view.left, view.top, view.right, box->top}, white);
-    m_image.Fill({view.left, box->bottom + 1, view.right, view.bottom}, white);
-    m_image.Fill({view.left, box->top, box->left, box->bottom + 1}, white);
-    m_image.Fill({box->right + 1, box->top, view.right, box->bottom + 1}, white);
+    FillMargins(m_originPixel.x, m_originPixel.y, rect);
 }
 
 bool CMaptechMercatorRasterGridChart::CreateImage(const pf::Rect& rect)
@@ -63,7 +66,7 @@ bool CMaptechMercatorRasterGridChart::CreateImage(const pf::Rect& rect)
     SetImageRect(rect);
     if (!MakeImage(rect, TilePrefix()))
         return false;
-    FillMargins(rect);
+    PaintMargins(rect);
     return DecodeTiles(m_originPixel.x, m_originPixel.y, rect);
 }
 
@@ -99,7 +102,7 @@ bool CMaptechMercatorRasterGridChart::ScrollNorth(const pf::Rect& rect, std::int
     m_viewNorthing += EffectiveZoom() * m_unitsPerPixelY * n;
     FollowViewProjection();
     m_image.Scroll(0, n);
-    FillMargins(rect);
+    PaintMargins(rect);
     return DecodeTiles(m_originPixel.x, m_originPixel.y, {0, 0, rect.right, n - 1});
 }
 
@@ -119,7 +122,7 @@ bool CMaptechMercatorRasterGridChart::ScrollSouth(const pf::Rect& rect, std::int
     m_viewNorthing -= m_unitsPerPixelY * n * z;
     FollowViewProjection();
     m_image.Scroll(0, -n);
-    FillMargins(rect);
+    PaintMargins(rect);
     return DecodeTiles(m_originPixel.x, Clamp32((m_imageHeight - n) * z + m_originPixel.y),
                        {0, rect.bottom - n + 1, rect.right, rect.bottom});
 }
@@ -135,7 +138,7 @@ bool CMaptechMercatorRasterGridChart::ScrollEast(const pf::Rect& rect, std::int3
     m_viewEasting -= m_unitsPerPixelX * z * n;
     FollowViewProjection();
     m_image.Scroll(-n, 0);
-    FillMargins(rect);
+    PaintMargins(rect);
     // The strip reaches the view's last row: the image moved as a whole.
     return DecodeTiles(Clamp32((m_imageWidth - n) * z + m_originPixel.x), m_originPixel.y,
                        {m_imageWidth - n, 0, rect.right, rect.bottom});
@@ -151,7 +154,7 @@ bool CMaptechMercatorRasterGridChart::ScrollWest(const pf::Rect& rect, std::int3
     m_viewEasting += EffectiveZoom() * m_unitsPerPixelX * n;
     FollowViewProjection();
     m_image.Scroll(n, 0);
-    FillMargins(rect);
+    PaintMargins(rect);
     return DecodeTiles(m_originPixel.x, m_originPixel.y, {0, 0, n - 1, m_imageHeight - 1});
 }
 

@@ -38,5 +38,5 @@ private:
     // After the view easting or northing moved: the origin position and pixel.
     void FollowViewProjection();
     // The parts of the view rectangle that show no chart pixel get the plotting grid.
-    void FillMargins(const pf::Rect& rect);
+    void PaintMargins(const pf::Rect& rect);
 };

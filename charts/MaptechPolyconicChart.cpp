@@ -28,7 +28,7 @@ CMaptechPolyconicChart::~CMaptechPolyconicChart() = default;
 
 void CMaptechPolyconicChart::Serialize(pf::Archive& ar)
 {
-    TransferLatLon(ar, m_origin);
+    m_origin.Serialize(ar);
     ar.Transfer(m_originPixel.x);
     ar.Transfer(m_originPixel.y);
     ar.Transfer(m_zoom);
