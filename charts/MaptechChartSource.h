@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,12 @@ public:
     bool ReadHeader(const std::filesystem::path& path, bool opening);
     const maptech::MaptechHeader& Header() const { return m_header; }
 
-    // Reads tile A01's header: the chart's palette and the size of every tile. A tile that
+    // Reads tile A01's header (found on a medium in any case): the chart's palette and the
+    // size of every tile. A tile that
     // cannot be opened is reported with `openErrorKind` (against `document` when that is
-    // the chart kind); one that cannot be a chart's first tile, or a palette of no colours,
-    // is shown as a read error. `day` gets the palette; false after a report.
+    // the chart kind); one that cannot be a chart's first tile is reported with what is
+    // wrong with it, a palette of no colours as a read error. `day` gets the palette;
+    // false after a report.
     bool ReadPalette(const std::filesystem::path& path, int openErrorKind, CCorvexDoc* document, pf::Palette& day);
     const maptech::PcxHeader& FirstTile() const { return m_firstTile; }
     std::int32_t ColorCount() const { return m_colorCount; }
