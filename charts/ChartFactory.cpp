@@ -1,0 +1,93 @@
+// The chart factory: the record-to-class table and the construction of the chart.
+#include "charts/ChartFactory.h"
+
+#include <memory>
+#include <new>
+
+#include "charts/ChartBase.h"
+#include "charts/ChartManager.h"
+#include "charts/InstalledChartEmpty.h"
+#include "charts/InstalledChartMaptech.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "model/ErrorReport.h"
+#include "platform/core/FileSystem.h"
+
+ChartClass ChartClassFor(const CInstalledChart& record, std::int32_t frameMode)
+{
+    const bool framed = frameMode == CHART_MODE_FRAME;
+    if (const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(&record)) {
+        if (pf::EqualsNoCase(noaa->m_projection, "MERCATOR"))
+            return framed ? ChartClass::NOAAMercatorFrame : ChartClass::NOAAMercatorGrid;
+        if (pf::EqualsNoCase(noaa->m_projection, "POLYCONIC"))
+            return ChartClass::NOAAPolyconic;
+        return ChartClass::None;
+    }
+    if (const auto* maptech = dynamic_cast<const CInstalledChartMaptech*>(&record)) {
+        switch (maptech->m_projectionCode) {
+        case 0:
+        case 1:
+        case 3: return framed ? ChartClass::MaptechMercatorFrame : ChartClass::MaptechMercatorGrid;
+        case 2:
+        case 4: return ChartClass::MaptechPolyconic;
+        default: return ChartClass::None;
+        }
+    }
+    if (dynamic_cast<const CInstalledChartEmpty*>(&record))
+        return ChartClass::EmptyMercator;
+    return ChartClass::None;
+}
+
+std::string_view ChartClassName(ChartClass cls)
+{
+    switch (cls) {
+    case ChartClass::None: return "";
+    case ChartClass::NOAAMercatorFrame: return "CNOAAMercatorRasterFrameChart";
+    case ChartClass::NOAAMercatorGrid: return "CNOAAMercatorRasterGridChart";
+    case ChartClass::NOAAPolyconic: return "CNOAAPolyconicRasterChart";
+    case ChartClass::MaptechMercatorFrame: return "CMaptechMercatorRasterFrameChart";
+    case ChartClass::MaptechMercatorGrid: return "CMaptechMercatorRasterGridChart";
+    case ChartClass::MaptechPolyconic: return "CMaptechPolyconicChart";
+    case ChartClass::EmptyMercator: return "CEmptyMercatorChart";
+    }
+    return "";
+}
+
+namespace {
+
+// A new, unopened chart of the class; null for None. Throws std::bad_alloc.
+std::unique_ptr<CChartBase> NewChart(ChartClass cls)
+{
+    switch (cls) {
+    case ChartClass::None:
+    case ChartClass::NOAAMercatorFrame:
+    case ChartClass::NOAAMercatorGrid:
+    case ChartClass::NOAAPolyconic:
+    case ChartClass::MaptechMercatorFrame:
+    case ChartClass::MaptechMercatorGrid:
+    case ChartClass::MaptechPolyconic:
+    case ChartClass::EmptyMercator: return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<CChartBase> CChartManager::CreateChartObject(CInstalledChart* record, std::int32_t frameMode)
+{
+    if (!record)
+        return nullptr;
+    std::unique_ptr<CChartBase> chart;
+    try {
+        chart = NewChart(ChartClassFor(*record, frameMode));
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, record->m_name);
+        return nullptr;
+    }
+    if (!chart)
+        return nullptr;
+    // A chart that cannot open its record has said why.
+    if (!chart->Open(record))
+        return nullptr;
+    chart->SetFrameMode(frameMode);
+    return chart;
+}

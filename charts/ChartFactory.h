@@ -1,0 +1,27 @@
+#pragma once
+// Which chart class shows an installed-chart record, as a table: the record's class, its
+// projection and the frame mode asked for. The chart manager's factory builds the class
+// chosen here (CChartManager::CreateChartObject).
+#include <cstdint>
+#include <string_view>
+
+class CInstalledChart;
+
+enum class ChartClass {
+    None,                 // no chart class knows the record: the factory gives nothing, silently
+    NOAAMercatorFrame,    // CNOAAMercatorRasterFrameChart
+    NOAAMercatorGrid,     // CNOAAMercatorRasterGridChart
+    NOAAPolyconic,        // CNOAAPolyconicRasterChart
+    MaptechMercatorFrame, // CMaptechMercatorRasterFrameChart
+    MaptechMercatorGrid,  // CMaptechMercatorRasterGridChart
+    MaptechPolyconic,     // CMaptechPolyconicChart
+    EmptyMercator,        // CEmptyMercatorChart, the plotting grid
+};
+
+// NOAA records by their projection text (any case): MERCATOR framed or not, POLYCONIC in
+// any mode. Maptech records by projection code: 0, 1 and 3 Mercator framed or not, 2 and 4
+// polyconic. The grid record always gives the grid. Anything else gives None.
+ChartClass ChartClassFor(const CInstalledChart& record, std::int32_t frameMode);
+
+// The class's name as the program spells it ("" for None).
+std::string_view ChartClassName(ChartClass cls);

@@ -1,0 +1,377 @@
+#include "charts/ChartManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "charts/ChartBase.h"
+#include "charts/InstalledChartEmpty.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAMercatorRasterChartBase.h"
+#include "model/AppSettings.h"
+#include "model/ErrorReport.h"
+#include "model/MessageBox.h"
+#include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/File.h"
+#include "platform/core/FileError.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
+
+PF_IMPLEMENT_DYNCREATE(CChartManager, pf::Object)
+
+CChartManager* g_pChartManager = nullptr;
+
+namespace {
+
+ChartManagerHooks& Hooks()
+{
+    static ChartManagerHooks hooks;
+    return hooks;
+}
+
+// The database could not be read: the user is told which file to delete or restore, and
+// the program ends at once. No destructor or exit handler runs, so nothing (this
+// manager's store above all) can write over the file the message names.
+[[noreturn]] void EndWithUnreadableDatabase(const char* caption, const std::string& text)
+{
+    FormattedMessageBox(caption, MB_ICONERROR, "%s", text.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+[[noreturn]] void EndWithOutOfDateDatabase(const std::string& path)
+{
+    EndWithUnreadableDatabase("Old Chartman.dat File",
+                              pf::Format("The file used to store your chart information is out of date. You will "
+                                         "need to delete the file %s before Helmora can run.",
+                                         path.c_str()));
+}
+
+[[noreturn]] void EndWithCorruptDatabase(const std::string& path)
+{
+    EndWithUnreadableDatabase("Corrupt Chartman.Dat File",
+                              pf::Format("The file %s is corrupt. You will need to delete this file or restore "
+                                         "from a backup before Helmora can run.",
+                                         path.c_str()));
+}
+
+std::string SettingsFilePath() { return g_pSettings ? g_pSettings->IniPath() : std::string("the settings file"); }
+
+// Case-folded name order (as a case-blind file system lists), exact order between names
+// that differ only in case, so the order never depends on the directory's.
+bool NameOrder(const std::string& a, const std::string& b)
+{
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
+    const auto lessFolded = [&](char x, char y) { return fold(static_cast<unsigned char>(x)) < fold(static_cast<unsigned char>(y)); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lessFolded))
+        return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lessFolded))
+        return false;
+    return a < b;
+}
+
+// The "*.eap" files of a directory (regular files, or links to them), in name order.
+std::vector<std::string> ListEapFiles(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec)
+        return names;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        const std::filesystem::path& p = it->path();
+        if (!pf::EqualsNoCase(p.extension().string(), ".eap"))
+            continue;
+        std::error_code statError;
+        if (!std::filesystem::is_regular_file(p, statError))
+            continue;
+        names.push_back(p.filename().string());
+    }
+    std::sort(names.begin(), names.end(), NameOrder);
+    return names;
+}
+
+} // namespace
+
+ChartManagerHooks SetChartManagerHooks(ChartManagerHooks hooks)
+{
+    std::swap(Hooks(), hooks);
+    return hooks;
+}
+
+CChartManager::CChartManager()
+{
+    g_pChartManager = this;
+    // Reinstalling a NOAA chart that a window shows would delete the record under it.
+    CNOAAMercatorRasterChartBase::SetOpenChartQuery(
+        [](const std::string& fileName) { return g_pChartManager && g_pChartManager->IsNOAAChartShown(fileName); });
+    LoadSave(true);
+}
+
+CChartManager::~CChartManager()
+{
+    if (m_storeAllowed)
+        LoadSave(false);
+    m_records.Clear();
+    if (g_pChartManager == this) {
+        g_pChartManager = nullptr;
+        CNOAAMercatorRasterChartBase::SetOpenChartQuery({});
+    }
+}
+
+void CChartManager::Serialize(pf::Archive& ar) { m_records.Serialize(ar); }
+
+std::string CChartManager::DatabasePath() const { return m_chartDirectory + kChartDatabaseName; }
+
+void CChartManager::CheckChartDirectory()
+{
+    std::string dir = g_pSettings ? g_pSettings->Value(AppSetting::ChartDirectory)
+                                  : CAppSettings::DefaultValue(AppSetting::ChartDirectory);
+    const std::string asSet = dir;
+    if (ValidateDirectory(dir, 0)) {
+        if (g_pSettings && dir != asSet)
+            g_pSettings->SetValue(AppSetting::ChartDirectory, dir);
+        m_chartDirectory = dir;
+        return;
+    }
+    const std::string fallback = FallbackDirectory();
+    const int answer = FormattedMessageBox(
+        "Registry Error", MB_YESNO,
+        "The entry for 'ChartDirectory' in the settings file %s is incorrect.\n'ChartDirectory' is currently set to: "
+        "%s which is an invalid path.\nWould you like to select a new path or use the directory %s?\nPress <Yes> to "
+        "select a new path or <No> to use the directory %s.",
+        SettingsFilePath().c_str(), dir.c_str(), fallback.c_str(), fallback.c_str());
+    std::string chosen = fallback;
+    if (answer == IDYES) {
+        const auto select = Hooks().selectDirectory;
+        if (select)
+            if (std::optional<std::string> picked = select(fallback); picked && !picked->empty())
+                chosen = pf::WithTrailingSlash(*picked);
+    }
+    if (g_pSettings)
+        g_pSettings->SetValue(AppSetting::ChartDirectory, chosen);
+    m_chartDirectory = chosen;
+}
+
+bool CChartManager::LoadSave(bool loading)
+{
+    CheckChartDirectory();
+    bool ok = true;
+    if (loading)
+        Load();
+    else
+        ok = m_storeAllowed && Store();
+    AppendGridIfEmpty();
+    return ok;
+}
+
+void CChartManager::Load()
+{
+    const std::string path = DatabasePath();
+    pf::File file;
+    try {
+        file = pf::File::Open(path, pf::File::Mode::Read);
+    } catch (const pf::FileError& e) {
+        if (e.cause() != pf::FileError::Cause::NotFound) {
+            // There is a database that cannot be read now (permissions, a broken disk, a
+            // directory in its place): taking that for "no database" would store the grid
+            // alone over it at the end of the run.
+            ReportError(SystemErrorCode(e.osErrno()), ERROR_KIND_FATAL, path);
+        }
+        m_storeAllowed = true;
+        m_records.Append(std::make_unique<CInstalledChartEmpty>());
+        AutoInstall();
+        return;
+    }
+    try {
+        // One byte is the database of a program that has installed nothing yet.
+        if (file.Length() == 1) {
+            file.Close();
+            m_storeAllowed = true;
+            m_records.Append(std::make_unique<CInstalledChartEmpty>());
+            AutoInstall();
+            return;
+        }
+        pf::Archive ar(file, pf::Archive::Mode::Load);
+        Serialize(ar);
+        ar.Close();
+        file.Close();
+    } catch (const pf::ArchiveError& e) {
+        if (e.cause() == pf::ArchiveError::Cause::BadSchema)
+            EndWithOutOfDateDatabase(path);
+        EndWithCorruptDatabase(path);
+    } catch (const pf::FileError&) {
+        EndWithCorruptDatabase(path);
+    } catch (const std::bad_alloc&) {
+        EndWithCorruptDatabase(path);
+    }
+    m_storeAllowed = true;
+}
+
+bool CChartManager::Store()
+{
+    const std::string path = DatabasePath();
+    try {
+        pf::AtomicFile out(path);
+        pf::Archive ar(out.GetFile(), pf::Archive::Mode::Store);
+        Serialize(ar);
+        ar.Close();
+        out.Commit();
+        return true;
+    } catch (const pf::FileError&) {
+    } catch (const pf::ArchiveError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    // The previous database is still in place, whole; the records stay in memory and the
+    // next store (after the next chart, at the end of the run) tries again.
+    FormattedMessageBox("Error Opening File", MB_ICONWARNING,
+                        "Error opening file %s for writing. Either something is wrong with your hard drive or your "
+                        "settings file %s has been corrupted. Run a disk check (e.g. fsck) and then re-install "
+                        "Helmora.",
+                        path.c_str(), SettingsFilePath().c_str());
+    return false;
+}
+
+void CChartManager::AppendGridIfEmpty()
+{
+    if (m_records.IsEmpty())
+        m_records.Append(std::make_unique<CInstalledChartEmpty>());
+}
+
+void CChartManager::AutoInstall()
+{
+    const std::optional<std::filesystem::path> folder = pf::FindFileNoCase(m_chartDirectory, kAutoInstallFolder);
+    if (!folder)
+        return;
+    const std::vector<std::string> names = ListEapFiles(*folder);
+    if (names.empty())
+        return;
+    const std::string dir = pf::WithTrailingSlash(folder->string());
+    std::unique_ptr<IChartInstallProgress> progress;
+    if (const auto create = Hooks().createProgress)
+        progress = create(int(names.size()), kAutoInstallSecondsPerChart);
+    for (const std::string& name : names) {
+        if (progress)
+            progress->SetMessage("Auto-Installing Chart: " + name);
+        InstallNOAAChart(dir, dir, name, true, true);
+        if (progress)
+            progress->Step();
+    }
+}
+
+bool CChartManager::IsRecordShown(const CInstalledChart* record) const
+{
+    const auto shown = Hooks().shownRecords;
+    if (!record || !shown)
+        return false;
+    const std::vector<const CInstalledChart*> records = shown();
+    return std::find(records.begin(), records.end(), record) != records.end();
+}
+
+bool CChartManager::IsNOAAChartShown(const std::string& fileName) const
+{
+    const auto shown = Hooks().shownRecords;
+    if (!shown)
+        return false;
+    // By the record's class, so that a polyconic chart counts as much as a Mercator one.
+    for (const CInstalledChart* record : shown()) {
+        const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(record);
+        if (noaa && pf::EqualsNoCase(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
+            return true;
+    }
+    return false;
+}
+
+CInstalledChart* CChartManager::FindNearestScaleChart(const CChartBase* viewChart, const LatLon& position) const
+{
+    if (!viewChart)
+        return nullptr;
+    return FindNearestScaleChart(viewChart->Scale(), position);
+}
+
+CInstalledChart* CChartManager::FindNearestScaleChart(std::uint32_t viewScale, const LatLon& position) const
+{
+    constexpr std::uint32_t kFarthest = 0xFFFFFFFFu;
+    CInstalledChart* best = nullptr;
+    std::uint32_t bestKey = kFarthest;
+    for (CInstalledChart* record : m_records) {
+        if (!record->ContainsPosition(position))
+            continue;
+        const std::uint32_t scale = record->IsKindOf<CInstalledChartEmpty>() ? kFarthest : record->m_scale;
+        const std::uint32_t key = viewScale > scale ? viewScale - scale : scale - viewScale;
+        if (key < bestKey) {
+            best = record;
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+CCorvexView* CChartManager::OpenChartDialog(const LatLon& position)
+{
+    const ChartManagerHooks hooks = Hooks();
+    std::optional<OpenChartChoice> choice;
+    if (hooks.openChartDialog) {
+        choice = hooks.openChartDialog(position);
+    } else {
+        // Until there is a dialog to choose from, the plotting grid.
+        for (CInstalledChart* record : m_records)
+            if (record->IsKindOf<CInstalledChartEmpty>()) {
+                choice = OpenChartChoice{record, CHART_MODE_GRID, false, false, position};
+                break;
+            }
+    }
+    if (!choice || !choice->record || !hooks.openChartView)
+        return nullptr;
+    CCorvexView* view = hooks.openChartView(choice->record, choice->frameMode, choice->showQuickView);
+    if (!view)
+        return nullptr;
+    if (hooks.setShowCommand)
+        hooks.setShowCommand(view, choice->maximized);
+    if (hooks.centerView) {
+        if (!choice->position.IsUndefined())
+            hooks.centerView(view, choice->position);
+        else if (choice->record->IsKindOf<CInstalledChartEmpty>() && hooks.boatPosition)
+            hooks.centerView(view, hooks.boatPosition());
+    }
+    return view;
+}
+
+void CChartManager::RunUninstallDialog()
+{
+    if (const auto run = Hooks().runUninstallDialog)
+        run(*this);
+}
+
+void CChartManager::RunChartInstaller()
+{
+    if (const auto run = Hooks().runChartInstaller)
+        run(*this);
+}
+
+CChartManager* CreateChartManager()
+{
+    std::unique_ptr<pf::Object> object;
+    try {
+        object = CChartManager::ClassObject().CreateObject();
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    if (!object)
+        ReportError(LastSystemError(), ERROR_KIND_FATAL, "Attempting to create chart manager");
+    // The manager's constructor has set g_pChartManager; it is owned through it from here.
+    return static_cast<CChartManager*>(object.release());
+}
+
+void DeleteChartManager() { delete g_pChartManager; }

@@ -1,0 +1,52 @@
+// Installing and removing charts: the NOAA install shared by the automatic installation
+// and the Chart Installer, and the removal of a chart's files and record.
+#include "charts/ChartManager.h"
+
+#include <memory>
+
+#include "charts/ChartBase.h"
+#include "charts/InstalledChartEmpty.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAMercatorRasterChartBase.h"
+#include "model/MessageBox.h"
+#include "platform/core/FileSystem.h"
+
+CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
+                                                           const std::string& fileName, bool inPlace,
+                                                           [[maybe_unused]] bool makeQuickView)
+{
+    std::unique_ptr<CInstalledChartNOAARaster> record;
+    {
+        CNOAAMercatorRasterChartBase installer;
+        record = installer.Install(sourceDir, chartDir, fileName, inPlace, &m_records);
+    }
+    if (record && pf::EqualsNoCase(record->m_projection, "POLYCONIC")) {
+        // The Mercator reader read the header but not the polyconic calibration.
+        record.reset();
+    }
+    if (!record)
+        return nullptr;
+    auto* added = static_cast<CInstalledChartNOAARaster*>(m_records.Append(std::move(record)));
+    // At once, so that an interrupted installation keeps every chart installed before.
+    LoadSave(false);
+    return added;
+}
+
+void CChartManager::RemoveChart(CInstalledChart* record)
+{
+    if (!record || !m_records.Contains(record) || record->IsKindOf<CInstalledChartEmpty>())
+        return;
+    // Any non-zero value means in place: the user's own files are never deleted.
+    if (record->m_inPlace == 0) {
+        // Opened as the program shows it (framed where it must be), so that the chart
+        // class that deletes the files is the one that reads them.
+        const std::int32_t mode = record->NeedsFrameView() ? CHART_MODE_FRAME : CHART_MODE_GRID;
+        if (std::unique_ptr<CChartBase> chart = CreateChartObject(record, mode))
+            chart->RemoveChartFiles();
+        else
+            FormattedMessageBox("Error Removing Chart", MB_OK,
+                                "An error occured while removing the chart.  The chart files will need to be "
+                                "manually deleted.");
+    }
+    record->Uninstall(m_records);
+}
