@@ -6,9 +6,13 @@
 
 #include "charts/ChartBase.h"
 #include "charts/ChartManager.h"
+#include "charts/EmptyMercatorChart.h"
 #include "charts/InstalledChartEmpty.h"
 #include "charts/InstalledChartMaptech.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/MaptechMercatorRasterFrameChart.h"
+#include "charts/MaptechMercatorRasterGridChart.h"
+#include "charts/MaptechPolyconicChart.h"
 #include "model/ErrorReport.h"
 #include "platform/core/FileSystem.h"
 
@@ -61,11 +65,11 @@ std::unique_ptr<CChartBase> NewChart(ChartClass cls)
     case ChartClass::None:
     case ChartClass::NOAAMercatorFrame:
     case ChartClass::NOAAMercatorGrid:
-    case ChartClass::NOAAPolyconic:
-    case ChartClass::MaptechMercatorFrame:
-    case ChartClass::MaptechMercatorGrid:
-    case ChartClass::MaptechPolyconic:
-    case ChartClass::EmptyMercator: return nullptr;
+    case ChartClass::NOAAPolyconic: return nullptr;
+    case ChartClass::MaptechMercatorFrame: return std::make_unique<CMaptechMercatorRasterFrameChart>();
+    case ChartClass::MaptechMercatorGrid: return std::make_unique<CMaptechMercatorRasterGridChart>();
+    case ChartClass::MaptechPolyconic: return std::make_unique<CMaptechPolyconicChart>();
+    case ChartClass::EmptyMercator: return std::make_unique<CEmptyMercatorChart>();
     }
     return nullptr;
 }

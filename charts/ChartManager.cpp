@@ -270,22 +270,22 @@ void CChartManager::AutoInstall()
     }
 }
 
-bool CChartManager::IsRecordShown(const CInstalledChart* record) const
+std::vector<const CInstalledChart*> CChartManager::ShownRecords() const
 {
     const auto shown = Hooks().shownRecords;
-    if (!record || !shown)
-        return false;
-    const std::vector<const CInstalledChart*> records = shown();
-    return std::find(records.begin(), records.end(), record) != records.end();
+    return shown ? shown() : std::vector<const CInstalledChart*>{};
+}
+
+bool CChartManager::IsRecordShown(const CInstalledChart* record) const
+{
+    const std::vector<const CInstalledChart*> records = ShownRecords();
+    return record && std::find(records.begin(), records.end(), record) != records.end();
 }
 
 bool CChartManager::IsNOAAChartShown(const std::string& fileName) const
 {
-    const auto shown = Hooks().shownRecords;
-    if (!shown)
-        return false;
     // By the record's class, so that a polyconic chart counts as much as a Mercator one.
-    for (const CInstalledChart* record : shown()) {
+    for (const CInstalledChart* record : ShownRecords()) {
         const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(record);
         if (noaa && pf::EqualsNoCase(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
             return true;

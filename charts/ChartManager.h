@@ -126,7 +126,9 @@ public:
     // is not written (the end of the process writes it).
     void RemoveChart(CInstalledChart* record);
 
-    // Whether a chart window shows this record.
+    // The records the chart windows show now (none without the shell's hook), and
+    // whether one of them is this record.
+    std::vector<const CInstalledChart*> ShownRecords() const;
     bool IsRecordShown(const CInstalledChart* record) const;
     // Whether a chart window shows a NOAA chart (Mercator or polyconic) whose file has
     // this name, without regard to case: such a chart cannot be reinstalled.

@@ -17,10 +17,12 @@
 #include "charts/InstalledChartEmpty.h"
 #include "charts/InstalledChartMaptech.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/MaptechMercatorRasterChartBase.h"
 #include "model/ErrorReport.h"
 #include "platform/core/File.h"
 #include "tests/charts/ChartManagerSupport.h"
 #include "tests/charts/support/KapWriter.h"
+#include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 
@@ -510,4 +512,90 @@ TEST_F(ChartManagerTest, OpenChartStandInOpensTheGridAndCentresIt)
     opened.showCommands = 0;
     EXPECT_EQ(manager.OpenChartDialog({1, 1}), nullptr);
     EXPECT_EQ(opened.showCommands, 0);
+}
+
+TEST_F(ChartManagerTest, TheFactoryOpensTheChartOfTheRecordInTheModeGiven)
+{
+    CChartManager manager;
+    ScriptedMessageBoxes boxes;
+    helmora::test::MaptechHeaderSpec mercator;
+    mercator.projectionCode = 3;
+    helmora::test::MaptechHeaderSpec polyconic;
+    polyconic.projectionCode = 4;
+    helmora::test::MaptechTestChart mercatorChart =
+        helmora::test::MakeMaptechTestChart(TestDir() / "m", "MERC0001", mercator, 1);
+    helmora::test::MaptechTestChart polyconicChart =
+        helmora::test::MakeMaptechTestChart(TestDir() / "p", "POLY0001", polyconic, 2);
+    ASSERT_TRUE(mercatorChart.record && polyconicChart.record);
+    ASSERT_EQ(mercatorChart.record->m_projectionCode, 3);
+    ASSERT_EQ(polyconicChart.record->m_projectionCode, 4);
+    CInstalledChart* grid = manager.m_records.At(0);
+    struct Case {
+        const char* name;
+        CInstalledChart* record;
+        std::int32_t mode;
+        ChartClass expected;
+    };
+    const Case cases[] = {
+        {"the grid", grid, CHART_MODE_GRID, ChartClass::EmptyMercator},
+        {"the grid, framed", grid, CHART_MODE_FRAME, ChartClass::EmptyMercator},
+        {"Maptech Mercator framed", mercatorChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechMercatorFrame},
+        {"Maptech Mercator in grid mode", mercatorChart.record.get(), CHART_MODE_GRID, ChartClass::MaptechMercatorGrid},
+        {"Maptech polyconic, framed", polyconicChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechPolyconic},
+        {"Maptech polyconic, the mode as given", polyconicChart.record.get(), CHART_MODE_GRID,
+         ChartClass::MaptechPolyconic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CChartBase> chart = manager.CreateChartObject(c.record, c.mode);
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->GetRuntimeClass().Name(), ChartClassName(c.expected));
+        EXPECT_EQ(chart->Record(), c.record);
+        EXPECT_EQ(chart->FrameMode(), c.mode);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // A chart whose files are gone: the chart says so (Retry refused), the factory gives nothing.
+    fs::remove(mercatorChart.files.headerPath);
+    boxes.Script({IDCANCEL});
+    EXPECT_EQ(manager.CreateChartObject(mercatorChart.record.get(), CHART_MODE_FRAME), nullptr);
+    EXPECT_GE(boxes.Count(), 1u);
+}
+
+TEST_F(ChartManagerTest, RemovingAChartThatWasCopiedDeletesItsFilesThroughItsChartClass)
+{
+    ScriptedMessageBoxes boxes;
+    helmora::test::MaptechHeaderSpec spec;
+    spec.number = "BC12345";
+    spec.projectionCode = 1;
+    const helmora::test::MaptechChartFiles medium = helmora::test::WriteMaptechChart(
+        TestDir() / "cdrom", "BC12345", spec,
+        helmora::test::PatternMosaic((spec.lastColumn - 'A' + 1) * spec.tileWidth, 2 * spec.tileHeight, 3),
+        helmora::test::DistinctPalette());
+    CChartManager manager;
+    CMaptechMercatorRasterChartBase installer;
+    std::unique_ptr<CInstalledChartMaptech> installed = installer.Install(
+        medium.headerPath.parent_path(), m_chartDir, medium.headerPath.filename().string(), false, {&manager.m_records, {}});
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(installed->m_inPlace, 0);
+    const fs::path header = installed->m_headerPath;
+    ASSERT_TRUE(fs::exists(header));
+    CInstalledChart* record = manager.m_records.Append(std::move(installed));
+    manager.RemoveChart(record);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_FALSE(fs::exists(header));
+    EXPECT_TRUE(fs::exists(medium.headerPath)) << "the medium is never touched";
+    EXPECT_THAT(Describe(manager.m_records), ElementsAre(kGrid));
+
+    // A copied chart whose files can no longer be opened loses its record all the same.
+    CInstalledChartMaptech lost;
+    lost.m_headerPath = m_chartDir + "maptech/charthdr/lost.hdr";
+    lost.m_projectionCode = 1;
+    CInstalledChart* lostRecord = manager.m_records.Append(std::make_unique<CInstalledChartMaptech>(lost));
+    boxes.Clear();
+    boxes.SetResponder([](const helmora::test::RecordedMessageBox& b) { return EscapeAnswer(b.type); });
+    manager.RemoveChart(lostRecord);
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Error Removing Chart");
+    EXPECT_THAT(Describe(manager.m_records), ElementsAre(kGrid));
 }
