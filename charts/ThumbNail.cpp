@@ -15,6 +15,9 @@
 #include "charts/InstalledChart.h"
 #include "charts/InstalledChartMaptech.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/MaptechMercatorRasterChartBase.h"
+#include "charts/MaptechMercatorRasterFrameChart.h"
+#include "charts/MaptechPolyconicChart.h"
 #include "model/AppSettings.h"
 #include "model/ErrorReport.h"
 #include "model/MessageBox.h"
@@ -33,8 +36,12 @@ CThumbNail::ChartMaker& Maker()
     return maker;
 }
 
-std::unique_ptr<CChartBase> MakeByRuntimeClass(std::string_view className)
+std::unique_ptr<CChartBase> MakeChart(std::string_view className)
 {
+    if (className == "CMaptechMercatorRasterFrameChart")
+        return std::make_unique<CMaptechMercatorRasterFrameChart>();
+    if (className == "CMaptechPolyconicChart")
+        return std::make_unique<CMaptechPolyconicChart>();
     const pf::RuntimeClass* cls = pf::RuntimeClass::Find(className);
     if (!cls || !cls->CanCreate())
         return nullptr;
@@ -137,10 +144,12 @@ QuickViewReduction CThumbNail::ChooseReduction(const pf::Rect& imageRect)
     return {reduction, {0, 0, w / reduction, h / reduction}};
 }
 
-QuickViewReduction CThumbNail::ChooseReduction(const pf::Rect& imageRect, std::int32_t tileRows)
+QuickViewReduction CThumbNail::ChooseReduction(const pf::Rect& imageRect, std::int32_t tileRows,
+                                               std::int32_t tileHeight)
 {
     QuickViewReduction r = ChooseReduction(imageRect);
-    const std::int32_t rowsPerTile = (kMaptechTileHeight + r.reduction - 1) / r.reduction;
+    const std::int32_t lines = tileHeight > 0 && tileHeight < kMaptechTileHeight ? tileHeight : kMaptechTileHeight;
+    const std::int32_t rowsPerTile = (lines + r.reduction - 1) / r.reduction;
     r.rect.bottom = std::max(0, tileRows) * rowsPerTile;
     return r;
 }
@@ -193,20 +202,32 @@ bool CThumbNail::CreateQuickView(const std::string& fileName, CInstalledChart& r
     const char* className = QuickViewChartClass(record);
     if (!className)
         return fail();
-    std::unique_ptr<CChartBase> chart = Maker() ? Maker()(className) : MakeByRuntimeClass(className);
+    std::unique_ptr<CChartBase> chart = Maker() ? Maker()(className) : MakeChart(className);
     if (!chart || !chart->Open(&record))
-        return fail();
-    // A chart opens with its origin at image pixel (0, 0): the thumbnail shows the whole raster.
-    if (chart->OriginPixel() != pf::Point{0, 0})
         return fail();
 
     const pf::Size size = chart->GetImageSize();
     const pf::Rect imageRect{0, 0, size.cx, size.cy};
-    const auto* tiled = dynamic_cast<const IQuickViewTiledChart*>(chart.get());
+    const maptech::MaptechHeader* tiled = nullptr;
+    if (const auto* m = dynamic_cast<const CMaptechMercatorRasterChartBase*>(chart.get()))
+        tiled = &m->Header();
+    else if (const auto* p = dynamic_cast<const CMaptechPolyconicChart*>(chart.get()))
+        tiled = &p->Header();
     const QuickViewReduction r =
-        tiled ? ChooseReduction(imageRect, tiled->QuickViewTileRows()) : ChooseReduction(imageRect);
+        tiled ? ChooseReduction(imageRect, tiled->TileRows(), tiled->tileHeight) : ChooseReduction(imageRect);
     m_reduction = r.reduction;
+
+    // The thumbnail shows the raster from its corner. A chart that opens elsewhere (a
+    // Maptech chart opens at its neatline) is centred on the corner's position, which a
+    // frame chart keeps its origin at.
+    const pf::Point origin = chart->OriginPixel();
+    const std::int32_t zoom = std::max(1, chart->Zoom());
+    const LatLon corner = chart->PointToLatLon({-origin.x / zoom, -origin.y / zoom});
     chart->SetScaleZoom(0, r.reduction);
+    if (origin != pf::Point{0, 0})
+        chart->CenterOn(corner, r.rect);
+    if (chart->OriginPixel() != pf::Point{0, 0})
+        return fail();
     if (!chart->UpdateImage(r.rect, true))
         return fail();
     if (!WriteQuickView(path, *chart))

@@ -30,14 +30,6 @@
 class CChartBase;
 class CInstalledChart;
 
-// A chart that renders in rows of tiles (Maptech: 480 lines a tile row) answers how many,
-// so that its thumbnail gets the rows it really renders.
-class IQuickViewTiledChart {
-public:
-    virtual ~IQuickViewTiledChart() = default;
-    virtual std::int32_t QuickViewTileRows() const = 0;
-};
-
 // A reduction and the thumbnail rectangle it gives (edges inclusive, as the chart image
 // takes them: the rendered image has right + 1 columns and bottom + 1 rows).
 struct QuickViewReduction {
@@ -64,8 +56,11 @@ public:
     // The power of two nearest to the image's smaller side / 100 (ties to the smaller;
     // at most 32768, 1 below 200 pixels), and the thumbnail rectangle (0, 0, w / r, h / r).
     static QuickViewReduction ChooseReduction(const pf::Rect& imageRect);
-    // The same for a chart of tile rows: the height is the tile rows times ceil(480 / r).
-    static QuickViewReduction ChooseReduction(const pf::Rect& imageRect, std::int32_t tileRows);
+    // The same for a chart of tile rows (Maptech), which renders each tile row to
+    // ceil(tile height / r) rows: the height is the tile rows times that. Every real chart
+    // has tiles of 480 lines; a smaller height from a header is taken as it is.
+    static QuickViewReduction ChooseReduction(const pf::Rect& imageRect, std::int32_t tileRows,
+                                              std::int32_t tileHeight = kMaptechTileHeight);
 
     // The QuickView file name of a chart file: its name with the last three characters
     // replaced by "BMP" (12221_1.KAP gives 12221_1.BMP; a Maptech N.HDR gives N.BMP).
@@ -77,12 +72,16 @@ public:
     // polyconic chart (2, 4); null for anything else (the plotting grid included).
     static const char* QuickViewChartClass(const CInstalledChart& record);
 
-    // Makes the chart object of a class name. The default creates it by its run-time
-    // class (so the class must be linked into the program); tests put their own charts here.
+    // Makes the chart object of a class name. The default knows the Maptech classes and
+    // creates any other by its run-time class (the NOAA frame and polyconic charts, once
+    // linked into the program); tests put their own charts here.
     using ChartMaker = std::function<std::unique_ptr<CChartBase>(std::string_view className)>;
     static void SetChartMaker(ChartMaker maker); // an empty maker restores the default
 
-    // Renders the record's chart at its reduction and writes the QuickView file
+    // Renders the record's whole chart (from image pixel (0, 0); a chart that opens
+    // elsewhere is centred on that pixel's position, which a frame chart then clamps to
+    // its corner) at its reduction (the tile-row variant for Maptech charts) and writes
+    // the QuickView file
     // ThumbNailDirectory + fileName (the directory validated first, prompting; a directory
     // the user chooses then becomes the setting). The record's QuickView path is set to the
     // file, or emptied when the chart cannot be opened or rendered or the file not written;

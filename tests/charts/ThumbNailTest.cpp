@@ -26,7 +26,6 @@
 
 namespace fs = std::filesystem;
 using helmora::test::QuickViewTestChart;
-using helmora::test::QuickViewTiledTestChart;
 
 namespace {
 
@@ -54,22 +53,19 @@ std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) { return s
 struct QuickViewFixture {
     fs::path directory;
     CInstalledChartNOAARaster record;
-    std::int32_t width, height, colors, tileRows;
+    std::int32_t width, height, colors;
     QuickViewTestChart::Seen seen;
     bool failOpen = false, failRender = false;
     pf::Point openOrigin{0, 0};
 
-    QuickViewFixture(std::int32_t w, std::int32_t h, std::int32_t c, std::int32_t rows = 0)
-        : width(w), height(h), colors(c), tileRows(rows)
+    QuickViewFixture(std::int32_t w, std::int32_t h, std::int32_t c) : width(w), height(h), colors(c)
     {
         directory = CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory);
         fs::create_directories(directory);
         record.m_projection = "Mercator";
         CThumbNail::SetChartMaker([this](std::string_view className) -> std::unique_ptr<CChartBase> {
             EXPECT_EQ(className, "CNOAAMercatorRasterFrameChart");
-            std::unique_ptr<QuickViewTestChart> chart =
-                tileRows > 0 ? std::make_unique<QuickViewTiledTestChart>(width, height, colors, tileRows)
-                             : std::make_unique<QuickViewTestChart>(width, height, colors);
+            auto chart = std::make_unique<QuickViewTestChart>(width, height, colors);
             chart->failOpen = failOpen;
             chart->failRender = failRender;
             chart->openOrigin = openOrigin;
@@ -90,6 +86,7 @@ TEST(QuickViewReduction, NearestPowerOfTwoToAHundredthOfTheSmallerSide)
         std::int32_t w, h, tileRows; // tileRows 0: the plain rule
         std::int32_t reduction;
         pf::Rect rect;
+        std::int32_t tileHeight = 480;
     };
     const Case cases[] = {
         {"6000 x 8000: a = 60, c = 32", 6000, 8000, 0, 64, {0, 0, 93, 125}},
@@ -103,13 +100,16 @@ TEST(QuickViewReduction, NearestPowerOfTwoToAHundredthOfTheSmallerSide)
         {"no image", 0, 0, 0, 1, {0, 0, 0, 0}},
         {"Maptech, 5 tile rows at 16: 5 x 30 rows", 2560, 2400, 5, 16, {0, 0, 160, 150}},
         {"Maptech, 5 tile rows at 64: 5 x 8 rows", 6400, 2400 * 3, 5, 64, {0, 0, 100, 40}},
-        {"Maptech, 3 tile rows at 1", 640, 150, 3, 1, {0, 0, 640, 1440}},
+        {"Maptech, 3 tile rows at 1", 640, 1440, 3, 4, {0, 0, 160, 360}},
+        {"Maptech tiles of 48 lines, at 1", 192, 96, 2, 1, {0, 0, 192, 96}, 48},
+        {"Maptech tiles of 50 lines, at 2", 300, 300, 6, 2, {0, 0, 150, 150}, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pf::Rect image{0, 0, c.w, c.h};
         const QuickViewReduction r =
-            c.tileRows > 0 ? CThumbNail::ChooseReduction(image, c.tileRows) : CThumbNail::ChooseReduction(image);
+            c.tileRows > 0 ? CThumbNail::ChooseReduction(image, c.tileRows, c.tileHeight)
+                           : CThumbNail::ChooseReduction(image);
         EXPECT_EQ(r.reduction, c.reduction);
         EXPECT_EQ(r.rect, c.rect);
     }
@@ -207,19 +207,6 @@ TEST(QuickViewFiles, ASixThousandByEightThousandChartGivesTheDocumentedFile)
         EXPECT_EQ(row[94], 0);
         EXPECT_EQ(row[95], 0);
     }
-}
-
-TEST(QuickViewFiles, AMaptechChartOfFiveTileRowsGetsFortyOneRows)
-{
-    QuickViewFixture f(6400, 7200, 16, 5);
-    CThumbNail maker;
-    ASSERT_TRUE(maker.CreateQuickView("N.BMP", f.record));
-    const std::vector<std::uint8_t> b = ReadAll(f.PathOf("N.BMP"));
-    ASSERT_GE(b.size(), 54u);
-    EXPECT_EQ(maker.Reduction(), 64);
-    EXPECT_EQ(U32(b, 18), 104u); // 101 columns
-    EXPECT_EQ(U32(b, 22), 41u);
-    EXPECT_EQ(b.size(), 1078u + 104u * 41u);
 }
 
 TEST(QuickViewFiles, WhatIsWrittenLoadsBackAsTheSamePictureInDayAndNightColours)

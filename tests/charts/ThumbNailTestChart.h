@@ -100,17 +100,4 @@ private:
     pf::Rect m_rect;
 };
 
-// The same chart rendered in rows of tiles (as a Maptech chart is).
-class QuickViewTiledTestChart : public QuickViewTestChart, public IQuickViewTiledChart {
-public:
-    QuickViewTiledTestChart(std::int32_t width, std::int32_t height, std::int32_t colors, std::int32_t rows)
-        : QuickViewTestChart(width, height, colors), m_tileRows(rows)
-    {
-    }
-    std::int32_t QuickViewTileRows() const override { return m_tileRows; }
-
-private:
-    std::int32_t m_tileRows;
-};
-
 } // namespace helmora::test

@@ -1,6 +1,7 @@
 // QuickView thumbnails read by Pillow and ImageMagick: every file we write is an 8-bit
 // palette BMP of the expected size whose colours are the chart's and whose pixels are the
-// chart's raster reduced by the thumbnail rule (thumb_check.py).
+// chart's raster reduced by the thumbnail rule (thumb_check.py). The raster comes from the
+// test's own pattern, or for Maptech charts from netpbm's decoding of the chart's tiles.
 #include "charts/ThumbNail.h"
 
 #include <filesystem>
@@ -11,20 +12,52 @@
 #include <gtest/gtest.h>
 
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/MaptechMercatorRasterFrameChart.h"
 #include "model/AppSettings.h"
 #include "platform/core/Text.h"
 #include "tests/charts/ThumbNailTestChart.h"
+#include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
 using helmora::test::QuickViewTestChart;
 
+namespace {
+
+struct Expected {
+    std::int32_t width = 0, height = 0; // of the raster
+    std::int32_t reduction = 1;
+    std::int32_t columns = 0, rows = 0;  // rendered
+    std::int32_t maxX = 0, maxY = 0;     // the last raster column and row shown
+};
+
+// Runs thumb_check.py on a thumbnail against the raster it shows.
+void CheckWithPillowAndImageMagick(const std::string& bmp, const std::vector<std::uint8_t>& raster,
+                                   const pf::Palette& palette, const Expected& e)
+{
+    const fs::path rasterPath = helmora::test::TestDir() / "raster.raw";
+    std::ofstream(rasterPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(raster.data()), std::streamsize(raster.size()));
+    std::string colours;
+    for (const pf::PaletteEntry& c : palette.Entries())
+        colours += pf::Format("%s%02x%02x%02x", colours.empty() ? "" : ",", c.red, c.green, c.blue);
+    const auto r = helmora::test::RunProcess(
+        {helmora::test::Python(), (helmora::test::SourceDir() / "tests/charts/oracle/thumb_check.py").string(), bmp,
+         rasterPath.string(), std::to_string(e.width), std::to_string(e.height), std::to_string(e.reduction),
+         std::to_string(e.columns), std::to_string(e.rows), colours, std::to_string(e.maxX),
+         std::to_string(e.maxY)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+}
+
+} // namespace
+
 TEST(ThumbOracle, PillowAndImageMagickReadEveryThumbnailAsTheReducedRaster)
 {
     struct Case {
         std::int32_t width, height, colors;
-        std::int32_t reduction; // what the rule gives, for the record of the case
+        std::int32_t reduction; // what the rule gives
     };
     const Case cases[] = {
         {1200, 900, 4, 8},    // 151 columns: one byte of padding a row
@@ -34,8 +67,7 @@ TEST(ThumbOracle, PillowAndImageMagickReadEveryThumbnailAsTheReducedRaster)
         {640, 480, 1, 4},     // one colour, 161 columns
         {4096, 4096, 12, 32}, // 129 columns, 129 rows
     };
-    const fs::path directory = CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory);
-    fs::create_directories(directory);
+    fs::create_directories(CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory));
     for (const Case& c : cases) {
         SCOPED_TRACE(pf::Format("%d x %d, %d colours", c.width, c.height, c.colors));
         CThumbNail::SetChartMaker([&c](std::string_view) {
@@ -44,34 +76,78 @@ TEST(ThumbOracle, PillowAndImageMagickReadEveryThumbnailAsTheReducedRaster)
         CInstalledChartNOAARaster record;
         record.m_projection = "MERCATOR";
         CThumbNail maker;
-        const std::string name = pf::Format("T%dx%d.BMP", c.width, c.height);
-        ASSERT_TRUE(maker.CreateQuickView(name, record));
+        ASSERT_TRUE(maker.CreateQuickView(pf::Format("T%dx%d.BMP", c.width, c.height), record));
         CThumbNail::SetChartMaker({});
         ASSERT_EQ(maker.Reduction(), c.reduction);
 
-        // The full raster, as a decoder of the chart file would give it.
-        const fs::path raster = helmora::test::TestDir() / "raster.raw";
-        {
-            std::vector<char> bytes(std::size_t(c.width) * std::size_t(c.height));
-            for (std::int32_t y = 0; y < c.height; ++y)
-                for (std::int32_t x = 0; x < c.width; ++x)
-                    bytes[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] =
-                        char(QuickViewTestChart::Pattern(x, y, c.colors));
-            std::ofstream(raster, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        }
-        std::string palette;
-        const pf::Palette day = QuickViewTestChart::PaletteOf(c.colors);
-        for (const pf::PaletteEntry& e : day.Entries())
-            palette += pf::Format("%s%02x%02x%02x", palette.empty() ? "" : ",", e.red, e.green, e.blue);
+        std::vector<std::uint8_t> raster(std::size_t(c.width) * std::size_t(c.height));
+        for (std::int32_t y = 0; y < c.height; ++y)
+            for (std::int32_t x = 0; x < c.width; ++x)
+                raster[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] =
+                    QuickViewTestChart::Pattern(x, y, c.colors);
+        CheckWithPillowAndImageMagick(record.m_quickViewPath, raster, QuickViewTestChart::PaletteOf(c.colors),
+                                      {c.width, c.height, c.reduction, c.width / c.reduction + 1,
+                                       c.height / c.reduction + 1, c.width - 1, c.height - 1});
+    }
+}
 
-        const std::int32_t columns = c.width / c.reduction + 1;
-        const std::int32_t rows = c.height / c.reduction + 1;
-        const auto r = helmora::test::RunProcess(
-            {helmora::test::Python(),
-             (helmora::test::SourceDir() / "tests/charts/oracle/thumb_check.py").string(), record.m_quickViewPath,
-             raster.string(), std::to_string(c.width), std::to_string(c.height), std::to_string(c.reduction),
-             std::to_string(columns), std::to_string(rows), palette});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "ok\n");
+TEST(ThumbOracle, MaptechThumbnailsAreNetpbmsDecodingOfTheTilesReduced)
+{
+    struct Case {
+        const char* name;
+        std::int16_t projectionCode;
+        std::int16_t tileWidth, tileHeight;
+        char lastColumn;
+        const char* rows;
+        std::int32_t reduction;
+        std::int32_t thumbnailRows; // tile rows x ceil(tile lines / reduction), plus one
+    };
+    const Case cases[] = {
+        {"Mercator, 4 x 5 tiles of 640 x 480", 1, 640, 480, 'D', "05", 16, 5 * 30 + 1},
+        {"Mercator, 3 x 2 tiles of 640 x 480", 0, 640, 480, 'C', "02", 8, 2 * 60 + 1},
+        {"polyconic, 3 x 2 tiles of 64 x 48", 2, 64, 48, 'C', "02", 1, 2 * 48 + 1},
+    };
+    fs::create_directories(CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        helmora::test::MaptechHeaderSpec spec;
+        spec.projectionCode = c.projectionCode;
+        spec.tileWidth = c.tileWidth;
+        spec.tileHeight = c.tileHeight;
+        spec.lastColumn = c.lastColumn;
+        spec.rowsText = c.rows;
+        if (c.projectionCode == 2) { // the reference point at the image's north-west corner
+            spec.imageTop = 0.0;
+            spec.imageBottom = 48.0;
+            spec.imageRight = 122.60;
+            spec.imageLeft = 122.62;
+            spec.neatNorth = 48.0 - 0.0005;
+            spec.neatSouth = 48.0 - 0.003;
+            spec.neatWest = 122.60 - 0.0005;
+            spec.neatEast = 122.60 - 0.003;
+        }
+        const auto t = helmora::test::MakeMaptechTestChart(helmora::test::TestDir() / "cd", "THUMB", spec, 41);
+        if (c.projectionCode != 2) {
+            // The Mercator chart opens at its neatline: the maker must move it to the corner.
+            CMaptechMercatorRasterFrameChart probe;
+            ASSERT_TRUE(probe.Open(t.record.get()));
+            EXPECT_GT(probe.OriginPixel().x, 0);
+            EXPECT_GT(probe.OriginPixel().y, 0);
+        }
+        CThumbNail maker;
+        ASSERT_TRUE(maker.CreateQuickView("THUMB.BMP", *t.record));
+        ASSERT_EQ(maker.Reduction(), c.reduction);
+
+        CThumbNail view;
+        ASSERT_TRUE(view.LoadQuickView(t.record->m_quickViewPath, true));
+        EXPECT_EQ(view.ImageRect().bottom, c.thumbnailRows);
+
+        pf::Palette palette;
+        for (const helmora::test::MaptechRgb& rgb : helmora::test::DistinctPalette())
+            palette.Append({rgb.red, rgb.green, rgb.blue, 0});
+        // Both charts show all of the raster but its last row and column (as a frame does).
+        CheckWithPillowAndImageMagick(t.record->m_quickViewPath, t.oracle, palette,
+                                      {t.width, t.height, c.reduction, t.width / c.reduction + 1, c.thumbnailRows,
+                                       t.width - 2, t.height - 2});
     }
 }

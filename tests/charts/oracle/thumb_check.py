@@ -3,10 +3,12 @@
 chart raster it was made from, reduced by the thumbnail rule: thumbnail pixel (x, y)
 shows raster pixel (z x, z y) (0 beyond the raster and in the row padding).
 
-thumb_check.py BMP RASTER WIDTH HEIGHT REDUCTION COLUMNS ROWS PALETTE
-  RASTER   the full raster, WIDTH x HEIGHT bytes of palette indices, row by row
-  COLUMNS  the columns the chart rendered (the row bytes are COLUMNS rounded up to 4)
-  PALETTE  the day palette as hex rrggbb words joined by commas
+thumb_check.py BMP RASTER WIDTH HEIGHT REDUCTION COLUMNS ROWS PALETTE [MAXX MAXY]
+  RASTER     the full raster, WIDTH x HEIGHT bytes of palette indices, row by row
+  COLUMNS    the columns the chart rendered (the row bytes are COLUMNS rounded up to 4)
+  PALETTE    the day palette as hex rrggbb words joined by commas
+  MAXX MAXY  the last raster column and row the chart shows (a frame chart leaves out
+             the raster's last ones); the whole raster when not given
 Prints "ok", or what differs on standard error with exit status 1.
 """
 import subprocess
@@ -19,6 +21,7 @@ def main():
     bmp, raster_path = sys.argv[1], sys.argv[2]
     width, height, z, columns, rows = (int(v) for v in sys.argv[3:8])
     palette = [bytes.fromhex(w) for w in sys.argv[8].split(",")]
+    max_x, max_y = (int(sys.argv[9]), int(sys.argv[10])) if len(sys.argv) > 10 else (width - 1, height - 1)
     stride = (columns + 3) & ~3
     errors = []
 
@@ -40,7 +43,7 @@ def main():
         bad = 0
         for y in range(rows):
             for x in range(stride):
-                inside = x < columns and x * z < width and y * z < height
+                inside = x < columns and x * z <= max_x and y * z <= max_y
                 want = raster[(y * z) * width + x * z] if inside else 0
                 if px[x, y] != want:
                     if bad < 5:
