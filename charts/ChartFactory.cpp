@@ -16,9 +16,14 @@
 #include "model/ErrorReport.h"
 #include "platform/core/FileSystem.h"
 
+std::int32_t EffectiveFrameMode(const CInstalledChart& record, std::int32_t frameMode)
+{
+    return record.NeedsFrameView() ? CHART_MODE_FRAME : frameMode;
+}
+
 ChartClass ChartClassFor(const CInstalledChart& record, std::int32_t frameMode)
 {
-    const bool framed = frameMode == CHART_MODE_FRAME;
+    const bool framed = EffectiveFrameMode(record, frameMode) == CHART_MODE_FRAME;
     if (const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(&record)) {
         if (pf::EqualsNoCase(noaa->m_projection, "MERCATOR"))
             return framed ? ChartClass::NOAAMercatorFrame : ChartClass::NOAAMercatorGrid;
@@ -92,6 +97,6 @@ std::unique_ptr<CChartBase> CChartManager::CreateChartObject(CInstalledChart* re
     // A chart that cannot open its record has said why.
     if (!chart->Open(record))
         return nullptr;
-    chart->SetFrameMode(frameMode);
+    chart->SetFrameMode(EffectiveFrameMode(*record, frameMode));
     return chart;
 }

@@ -18,9 +18,14 @@ enum class ChartClass {
     EmptyMercator,        // CEmptyMercatorChart, the plotting grid
 };
 
-// NOAA records by their projection text (any case): MERCATOR framed or not, POLYCONIC in
-// any mode. Maptech records by projection code: 0, 1 and 3 Mercator framed or not, 2 and 4
-// polyconic. The grid record always gives the grid. Anything else gives None.
+// The mode a chart of the record is shown in: framed whenever the record may only be
+// shown framed (skewed, small-scale and polyconic charts), else the mode asked for.
+std::int32_t EffectiveFrameMode(const CInstalledChart& record, std::int32_t frameMode);
+
+// NOAA records by their projection text (any case): MERCATOR framed or not, POLYCONIC.
+// Maptech records by projection code: 0, 1 and 3 Mercator framed or not, 2 and 4
+// polyconic. The grid record always gives the grid. Anything else gives None. "Framed" is
+// the effective frame mode.
 ChartClass ChartClassFor(const CInstalledChart& record, std::int32_t frameMode);
 
 // The class's name as the program spells it ("" for None).

@@ -145,8 +145,9 @@ public:
     CCorvexView* OpenChartDialog(const LatLon& position);
 
     // The chart factory: a new chart of the record's class (ChartFactory.h), opened on the
-    // record, in the frame mode given; null when no class knows the record (no message) or
-    // when the chart could not open it (the chart reported why). The caller owns the chart.
+    // record, in the frame mode given (framed, whatever is asked, for a record that may
+    // only be shown framed); null when no class knows the record (no message) or when the
+    // chart could not open it (the chart reported why). The caller owns the chart.
     std::unique_ptr<CChartBase> CreateChartObject(CInstalledChart* record, std::int32_t frameMode);
 
     virtual void RunUninstallDialog();

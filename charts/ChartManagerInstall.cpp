@@ -38,10 +38,9 @@ void CChartManager::RemoveChart(CInstalledChart* record)
         return;
     // Any non-zero value means in place: the user's own files are never deleted.
     if (record->m_inPlace == 0) {
-        // Opened as the program shows it (framed where it must be), so that the chart
-        // class that deletes the files is the one that reads them.
-        const std::int32_t mode = record->NeedsFrameView() ? CHART_MODE_FRAME : CHART_MODE_GRID;
-        if (std::unique_ptr<CChartBase> chart = CreateChartObject(record, mode))
+        // The chart class that deletes the files is the one that reads them (framed where
+        // the record must be).
+        if (std::unique_ptr<CChartBase> chart = CreateChartObject(record, CHART_MODE_GRID))
             chart->RemoveChartFiles();
         else
             FormattedMessageBox("Error Removing Chart", MB_OK,

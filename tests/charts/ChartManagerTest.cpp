@@ -391,9 +391,17 @@ TEST(ChartFactoryTable, RecordClassProjectionAndModeChooseTheChartClass)
         r->m_projection = projection;
         return std::unique_ptr<CInstalledChart>(std::move(r));
     };
-    auto maptech = [](std::int32_t code) {
+    auto maptech = [](std::int32_t code, std::uint32_t scale = 40000) {
         auto r = std::make_unique<CInstalledChartMaptech>();
         r->m_projectionCode = code;
+        r->m_scale = scale;
+        return std::unique_ptr<CInstalledChart>(std::move(r));
+    };
+    auto skewed = [](const char* projection, double skew, std::uint32_t scale) {
+        auto r = std::make_unique<CInstalledChartNOAARaster>();
+        r->m_projection = projection;
+        r->m_skew = skew;
+        r->m_scale = scale;
         return std::unique_ptr<CInstalledChart>(std::move(r));
     };
     struct Case {
@@ -407,6 +415,12 @@ TEST(ChartFactoryTable, RecordClassProjectionAndModeChooseTheChartClass)
         {"NOAA Mercator in grid mode", noaa("MERCATOR"), CHART_MODE_GRID, ChartClass::NOAAMercatorGrid},
         {"NOAA mercator in lower case", noaa("mercator"), CHART_MODE_FRAME, ChartClass::NOAAMercatorFrame},
         {"NOAA Mercator, another mode counts as grid", noaa("Mercator"), 7, ChartClass::NOAAMercatorGrid},
+        {"NOAA Mercator skewed: framed in any mode", skewed("MERCATOR", -0.5, 40000), CHART_MODE_GRID,
+         ChartClass::NOAAMercatorFrame},
+        {"NOAA Mercator at 1:500000: framed in any mode", skewed("MERCATOR", 0, 500000), CHART_MODE_GRID,
+         ChartClass::NOAAMercatorFrame},
+        {"NOAA Mercator at 1:499999 may be shown in grid mode", skewed("MERCATOR", 0, 499999), CHART_MODE_GRID,
+         ChartClass::NOAAMercatorGrid},
         {"NOAA polyconic framed", noaa("POLYCONIC"), CHART_MODE_FRAME, ChartClass::NOAAPolyconic},
         {"NOAA polyconic in any mode and case", noaa("polyconic"), CHART_MODE_GRID, ChartClass::NOAAPolyconic},
         {"NOAA Lambert: none", noaa("LAMBERT CONFORMAL CONIC"), CHART_MODE_FRAME, ChartClass::None},
@@ -415,6 +429,8 @@ TEST(ChartFactoryTable, RecordClassProjectionAndModeChooseTheChartClass)
         {"Maptech 0 framed", maptech(0), CHART_MODE_FRAME, ChartClass::MaptechMercatorFrame},
         {"Maptech 1 grid", maptech(1), CHART_MODE_GRID, ChartClass::MaptechMercatorGrid},
         {"Maptech 3 framed", maptech(3), CHART_MODE_FRAME, ChartClass::MaptechMercatorFrame},
+        {"Maptech 1 at 1:500000: framed in any mode", maptech(1, 500000), CHART_MODE_GRID,
+         ChartClass::MaptechMercatorFrame},
         {"Maptech 2", maptech(2), CHART_MODE_GRID, ChartClass::MaptechPolyconic},
         {"Maptech 4", maptech(4), CHART_MODE_FRAME, ChartClass::MaptechPolyconic},
         {"Maptech 5: none", maptech(5), CHART_MODE_FRAME, ChartClass::None},
@@ -542,7 +558,7 @@ TEST_F(ChartManagerTest, TheFactoryOpensTheChartOfTheRecordInTheModeGiven)
         {"Maptech Mercator framed", mercatorChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechMercatorFrame},
         {"Maptech Mercator in grid mode", mercatorChart.record.get(), CHART_MODE_GRID, ChartClass::MaptechMercatorGrid},
         {"Maptech polyconic, framed", polyconicChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechPolyconic},
-        {"Maptech polyconic, the mode as given", polyconicChart.record.get(), CHART_MODE_GRID,
+        {"Maptech polyconic asked for in grid mode: framed", polyconicChart.record.get(), CHART_MODE_GRID,
          ChartClass::MaptechPolyconic},
     };
     for (const Case& c : cases) {
@@ -551,7 +567,8 @@ TEST_F(ChartManagerTest, TheFactoryOpensTheChartOfTheRecordInTheModeGiven)
         ASSERT_TRUE(chart);
         EXPECT_EQ(chart->GetRuntimeClass().Name(), ChartClassName(c.expected));
         EXPECT_EQ(chart->Record(), c.record);
-        EXPECT_EQ(chart->FrameMode(), c.mode);
+        const bool framed = c.mode == CHART_MODE_FRAME || c.expected == ChartClass::MaptechPolyconic;
+        EXPECT_EQ(chart->FrameMode(), framed ? CHART_MODE_FRAME : CHART_MODE_GRID);
     }
     EXPECT_EQ(boxes.Count(), 0u);
 
