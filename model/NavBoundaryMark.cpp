@@ -78,7 +78,8 @@ void CNavBoundaryMark::UpdateViewData(int view)
         n->UpdateViewData(view);
         n->m_updateNeighbours = true;
     }
-    boundary->UpdateViewData(view);
+    if (!(g_pNavObjects && g_pNavObjects->UpdatingAllForView()))
+        boundary->UpdateViewData(view);
 }
 
 void CNavBoundaryMark::ResolveReferences()

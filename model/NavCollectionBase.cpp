@@ -8,6 +8,7 @@
 #include "model/NavChartView.h"
 #include "model/NavMarkBase.h"
 #include "model/NavObjectManager.h"
+#include "model/UnitSettings.h"
 #include "model/UpdateHints.h"
 #include "platform/gui/Dc.h"
 
@@ -296,11 +297,39 @@ pf::Size CNavCollectionBase::LabelTemplateSize()
     return NavLabelFont().TextExtent(kLabelTemplate);
 }
 
+const CNavCollectionBase::LabelText& CNavCollectionBase::CachedLabel(int leg) const
+{
+    static const LabelText kNone;
+    if (leg < 1 || leg >= int(m_legs.size()))
+        return kNone;
+    if (m_labelCache.size() != m_legs.size())
+        m_labelCache.resize(m_legs.size());
+    const CRangeBearingInfo& info = m_legs[std::size_t(leg)];
+    const int unit = g_pUnits ? g_pUnits->m_distanceUnit.load(std::memory_order_relaxed) : UNIT_METRIC;
+    const BearingReference reference = CurrentBearingReference();
+    LabelText& c = m_labelCache[std::size_t(leg)];
+    if (c.distance != info.m_distance || c.bearing != info.m_bearing || c.unit != unit ||
+        c.reference.trueBearings != reference.trueBearings || c.reference.variationDeg != reference.variationDeg) {
+        c.distance = info.m_distance;
+        c.bearing = info.m_bearing;
+        c.unit = unit;
+        c.reference = reference;
+        c.text = FormatRangeBearing(info.m_distance, info.m_bearing, g_pUnits, reference);
+        c.width = NavLabelFont().TextExtent(c.text).cx;
+    }
+    return c;
+}
+
 std::string CNavCollectionBase::LegLabel(int leg) const
 {
-    if (leg < 1 || leg >= int(m_legs.size()))
-        return {};
-    return FormatRangeBearing(m_legs[std::size_t(leg)].m_distance, m_legs[std::size_t(leg)].m_bearing);
+    auto lock = LockNavModel();
+    return CachedLabel(leg).text;
+}
+
+std::int32_t CNavCollectionBase::LegLabelWidth(int leg) const
+{
+    auto lock = LockNavModel();
+    return CachedLabel(leg).width;
 }
 
 pf::Rect CNavCollectionBase::LegLabelRect(int leg, pf::Point a, pf::Point b) const
@@ -308,7 +337,7 @@ pf::Rect CNavCollectionBase::LegLabelRect(int leg, pf::Point a, pf::Point b) con
     const pf::Size size = LabelTemplateSize();
     // Placed by the template's size; a longer text (a leg of 1000 units or more) widens
     // the box to the right, where the text runs on, so that it is repainted whole.
-    const std::int32_t width = std::max(size.cx, NavLabelFont().TextExtent(LegLabel(leg)).cx);
+    const std::int32_t width = std::max(size.cx, LegLabelWidth(leg));
     const pf::Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
     const std::int32_t left = mid.x - size.cx / 2;
     const std::int32_t top = mid.y - size.cy / 2;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Geodesy.h"
 #include "model/NavObject.h"
 #include "model/RangeBearingInfo.h"
 #include "platform/gui/DrawObjects.h"
@@ -79,8 +80,9 @@ public:
     bool Contains(const CNavMarkBase* mark) const { return IndexOf(mark) >= 0; }
     CNavCollectionViewData* CollectionViewData(int view) const;
 
-    // The label text of leg i (i >= 1).
+    // The label text of leg i (i >= 1), and its width in the label font.
     std::string LegLabel(int leg) const;
+    std::int32_t LegLabelWidth(int leg) const;
     // The label box of leg i between two view points: the label size centred on their
     // midpoint, widened to the text when the text is longer.
     pf::Rect LegLabelRect(int leg, pf::Point a, pf::Point b) const;
@@ -115,6 +117,19 @@ protected:
     void EraseEntries(const CNavMarkBase* mark);
     // After MergeInto appended marks: a route renumbers its points.
     virtual void AfterMerge();
+
+private:
+    // The text and width of a leg's label, kept until the leg, the units or the bearing
+    // reference change: geometry asks for them for every leg at every update.
+    struct LabelText {
+        double distance = -2, bearing = -2;
+        int unit = -1;
+        BearingReference reference;
+        std::string text;
+        std::int32_t width = 0;
+    };
+    const LabelText& CachedLabel(int leg) const;
+    mutable std::vector<LabelText> m_labelCache; // under the model lock
     // The legs and then the geometry in every view.
     void Refresh();
 };

@@ -96,6 +96,8 @@ void CNavMark::UpdateViewData(int view)
         n->UpdateViewData(view);
         n->m_updateNeighbours = true;
     }
+    if (g_pNavObjects && g_pNavObjects->UpdatingAllForView())
+        return; // every route follows in the same pass
     for (const CNavObjRef& ref : m_owners)
         if (ref.m_pObject)
             ref.m_pObject->UpdateViewData(view);

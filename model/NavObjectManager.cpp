@@ -138,7 +138,6 @@ CNavObjectManager::CNavObjectManager(bool withResources)
 
 CNavObjectManager::~CNavObjectManager()
 {
-    m_tearingDown = true;
     SetHintBroadcastShutdown(true);
     g_pBoat = nullptr;
 
@@ -411,10 +410,12 @@ void CNavObjectManager::UpdateAllForView(int index)
     auto lock = LockModel();
     if (!View(index))
         return;
+    m_updatingAll = true;
     for (NavList list : kUpdateOrder)
         for (const CNavObjRef& ref : m_lists[int(list)])
             if (CNavObject* object = ref.m_pObject; object && object->m_visible && object->ViewData(index))
                 object->UpdateViewData(index);
+    m_updatingAll = false;
 }
 
 void CNavObjectManager::OffsetAllForView(int index, std::int32_t dx, std::int32_t dy)

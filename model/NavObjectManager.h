@@ -201,8 +201,9 @@ public:
     }
     std::recursive_mutex& ModelLock() const { return m_lock; }
 
-    // Whether the teardown runs (objects then skip what only matters to a live model).
-    bool TearingDown() const { return m_tearingDown; }
+    // Inside UpdateAllForView (model lock held): positioned objects leave the update of
+    // their collections to it, which updates every collection after them.
+    bool UpdatingAllForView() const { return m_updatingAll; }
 
     // Fields, in the order of their table.
     std::chrono::steady_clock::time_point m_lastSave;
@@ -243,7 +244,7 @@ private:
     std::unordered_map<const void*, std::uint32_t> m_byAddress;
     pf::SymbolStrips m_symbols; // resources 181 (symbols) and 182 (masks)
     std::function<std::chrono::steady_clock::time_point()> m_steadyNow;
-    bool m_tearingDown = false;
+    bool m_updatingAll = false; // under m_lock
 };
 
 extern CNavObjectManager* g_pNavObjects;

@@ -78,7 +78,8 @@ void CNavRangeBearingMark::UpdateViewData(int view)
         n->UpdateViewData(view);
         n->m_updateNeighbours = true;
     }
-    line->UpdateViewData(view);
+    if (!(g_pNavObjects && g_pNavObjects->UpdatingAllForView()))
+        line->UpdateViewData(view);
 }
 
 void CNavRangeBearingMark::ResolveReferences()

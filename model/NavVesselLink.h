@@ -16,7 +16,10 @@ public:
     virtual ~INavVesselLink() = default;
 
     // The boat as a positioned object: its identity, its screen records (its box in each
-    // view) and its place in range/bearing lines.
+    // view) and its place in range/bearing lines. A line that takes the boat in makes
+    // itself known through the object's AddOwnerRef and leaves through RemoveOwnerRef
+    // (which deletes the line unless it is being destroyed already); the boat deletes the
+    // lines anchored on it in its destructor, so that no line keeps it as a member.
     virtual CNavMarkBase& VesselObject() = 0;
 
     // The mark (or man-overboard mark) the boat steers to, and the route it follows; null

@@ -31,15 +31,17 @@ std::vector<std::string> EventNames(const std::string& what);
     class Name : public Base {                                                                     \
         PF_DECLARE_RUNTIME_CLASS(Name)                                                             \
     public:                                                                                        \
-        ~Name() override { Events().push_back({"death", m_name}); }                                \
+        ~Name() override { Events().push_back({"death", Label()}); }                               \
         void Draw(int view, pf::Dc& dc, const pf::Rect& clip) override                             \
         {                                                                                          \
-            Events().push_back({"draw", m_name});                                                  \
+            Events().push_back({"draw", Label()});                                                 \
             if (onDraw)                                                                            \
                 onDraw(dc);                                                                        \
             Base::Draw(view, dc, clip);                                                            \
         }                                                                                          \
         std::function<void(pf::Dc&)> onDraw;                                                       \
+        /* the description when set: names that the objects rewrite stay out of the log */       \
+        std::string Label() const { return m_description.empty() ? m_name : m_description; }      \
     };
 
 NAVTEST_STAND_IN(RecMark, CNavMark)

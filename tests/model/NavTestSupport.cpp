@@ -5,6 +5,7 @@
 
 #include "model/AppSettings.h"
 #include "model/NavClock.h"
+#include "model/NavCollectionBase.h"
 #include "model/NavTrack.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
@@ -44,7 +45,18 @@ StubBoat::~StubBoat()
     if (deaths)
         deaths->push_back("boat");
     m_destroying = true;
+    while (!anchored.empty()) {
+        CNavObject* line = anchored.back();
+        anchored.pop_back();
+        delete line;
+    }
     UnregisterSelf();
+}
+
+void StubBoat::RemoveOwnerRef(CNavObject* line)
+{
+    if (std::erase(anchored, line) > 0 && !m_destroying && !static_cast<CNavCollectionBase*>(line)->m_destroying)
+        delete line;
 }
 
 void StubBoat::ForgetLiveTrack(CNavTrack* track)

@@ -79,6 +79,10 @@ public:
     void Draw(int view, pf::Dc& dc, const pf::Rect& clip) override;
     void UpdateViewData(int view) override;
     bool HitTest(int view, pf::Point point) override { return SymbolBoxHit(view, point); }
+    // Range/bearing lines anchored on the boat, deleted with it.
+    void AddOwnerRef(CNavObject* line) override { anchored.push_back(line); }
+    void RemoveOwnerRef(CNavObject* line) override;
+    std::vector<CNavObject*> anchored;
 
     CNavMarkBase* activeMark = nullptr;
     CNavRoute* activeRoute = nullptr;
