@@ -346,6 +346,7 @@ void SerialPort::Close() noexcept
     if (m_fd < 0)
         return;
     ::tcflush(m_fd, TCOFLUSH);
+    ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
 }
