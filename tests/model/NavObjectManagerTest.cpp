@@ -199,6 +199,57 @@ TEST_F(NavObjectManagerTest, DeletingAnObjectPurgesTheHintsQueuedForIt)
     EXPECT_EQ(recorder.hints, (std::vector<Hint>{{HINT_OBJECT_APPEARANCE_CHANGED, static_cast<CNavObject*>(b)}}));
 }
 
+// What the navigation database's load does: objects made by their classes re-enter under
+// their stored identities, and their references resolve once all are in.
+TEST_F(NavObjectManagerTest, LoadedObjectsReenterUnderTheirIdentitiesAndResolve)
+{
+    auto* route = Make<CNavRoute>("r");
+    std::vector<std::uint32_t> markIds;
+    for (int x : {100, 200}) {
+        auto* m = Make<CNavMark>("m");
+        m->InitNew(route->SelfRef(), chart.At(x, 100), false);
+        route->InsertMark(m);
+        markIds.push_back(m->Id());
+    }
+    const std::uint32_t routeId = route->Id();
+    DeleteNavObjectManager();
+    SetHintBroadcastShutdown(false);
+    CreateNavObjectManager();
+    view = g_pNavObjects->RegisterView(&chart);
+
+    // As stored: the fields and the identities, no pointers.
+    auto loadedRoute = CNavRoute::ClassObject().CreateObject();
+    auto* r = static_cast<CNavRoute*>(loadedRoute.get());
+    ASSERT_TRUE(g_pNavObjects->AdoptLoadedObject(r, routeId));
+    loadedRoute.release();
+    for (std::uint32_t id : markIds) {
+        auto made = CNavMark::ClassObject().CreateObject();
+        auto* m = static_cast<CNavMark*>(made.get());
+        m->m_owners.push_back(CNavObjRef(routeId, nullptr));
+        ASSERT_TRUE(g_pNavObjects->AdoptLoadedObject(m, id));
+        made.release();
+        r->m_marks.push_back(CNavObjRef(id, nullptr));
+    }
+    r->m_legs.resize(r->m_marks.size());
+    for (CNavObject* o : g_pNavObjects->Objects())
+        o->ResolveReferences();
+    EXPECT_EQ(g_pNavObjects->FindObject(routeId), r);
+    ASSERT_EQ(r->MarkCount(), 2);
+    EXPECT_EQ(r->MarkAt(0)->Id(), markIds[0]);
+    EXPECT_TRUE(static_cast<CNavMark*>(r->MarkAt(1))->IsOwnedBy(r));
+    EXPECT_EQ(g_pNavObjects->ListObjects(NavList::Routes), std::vector<CNavObject*>{r});
+    EXPECT_NE(r->MarkAt(0)->ViewData(view), nullptr);
+    // An identity in use, or none, is refused and the object stays the caller's.
+    CNavMark stray;
+    EXPECT_FALSE(g_pNavObjects->AdoptLoadedObject(&stray, routeId));
+    EXPECT_FALSE(g_pNavObjects->AdoptLoadedObject(&stray, 0));
+    EXPECT_EQ(stray.Id(), 0u);
+    // New identities avoid the loaded ones.
+    const std::uint32_t fresh = Make<CNavMark>("new")->Id();
+    EXPECT_NE(fresh, routeId);
+    EXPECT_EQ(std::count(markIds.begin(), markIds.end(), fresh), 0);
+}
+
 // --- views --------------------------------------------------------------------------------
 
 TEST_F(NavObjectManagerTest, AFreedViewIndexIsReusedAndEveryObjectGetsARecordForIt)
