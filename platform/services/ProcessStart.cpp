@@ -142,13 +142,13 @@ ProcessStartResult StartProcess(const std::string& program, const std::vector<st
         records.append(buffer, std::size_t(n));
     }
     ::close(report[0]);
+    // The two processes write in either order.
     pid_t started = 0;
-    Failure failure{int(ProcessStartResult::Step::Fork), ECHILD};  // nothing came back
+    Failure failure{0, 0};
     std::size_t at = 0;
     while (at < records.size()) {
         if (records[at] == 'P' && at + 1 + sizeof started <= records.size()) {
             std::memcpy(&started, records.data() + at + 1, sizeof started);
-            failure = {0, 0};
             at += 1 + sizeof started;
         } else if (records[at] == 'F' && at + 1 + sizeof failure <= records.size()) {
             std::memcpy(&failure, records.data() + at + 1, sizeof failure);
@@ -157,6 +157,8 @@ ProcessStartResult StartProcess(const std::string& program, const std::vector<st
             break;
         }
     }
+    if (failure.error == 0 && started == 0)
+        failure = {int(ProcessStartResult::Step::Fork), ECHILD};  // nothing came back
     if (failure.error != 0) {
         result.error = failure.error;
         result.step = ProcessStartResult::Step(failure.step);
