@@ -100,8 +100,8 @@ std::string PortReportText(const PortReport& r)
                           com, path, group.c_str(), group.c_str());
     }
     case PortProblem::Busy:
-        return pf::Format("COM%d: the device %s is in use by another program.\n"
-                          "Helmora will open it as soon as it is free.",
+        return pf::Format("COM%d: the device %s is in use by another program, or by another COM port of "
+                          "Helmora.\nHelmora will open it as soon as it is free.",
                           com, path);
     case PortProblem::NotATerminal:
         return pf::Format("COM%d: %s is not a serial port.\n"

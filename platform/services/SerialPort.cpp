@@ -173,6 +173,7 @@ SerialFailureKind SerialFailureKindOfErrno(int osErrno, bool portWasOpen)
 {
     switch (osErrno) {
     case ENOENT:
+    case ENOTDIR:
     case ENODEV:
     case ENXIO:
         return portWasOpen ? SerialFailureKind::Vanished : SerialFailureKind::NotFound;
@@ -184,13 +185,10 @@ SerialFailureKind SerialFailureKindOfErrno(int osErrno, bool portWasOpen)
         return SerialFailureKind::Busy;
     case ENOTTY:
     case EISDIR:
-    case ENOTDIR:
         return SerialFailureKind::NotATerminal;
-    case EIO:
-    case EPIPE:
-    case 0: // an end of input: the other end hung up
-        return portWasOpen ? SerialFailureKind::Vanished : SerialFailureKind::Other;
     default:
+        // Once open, any failure of a read or write (EIO above all, or an end of input,
+        // errno 0) means the device is gone.
         return portWasOpen ? SerialFailureKind::Vanished : SerialFailureKind::Other;
     }
 }
