@@ -139,6 +139,12 @@ void CChartManager::CheckChartDirectory()
     std::string dir = g_pSettings ? g_pSettings->Value(AppSetting::ChartDirectory)
                                   : CAppSettings::DefaultValue(AppSetting::ChartDirectory);
     const std::string asSet = dir;
+    // The default lies in this program's own data directory, which nothing else makes on
+    // a fresh system: the first run makes it instead of asking for another.
+    if (dir == CAppSettings::DefaultValue(AppSetting::ChartDirectory)) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
     if (ValidateDirectory(dir, 0)) {
         if (g_pSettings && dir != asSet)
             g_pSettings->SetValue(AppSetting::ChartDirectory, dir);

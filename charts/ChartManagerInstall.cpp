@@ -8,12 +8,13 @@
 #include "charts/InstalledChartEmpty.h"
 #include "charts/InstalledChartNOAARaster.h"
 #include "charts/NOAAMercatorRasterChartBase.h"
+#include "charts/ThumbNail.h"
 #include "model/MessageBox.h"
 #include "platform/core/FileSystem.h"
 
 CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
                                                            const std::string& fileName, bool inPlace,
-                                                           [[maybe_unused]] bool makeQuickView)
+                                                           bool makeQuickView)
 {
     std::unique_ptr<CInstalledChartNOAARaster> record;
     {
@@ -26,6 +27,11 @@ CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& so
     }
     if (!record)
         return nullptr;
+    if (makeQuickView) {
+        // A QuickView that cannot be made leaves the record without one.
+        CThumbNail thumbnail;
+        thumbnail.CreateQuickView(CThumbNail::QuickViewFileName(fileName), *record);
+    }
     auto* added = static_cast<CInstalledChartNOAARaster*>(m_records.Append(std::move(record)));
     // At once, so that an interrupted installation keeps every chart installed before.
     LoadSave(false);

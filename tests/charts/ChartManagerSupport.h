@@ -20,7 +20,8 @@ namespace chartman_test {
 
 namespace fs = std::filesystem;
 
-// g_pSettings for the test's lifetime, with ChartDirectory = dir (which it creates).
+// g_pSettings for the test's lifetime, with ChartDirectory = dir (which it creates) and
+// ThumbNailDirectory the folder thumbs/ beside the settings file.
 class TestSettings {
 public:
     TestSettings(const fs::path& iniPath, const std::string& chartDirectory, bool createDirectory = true)
@@ -29,6 +30,10 @@ public:
         if (createDirectory)
             fs::create_directories(chartDirectory);
         m_settings.SetValue(AppSetting::ChartDirectory, chartDirectory);
+        // QuickViews beside the settings file.
+        const fs::path thumbs = iniPath.parent_path() / "thumbs";
+        fs::create_directories(thumbs);
+        m_settings.SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
         g_pSettings = &m_settings;
     }
     ~TestSettings() { g_pSettings = m_previous; }

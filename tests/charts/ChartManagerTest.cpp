@@ -226,6 +226,20 @@ TEST_F(ChartManagerTest, AChartDirectoryThatCannotBeListedIsAskedForAgain)
     }
 }
 
+TEST_F(ChartManagerTest, TheDefaultChartDirectoryIsMadeOnTheFirstRun)
+{
+    const std::string defaultDir = CAppSettings::DefaultValue(AppSetting::ChartDirectory);
+    ASSERT_FALSE(fs::exists(defaultDir));
+    m_settings.Get().SetValue(AppSetting::ChartDirectory, defaultDir);
+    ScriptedMessageBoxes boxes;
+    {
+        CChartManager manager;
+        EXPECT_EQ(manager.ChartDirectory(), defaultDir);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(defaultDir) / "chartman.dat"));
+}
+
 TEST_F(ChartManagerTest, AFailedStoreSaysSoAndKeepsTheOldDatabaseByteForByte)
 {
     { CChartManager first; }
