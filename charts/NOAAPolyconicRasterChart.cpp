@@ -1,0 +1,430 @@
+#include "charts/NOAAPolyconicRasterChart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <system_error>
+
+#include "charts/BsbCalibration.h"
+#include "charts/BsbRowDecoder.h"
+#include "charts/ChartFiles.h"
+#include "charts/InstalledChartList.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAMercatorRasterChartBase.h"
+#include "charts/NOAARasterFit.h"
+#include "model/ErrorReport.h"
+#include "model/MessageBox.h"
+#include "platform/core/Archive.h"
+#include "platform/core/Text.h"
+
+PF_IMPLEMENT_SERIAL(CNOAAPolyconicRasterChart, CPolyconicChartBase, 2)
+
+namespace {
+
+void ShowChartDataError(const std::string& number)
+{
+    const bsb::BsbMessage m = bsb::ChartDataError(number);
+    FormattedMessageBox(m.caption.c_str(), MB_ICONWARNING, "%s", m.text.c_str());
+}
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The BSB header is read, checked and turned into a record by the one BSB reader of the
+// program; the polyconic chart only adds its own values to that record.
+class HeaderReader final : public CNOAAMercatorRasterChartBase {
+public:
+    bool Read(const std::filesystem::path& path, const std::string& number)
+    {
+        m_number = number;
+        return ReadHeader(path);
+    }
+};
+
+} // namespace
+
+CNOAAPolyconicRasterChart::CNOAAPolyconicRasterChart() = default;
+CNOAAPolyconicRasterChart::~CNOAAPolyconicRasterChart() = default;
+
+void CNOAAPolyconicRasterChart::Serialize(pf::Archive& ar)
+{
+    ar.Transfer(m_origin.latitude);
+    ar.Transfer(m_origin.longitude);
+    ar.Transfer(m_originPixel.x);
+    ar.Transfer(m_originPixel.y);
+    ar.Transfer(m_zoom);
+    if (ar.IsLoading() && m_zoom < 1)
+        m_zoom = 1;
+}
+
+void CNOAAPolyconicRasterChart::TakeRecordValues(const CInstalledChartNOAARaster& rec)
+{
+    m_number = rec.m_number;
+    m_sourceEdition = rec.m_sourceEdition;
+    m_rasterEdition = rec.m_rasterEdition;
+    m_editionDate = rec.m_editionDate;
+    m_depthUnits = rec.m_depthUnits;
+    m_projection = rec.m_projection;
+    m_soundingDatum = rec.m_soundingDatum;
+    m_geodeticDatum = rec.m_geodeticDatum;
+    m_title = rec.m_title;
+    m_version = rec.m_version;
+    m_pixelSizeX = rec.m_pixelSizeX;
+    m_pixelSizeY = rec.m_pixelSizeY;
+    m_rasterHeight = rec.m_rasterHeight;
+    m_rasterWidth = rec.m_rasterWidth;
+    m_colorCount = rec.ColorCount();
+    m_ost = rec.m_ost;
+    m_ifm = rec.m_ifm;
+    m_scale = rec.m_scale;
+    m_colorShift = rec.m_colorShift;
+    m_runMask = rec.m_runMask;
+    m_headerSkew = rec.m_skew;
+    m_skew = rec.m_skew;
+    m_blackIndex = rec.m_blackIndex;
+    m_centralMeridian = rec.m_projParam;
+    m_gridRadius = rec.m_calibration[3];
+    m_refPositions = rec.m_refPositions;
+    m_refPixels = rec.m_refPixels;
+    m_plyPositions = rec.m_plyPositions;
+}
+
+bool CNOAAPolyconicRasterChart::Open(CInstalledChart* record)
+{
+    auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(record);
+    if (!rec)
+        return false;
+    m_record = rec;
+    m_chartPath = rec->m_chartPath;
+    m_number = rec->m_number;
+    for (;;) {
+        const bsb::BsbFile::Status s = m_file.Open(m_chartPath);
+        if (s == bsb::BsbFile::Status::Ok)
+            break;
+        if (s == bsb::BsbFile::Status::BadLayout) {
+            ShowChartDataError(m_number);
+            return false;
+        }
+        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath) != IDRETRY)
+            return false;
+    }
+    TakeRecordValues(*rec);
+    // The file may have been replaced since it was installed: its row index is checked
+    // against the raster the record describes.
+    switch (m_file.ReadRowIndex(m_rasterHeight)) {
+    case bsb::BsbFile::Status::Ok:
+        break;
+    case bsb::BsbFile::Status::BadLayout:
+        ShowChartDataError(m_number);
+        return false;
+    default:
+        ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath);
+        return false;
+    }
+    if (rec->m_palette.IsEmpty() || m_ifm < 1 || m_ifm > 7 || m_scale == 0) {
+        ShowChartDataError(m_number);
+        return false;
+    }
+    SetPalettes(rec->m_palette);
+    m_originPixel = {0, 0};
+    m_zoom = 1;
+    if (!Calibrate(m_geodeticDatum)) {
+        ShowChartDataError(m_number);
+        return false;
+    }
+    m_origin = ImagePointToLatLon(0, 0);
+    return true;
+}
+
+bool CNOAAPolyconicRasterChart::Calibrate(std::string_view datum)
+{
+    SetupDatum(datum);
+    if (m_scale == 0)
+        return false;
+    // The corners: the box around the border, positions only (as the Mercator charts
+    // find it; the pixels of this throw-away calibration are dropped).
+    bsb::BsbHeader border;
+    for (const LatLon& p : m_plyPositions)
+        border.plyPositions.push_back({p.latitude, p.longitude});
+    bsb::MercatorCalibration unit;
+    unit.scale = m_scale;
+    unit.unitsPerPixelX = unit.unitsPerPixelY = 1.0;
+    const bsb::Corners box = bsb::ComputeCorners(unit, border);
+    auto corner = [&](int i) { return ChartCorner{LatLon(box[std::size_t(i)].position.lat, box[std::size_t(i)].position.lon), {0, 0}}; };
+    m_corners[CORNER_NW] = corner(bsb::kNW);
+    m_corners[CORNER_NE] = corner(bsb::kNE);
+    m_corners[CORNER_SE] = corner(bsb::kSE);
+    m_corners[CORNER_SW] = corner(bsb::kSW);
+    m_gridRadius = projection::kGridSphereRadiusCm / double(m_scale);
+
+    if (m_refPixels.size() != m_refPositions.size())
+        return false;
+    std::vector<projection::Projected> projected;
+    for (const LatLon& p : m_refPositions)
+        projected.push_back(GeoToPolyconic(p));
+    const std::optional<noaa::RasterFit> fit = noaa::FitRaster(m_refPixels, projected, m_headerSkew);
+    if (!fit)
+        return false;
+    m_unitsPerPixelX = fit->unitsPerPixelX;
+    m_unitsPerPixelY = fit->unitsPerPixelY;
+    m_topNorthing = fit->topNorthing;
+    // Projected x (west-positive) = leftEasting - Xr ux = (centralColumn - Xr) ux.
+    m_centralColumn = fit->leftEasting / fit->unitsPerPixelX;
+    m_skew = fit->skewDeg;
+    const double t = m_skew * projection::kDegToRad;
+    m_skewRotCos = std::cos(t);
+    m_skewRotSin = std::sin(t);
+    m_skewBackCos = std::cos(-t);
+    m_skewBackSin = std::sin(-t);
+    return true;
+}
+
+std::unique_ptr<CChartBase> CNOAAPolyconicRasterChart::Clone() const
+{
+    auto chart = std::make_unique<CNOAAPolyconicRasterChart>();
+    if (!chart->Open(m_record))
+        return nullptr;
+    chart->m_origin = m_origin;
+    chart->m_originPixel = m_originPixel;
+    chart->m_zoom = m_zoom;
+    chart->m_frameMode = m_frameMode;
+    return chart;
+}
+
+void CNOAAPolyconicRasterChart::RemoveChartFiles()
+{
+    auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(m_record);
+    // Any non-zero value means in place: the user's own files are never deleted.
+    if (rec && rec->m_inPlace != 0)
+        return;
+    m_file.Close();
+    const std::string path = rec ? rec->m_chartPath : m_chartPath;
+    if (path.empty())
+        return;
+    if (!DeleteFileForced(path))
+        FormattedMessageBox("Finished Unistalling", MB_OK,
+                            "An error occured while removing the BSB Noaa raster chart %s.\nThe chart may need to be "
+                            "removed manually.",
+                            m_number.c_str());
+}
+
+noaa::FrameView CNOAAPolyconicRasterChart::ViewNumbers() const
+{
+    return {m_rasterWidth, m_rasterHeight, m_imageWidth, m_imageHeight, EffectiveZoom(), m_originPixel};
+}
+
+bool CNOAAPolyconicRasterChart::CreateImage(const pf::Rect& rect)
+{
+    m_imageHeight = noaa::Saturate32(std::int64_t(rect.bottom) - rect.top + 1);
+    m_imageWidth = noaa::Saturate32(std::int64_t(rect.right) - rect.left + 1);
+    m_imageRect = rect;
+    if (!MakeImage(rect, m_chartPath))
+        return false;
+    const pf::Rect region = noaa::FrameImageRegion(ViewNumbers(), rect);
+    return DrawRegion(m_originPixel.x, m_originPixel.y, region);
+}
+
+bool CNOAAPolyconicRasterChart::UpdateImage(const pf::Rect& rect, bool force)
+{
+    return UpdateImageAsUsual(rect, m_imageRect, force);
+}
+
+bool CNOAAPolyconicRasterChart::RebuildImage(const pf::Rect& rect)
+{
+    ReleaseImage();
+    return CreateImage(rect);
+}
+
+bool CNOAAPolyconicRasterChart::Draw(pf::Dc& dc, const pf::Rect& rect) { return DrawImage(dc, rect); }
+
+bool CNOAAPolyconicRasterChart::DrawRegion(std::int32_t x, std::int32_t y, const pf::Rect& dest)
+{
+    const pf::Point last = noaa::FrameLastPixel(ViewNumbers(), x, y, dest);
+    return DecodeRows(x, y, last.x, last.y, dest);
+}
+
+bool CNOAAPolyconicRasterChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
+                                           const pf::Rect& dest)
+{
+    if (m_image.IsNull())
+        return true;
+    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
+    const std::int32_t right = std::min(dest.right, m_image.Columns() - 1);
+    const std::int32_t bottom = std::min(dest.bottom, m_image.Rows() - 1);
+    x1 = std::min(x1, m_rasterWidth - 1);
+    r1 = std::min(r1, m_rasterHeight - 2);
+    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
+        return true;
+    const bsb::DecodeTarget target{m_image.Row(top) + left, m_image.Stride(), right - left + 1, bottom - top + 1};
+    const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins};
+    for (;;) {
+        const bsb::DecodeStatus s =
+            bsb::DecodeRows(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, ChartReadBuffer, m_rowStart);
+        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
+            return true;
+        if (s == bsb::DecodeStatus::BadRequest)
+            return false;
+        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_CHART, m_document, m_chartPath) != IDRETRY)
+            return false;
+    }
+}
+
+bool CNOAAPolyconicRasterChart::Scroll(noaa::ScrollDirection d, const pf::Rect& rect, std::int32_t& n)
+{
+    noaa::FrameView v = ViewNumbers();
+    const noaa::ScrollStrip s = noaa::ScrollFrame(v, d, rect, n);
+    m_originPixel = v.origin;
+    m_image.Scroll(s.dx, s.dy);
+    return !s.draw || DrawRegion(s.x, s.y, s.dest);
+}
+
+bool CNOAAPolyconicRasterChart::ScrollNorth(const pf::Rect& rect, std::int32_t& n)
+{
+    return Scroll(noaa::ScrollDirection::North, rect, n);
+}
+
+bool CNOAAPolyconicRasterChart::ScrollEast(const pf::Rect& rect, std::int32_t& n)
+{
+    return Scroll(noaa::ScrollDirection::East, rect, n);
+}
+
+bool CNOAAPolyconicRasterChart::ScrollSouth(const pf::Rect& rect, std::int32_t& n)
+{
+    return Scroll(noaa::ScrollDirection::South, rect, n);
+}
+
+bool CNOAAPolyconicRasterChart::ScrollWest(const pf::Rect& rect, std::int32_t& n)
+{
+    return Scroll(noaa::ScrollDirection::West, rect, n);
+}
+
+void CNOAAPolyconicRasterChart::CenterOn(const LatLon& position, const pf::Rect& rect)
+{
+    if (position.latitude == LATLON_UNDEFINED || position.longitude == LATLON_UNDEFINED)
+        return;
+    const std::int64_t z = EffectiveZoom();
+    const pf::Point v = LatLonToViewPixel(position);
+    const std::int64_t x = m_originPixel.x + (v.x - (std::int64_t(rect.right) - rect.left) / 2) * z;
+    const std::int64_t y = m_originPixel.y + (v.y - (std::int64_t(rect.bottom) - rect.top) / 2) * z;
+    m_originPixel = noaa::ClampFrameOrigin(ViewNumbers(), {noaa::Saturate32(x), noaa::Saturate32(y)}, rect);
+}
+
+LatLon CNOAAPolyconicRasterChart::ImagePointToLatLon(double x, double y) const
+{
+    double xr = x, yr = y;
+    if (IsSkewed()) {
+        xr = x * m_skewBackCos - y * m_skewBackSin;
+        yr = y * m_skewBackCos + x * m_skewBackSin;
+    }
+    return PolyconicToGeoEastPositive((xr - m_centralColumn) * m_unitsPerPixelX, m_topNorthing - yr * m_unitsPerPixelY);
+}
+
+NOAAImagePoint CNOAAPolyconicRasterChart::LatLonToImagePoint(const LatLon& position) const
+{
+    const projection::Projected p = GeoToPolyconic(position);
+    const double fr = m_centralColumn - p.x / m_unitsPerPixelX;
+    const double er = (m_topNorthing - p.y) / m_unitsPerPixelY;
+    if (!IsSkewed())
+        return {fr, er};
+    return {fr * m_skewRotCos - er * m_skewRotSin, er * m_skewRotCos + fr * m_skewRotSin};
+}
+
+pf::Point CNOAAPolyconicRasterChart::LatLonToChartPixel(const LatLon& position) const
+{
+    const NOAAImagePoint p = LatLonToImagePoint(position);
+    return {pf::RoundHalfAway(p.x), pf::RoundHalfAway(p.y)};
+}
+
+LatLon CNOAAPolyconicRasterChart::PixelToLatLon(std::int32_t x, std::int32_t y) const
+{
+    const pf::Point image = ViewToImagePixel(x, y);
+    return ImagePointToLatLon(image.x, image.y);
+}
+
+LatLon CNOAAPolyconicRasterChart::PointToLatLon(const pf::Point& p) const { return PixelToLatLon(p.x, p.y); }
+
+pf::Point CNOAAPolyconicRasterChart::LatLonToViewPixel(const LatLon& position) const
+{
+    const pf::Point p = LatLonToChartPixel(position);
+    const std::int64_t z = EffectiveZoom();
+    return {noaa::Saturate32((std::int64_t(p.x) - m_originPixel.x) / z),
+            noaa::Saturate32((std::int64_t(p.y) - m_originPixel.y) / z)};
+}
+
+double CNOAAPolyconicRasterChart::PixelsToKm(double, std::int32_t pixels) const
+{
+    return double(pixels) * EffectiveZoom() * double(m_scale) * m_unitsPerPixelX * 0.00001;
+}
+
+void CNOAAPolyconicRasterChart::SetScaleZoom(std::uint32_t, std::int32_t zoom) { m_zoom = zoom; }
+
+pf::Size CNOAAPolyconicRasterChart::GetImageSize() const { return {m_rasterWidth, m_rasterHeight}; }
+
+std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(const std::filesystem::path& sourceDir,
+                                                                            const std::filesystem::path& chartDir,
+                                                                            const std::string& fileName, bool inPlace,
+                                                                            InstalledChartList* list)
+{
+    // A record of the same file name (the name itself, in any case) is replaced only once
+    // the new one has been read.
+    CInstalledChartNOAARaster* replaced = nullptr;
+    if (list) {
+        for (CInstalledChart* rec : *list) {
+            auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
+            if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
+                continue;
+            if (FormattedMessageBox("Already Installed", MB_YESNO,
+                                    "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
+                                    "this chart?",
+                                    fileName.c_str())
+                != IDYES)
+                return nullptr;
+            replaced = noaa;
+            break;
+        }
+    }
+    const std::filesystem::path source = sourceDir / fileName;
+    std::filesystem::path target = source;
+    if (!inPlace) {
+        const std::filesystem::path dir = chartDir / "noaarast";
+        target = dir / fileName;
+        std::error_code ec;
+        if (!std::filesystem::equivalent(sourceDir, dir, ec)) {
+            if (!CreateDirectoryPath(dir)) {
+                FormattedMessageBox("Installation Unsuccessful", MB_OK,
+                                    "Could not create the path: %s.\nChart %s was not installed.", dir.c_str(),
+                                    fileName.c_str());
+                return nullptr;
+            }
+            if (!CopyFileReplacing(source, target)) {
+                FormattedMessageBox("Installation Unsuccessful", MB_OK,
+                                    "Error copying file: %s to %s\nChart %s was not installed.", source.c_str(),
+                                    target.c_str(), fileName.c_str());
+                return nullptr;
+            }
+        }
+    }
+    m_number = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    HeaderReader reader;
+    if (!reader.Read(target, m_number))
+        return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = reader.MakeRecord(target, inPlace);
+    TakeRecordValues(*rec);
+    m_chartPath = target.string();
+    if (!Calibrate(m_geodeticDatum)) {
+        ShowChartDataError(m_number);
+        return nullptr;
+    }
+    rec->m_projParam = m_centralMeridian;
+    rec->m_calibration = {0.0, 0.0, 0.0, m_gridRadius};
+    rec->m_calNW = rec->m_calNE = rec->m_calSE = rec->m_calSW = NOAACalibrationCorner{};
+    rec->m_cornerNW = m_corners[CORNER_NW].position;
+    rec->m_cornerNE = m_corners[CORNER_NE].position;
+    rec->m_cornerSE = m_corners[CORNER_SE].position;
+    rec->m_cornerSW = m_corners[CORNER_SW].position;
+    if (replaced && list)
+        list->Remove(replaced);  // deleted here; its files stay
+    return rec;
+}

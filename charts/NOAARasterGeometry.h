@@ -1,0 +1,25 @@
+#pragma once
+// What every NOAA raster chart answers beyond the chart interface: the unrounded image
+// pixel of a position and the position of a fractional image pixel, exactly as the
+// chart's own conversions compute them before they round (the view's conversions are
+// these plus the origin, the zoom and the rounding). The probe program and the oracle
+// tests measure the charts through it.
+//
+// Pure reads of the calibration: callable wherever the chart's conversions are.
+#include "model/LatLon.h"
+
+// A full-size image pixel with fractions: x to the right, y down; pixel (0, 0) is the
+// centre of the raster's first pixel, as the REF points count.
+struct NOAAImagePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+class INOAARasterGeometry {
+public:
+    virtual LatLon ImagePointToLatLon(double x, double y) const = 0;
+    virtual NOAAImagePoint LatLonToImagePoint(const LatLon& position) const = 0;
+
+protected:
+    ~INOAARasterGeometry() = default;
+};

@@ -1,0 +1,413 @@
+// The NOAA Mercator charts a view shows, frame and grid: opening from the record (the file
+// checked again), the image and its margins, scrolling and its limits, centring, the
+// conversions with skew and across the date line, and the view states.
+#include "charts/NOAAMercatorRasterFrameChart.h"
+#include "charts/NOAAMercatorRasterGridChart.h"
+#include "charts/NOAAPolyconicRasterChart.h"
+
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAChartFactory.h"
+#include "charts/NOAAFrameView.h"
+#include "platform/core/Archive.h"
+#include "tests/charts/NOAAChartFixtures.h"
+#include "tests/charts/support/ScrollHarness.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+using namespace helmora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A view of 161 x 121 pixels (the edges are inclusive).
+const pf::Rect kView{0, 0, 160, 120};
+
+template <class Chart>
+std::unique_ptr<Chart> OpenAs(CInstalledChartNOAARaster* rec)
+{
+    auto chart = std::make_unique<Chart>();
+    EXPECT_TRUE(chart->Open(rec));
+    return chart;
+}
+
+// The pixels of image row y, columns x0 .. x0 + n - 1.
+std::vector<std::uint8_t> ImageRow(const CChartBase& c, std::int32_t y, std::int32_t x0, std::int32_t n)
+{
+    const std::uint8_t* row = c.Image().Row(y);
+    return {row + x0, row + x0 + n};
+}
+
+std::vector<std::uint8_t> SpecRow(const KapSpec& s, std::int32_t y, std::int32_t x0, std::int32_t n)
+{
+    return {s.rows[std::size_t(y)].begin() + x0, s.rows[std::size_t(y)].begin() + x0 + n};
+}
+
+} // namespace
+
+TEST(NOAAFrameView, ScrollLimitsAtTheRasterEdges)
+{
+    using noaa::ScrollDirection;
+    struct Case {
+        const char* name;
+        ScrollDirection way;
+        std::int32_t zoom;
+        pf::Point origin;
+        std::int32_t n;
+        std::int32_t expectN;
+        pf::Point expectOrigin;
+    };
+    // A 1000 x 800 raster seen through a 161 x 121 view.
+    const Case cases[] = {
+        {"north at row 0 moves nothing", ScrollDirection::North, 1, {50, 0}, 10, 0, {50, 0}},
+        {"zoom 2, origin y 3, north 5: one pixel, to row 0", ScrollDirection::North, 2, {50, 3}, 5, 1, {50, 0}},
+        {"north by more than the view: at most its bottom", ScrollDirection::North, 1, {50, 500}, 5000, 120, {50, 380}},
+        {"west stops at column 0", ScrollDirection::West, 1, {7, 30}, 10, 7, {0, 30}},
+        {"east stops with the last view column at width - 2", ScrollDirection::East, 1, {800, 30}, 100, 38, {838, 30}},
+        {"east at that edge moves nothing", ScrollDirection::East, 1, {838, 30}, 5, 0, {838, 30}},
+        {"south stops with the last view row at height - 2", ScrollDirection::South, 1, {0, 670}, 50, 8, {0, 678}},
+        {"south at zoom 4: whole view pixels of the way left", ScrollDirection::South, 4, {0, 300}, 50, 3, {0, 315}},
+        {"a negative request moves nothing", ScrollDirection::South, 1, {0, 300}, -5, 0, {0, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        noaa::FrameView v{1000, 800, 161, 121, c.zoom, c.origin};
+        std::int32_t n = c.n;
+        const noaa::ScrollStrip s = noaa::ScrollFrame(v, c.way, kView, n);
+        EXPECT_EQ(n, c.expectN);
+        EXPECT_EQ(v.origin, c.expectOrigin);
+        EXPECT_EQ(s.draw, n > 0);
+        if (c.way == ScrollDirection::East && n > 0) {
+            // The new strip: the view's last n columns, from the image column they show.
+            EXPECT_EQ(s.dest, (pf::Rect{161 - n, 0, 160, 120}));
+            EXPECT_EQ(s.x, v.origin.x + (161 - n) * c.zoom);
+            EXPECT_EQ(v.origin.x + 160 * c.zoom, 998) << "the last view column shows column width - 2";
+        }
+    }
+}
+
+TEST(NOAAMercatorCharts, OpenFromTheRecordAndCheckTheFileAgain)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path dir = TestDir() / "cd";
+    PlaneChart plane;
+    const KapSpec spec = PlaneSpec(plane);
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(dir, "OPEN.KAP", spec);
+    ASSERT_TRUE(rec);
+    auto grid = OpenAs<CNOAAMercatorRasterGridChart>(rec.get());
+    auto frame = OpenAs<CNOAAMercatorRasterFrameChart>(rec.get());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(frame->OriginPixel(), (pf::Point{0, 0})) << "frame: the raster's first pixel";
+    EXPECT_EQ(grid->OriginPixel(), rec->m_calNW.pixel) << "grid: the chart's NW corner";
+    EXPECT_EQ(grid->Zoom(), 1);
+    EXPECT_EQ(frame->GetImageSize(), (pf::Size{900, 600}));
+    EXPECT_EQ(frame->Title(), "SYNTHETIC TEST CHART");
+    ASSERT_TRUE(frame->CreateImage(kView));
+    EXPECT_EQ(ImageRow(*frame, 37, 0, 161), SpecRow(spec, 37, 0, 161));
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // the chart file now (empty: removed)
+        std::string caption;
+    };
+    KapSpec shorter = spec;
+    shorter.height = 300;
+    shorter.rows.resize(300);
+    const std::vector<std::uint8_t> whole = KapBytes(spec);
+    const Case cases[] = {
+        {"replaced by one of fewer rows", KapBytes(shorter), "Error in Chart Data"},
+        {"cut short", std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
+         "Error in Chart Data"},
+        {"overwritten", std::vector<std::uint8_t>(5000, 0x80), "Error in Chart Data"},
+        {"removed", {}, "File Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "OPEN.KAP");
+        if (!c.bytes.empty())
+            WriteBytes(dir / "OPEN.KAP", c.bytes);
+        boxes.Clear();
+        for (int mode : {CHART_MODE_GRID, CHART_MODE_FRAME}) {
+            EXPECT_FALSE(CreateNOAAChartObject(rec.get(), mode));
+        }
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_NE(boxes.Last().caption.find(c.caption), std::string::npos) << boxes.Last().caption;
+    }
+}
+
+TEST(NOAAMercatorCharts, TheFactoryFramesEveryChartThatNeedsIt)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path dir = TestDir() / "cd";
+    PlaneChart north;
+    PlaneChart turned = north;
+    turned.skewDeg = 12.5;
+    PlaneChart small = north;
+    small.scale = 600000;
+    small.metresPerPixel = 60;
+    struct Case {
+        const char* name;
+        PlaneChart plane;
+        int mode;
+        const pf::RuntimeClass* expect;
+    };
+    const Case cases[] = {
+        {"north-up, grid", north, CHART_MODE_GRID, &CNOAAMercatorRasterGridChart::ClassObject()},
+        {"north-up, frame", north, CHART_MODE_FRAME, &CNOAAMercatorRasterFrameChart::ClassObject()},
+        {"skewed, asked for grid", turned, CHART_MODE_GRID, &CNOAAMercatorRasterFrameChart::ClassObject()},
+        {"1:600000, asked for grid", small, CHART_MODE_GRID, &CNOAAMercatorRasterFrameChart::ClassObject()},
+        {"polyconic", PolyconicPlane(-87.5, 42.1, -87.7), CHART_MODE_GRID, &CNOAAPolyconicRasterChart::ClassObject()},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(dir, "F" + std::to_string(i++) + ".KAP", PlaneSpec(c.plane));
+        ASSERT_TRUE(rec);
+        std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(rec.get(), c.mode);
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(&chart->GetRuntimeClass(), c.expect);
+        EXPECT_EQ(chart->FrameMode(), c.expect == &CNOAAMercatorRasterGridChart::ClassObject() ? CHART_MODE_GRID
+                                                                                             : CHART_MODE_FRAME);
+        if (c.plane.skewDeg != 0.0) {
+            // A turned raster cannot be shown in grid mode at all.
+            CNOAAMercatorRasterGridChart grid;
+            EXPECT_FALSE(grid.Open(rec.get()));
+            EXPECT_EQ(boxes.Last().caption, "Error in Chart Data");
+        }
+    }
+    {
+        std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(dir, "U.KAP", PlaneSpec(north));
+        ASSERT_TRUE(rec);
+        rec->m_projection = "TRANSVERSE MERCATOR";
+        boxes.Clear();
+        EXPECT_FALSE(CreateNOAAChartObject(rec.get(), CHART_MODE_FRAME));
+        EXPECT_EQ(boxes.Count(), 0u) << "no chart for another projection, and no message";
+    }
+}
+
+namespace {
+
+struct ChartKind {
+    const char* name;
+    PlaneChart plane;
+    int mode;
+};
+
+std::vector<ChartKind> ChartKinds()
+{
+    PlaneChart north;
+    PlaneChart turned = north;
+    turned.skewDeg = 23.4;
+    return {
+        {"Mercator frame", north, CHART_MODE_FRAME},
+        {"Mercator grid", north, CHART_MODE_GRID},
+        {"Mercator frame, skewed", turned, CHART_MODE_FRAME},
+        {"polyconic", PolyconicPlane(-87.532, 42.12, -87.6), CHART_MODE_FRAME},
+        {"polyconic, skewed", PolyconicPlane(-87.532, 42.12, -87.6, 290.84), CHART_MODE_FRAME},
+    };
+}
+
+LatLon PositionOfImagePixel(CChartBase& chart, double x, double y)
+{
+    return dynamic_cast<INOAARasterGeometry&>(chart).ImagePointToLatLon(x, y);
+}
+
+} // namespace
+
+TEST(NOAAChartScrolling, ScrollingEqualsRenderingTheNewViewAfresh)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path dir = TestDir() / "cd";
+    int index = 0;
+    for (const ChartKind& kind : ChartKinds()) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<CInstalledChartNOAARaster> rec =
+            InstallSpec(dir, "S" + std::to_string(index++) + ".KAP", PlaneSpec(kind.plane));
+        ASSERT_TRUE(rec);
+        const ChartMaker make = [&] { return CreateNOAAChartObject(rec.get(), kind.mode); };
+        std::unique_ptr<CChartBase> probe = make();
+        ASSERT_TRUE(probe);
+        struct Place {
+            const char* name;
+            double x, y;  // the image pixel to centre on
+        };
+        std::vector<Place> places = {{"middle", 450, 300}, {"near the NW corner", 20, 15}, {"near the SE corner", 880, 585}};
+        if (kind.mode == CHART_MODE_GRID)
+            places.push_back({"off the chart to the NW", -230, -170});
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.name);
+            const LatLon at = PositionOfImagePixel(*probe, place.x, place.y);
+            for (std::int32_t zoom : {1, 2, 4}) {
+                for (ScrollWay way : {ScrollWay::North, ScrollWay::East, ScrollWay::South, ScrollWay::West}) {
+                    for (std::int32_t n : {1, 7, 27, 120, 161, 5000}) {
+                        const ScrollOutcome o = ScrollAgainstFreshRender(make, kView, CentredAt(at, zoom), way, n);
+                        ASSERT_TRUE(o.Agrees()) << o.Describe();
+                        if (o.seam) {
+                            EXPECT_GT(zoom, 1) << "an edge seam only when the zoom moves by more than a pixel";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+namespace {
+
+// A frame chart whose image a test may mark, to see what a scroll renders again.
+class MarkedFrameChart : public CNOAAMercatorRasterFrameChart {
+public:
+    void Mark(std::int32_t x, std::int32_t y, std::uint8_t v) { m_image.Row(y)[x] = v; }
+};
+
+} // namespace
+
+TEST(NOAAChartScrolling, AScrollRendersOnlyTheUncoveredStrip)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "M.KAP", PlaneSpec(PlaneChart{}));
+    ASSERT_TRUE(rec);
+    MarkedFrameChart chart;
+    ASSERT_TRUE(chart.Open(rec.get()));
+    chart.CenterOn(chart.ImagePointToLatLon(450, 300), kView);
+    ASSERT_TRUE(chart.CreateImage(kView));
+    // Marks the raster never has (it uses 9 colours), one in the part that stays.
+    chart.Mark(100, 50, 200);
+    chart.Mark(3, 50, 201);
+    std::int32_t n = 27;
+    ASSERT_TRUE(chart.ScrollWest(kView, n));
+    ASSERT_EQ(n, 27);
+    EXPECT_EQ(chart.Image().Row(50)[127], 200) << "moved with the image, not rendered again";
+    EXPECT_EQ(chart.Image().Row(50)[30], 201);
+    for (std::int32_t x = 0; x < 27; ++x)
+        EXPECT_LT(chart.Image().Row(50)[x], 9) << "the strip is rendered: column " << x;
+}
+
+TEST(NOAAMercatorCharts, TheGridChartDrawsPlottingGridAroundTheRaster)
+{
+    ScriptedMessageBoxes boxes;
+    const KapSpec spec = PlaneSpec(PlaneChart{});
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "G.KAP", spec);
+    ASSERT_TRUE(rec);
+    CNOAAMercatorRasterGridChart chart;
+    ASSERT_TRUE(chart.Open(rec.get()));
+    const pf::Point nw = rec->m_calNW.pixel;
+    ASSERT_EQ(nw, (pf::Point{1, 1})) << "the border lies one pixel inside the raster";
+    // The view origin 10 pixels above and left of the NW corner, at zoom 1.
+    chart.CenterOn(chart.ImagePointToLatLon(nw.x - 10 + 80, nw.y - 10 + 60), kView);
+    ASSERT_EQ(chart.OriginPixel(), (pf::Point{nw.x - 10, nw.y - 10}));
+    ASSERT_TRUE(chart.CreateImage(kView));
+    const std::int32_t white = chart.NearestToWhite(), black = chart.NearestToBlack();
+    ASSERT_NE(white, black);
+    for (std::int32_t y = 0; y <= 120; ++y) {
+        for (std::int32_t x = 0; x <= 160; ++x) {
+            const std::uint8_t p = chart.Image().Row(y)[x];
+            if (x < 10 || y < 10) {
+                ASSERT_TRUE(p == white || p == black) << "plotting grid at view " << x << ", " << y;
+            } else {
+                ASSERT_EQ(p, spec.rows[std::size_t(nw.y + y - 10)][std::size_t(nw.x + x - 10)]) << x << ", " << y;
+            }
+        }
+    }
+    // Zoomed out the raster starts where the conversions put the NW corner (view pixel 5
+    // for 10 image pixels at zoom 2) and samples every second row and column from the origin.
+    chart.SetScaleZoom(2 * chart.Scale(), 2);
+    chart.CenterOn(chart.ImagePointToLatLon(nw.x - 10 + 160, nw.y - 10 + 120), kView);
+    ASSERT_EQ(chart.OriginPixel(), (pf::Point{nw.x - 10, nw.y - 10}));
+    ASSERT_TRUE(chart.RebuildImage(kView));
+    EXPECT_EQ(chart.LatLonToViewPixel(chart.ImagePointToLatLon(nw.x, nw.y)), (pf::Point{5, 5}));
+    const std::uint8_t p4 = chart.Image().Row(4)[20];
+    EXPECT_TRUE(p4 == white || p4 == black);
+    for (std::int32_t x = 6; x < 50; ++x) {
+        // Rows of the raster that are plainly of one colour over the output pixel's span
+        // show that colour (whichever rule reduces them).
+        const auto& row = spec.rows[std::size_t(nw.y - 10 + 2 * 7)];
+        const std::size_t c = std::size_t(nw.x - 10 + 2 * x);
+        if (row[c] == row[c + 1]) {
+            EXPECT_EQ(chart.Image().Row(7)[x], row[c]) << "view column " << x;
+        }
+    }
+}
+
+TEST(NOAAMercatorCharts, ViewStatesAre28And44BytesInTheirOrder)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "V.KAP", PlaneSpec(PlaneChart{}));
+    std::unique_ptr<CInstalledChartNOAARaster> poly =
+        InstallSpec(TestDir() / "cd", "P.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6)));
+    ASSERT_TRUE(rec && poly);
+    CNOAAMercatorRasterFrameChart frame;
+    CNOAAMercatorRasterGridChart grid;
+    CNOAAPolyconicRasterChart polyconic;
+    ASSERT_TRUE(frame.Open(rec.get()) && grid.Open(rec.get()) && polyconic.Open(poly.get()));
+    struct Case {
+        const char* name;
+        CChartBase* chart;
+        std::size_t bytes;
+    };
+    const Case cases[] = {{"frame", &frame, 28}, {"grid", &grid, 44}, {"polyconic", &polyconic, 28}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.chart->SetScaleZoom(c.chart->Scale() * 4, 4);
+        c.chart->CenterOn(PositionOfImagePixel(*c.chart, 500, 400), kView);
+        const std::vector<std::uint8_t> state = ViewState(*c.chart);
+        ASSERT_EQ(state.size(), c.bytes);
+        double lat = 0, lon = 0;
+        std::int32_t ox = 0, oy = 0, zoom = 0;
+        std::memcpy(&lat, state.data(), 8);
+        std::memcpy(&lon, state.data() + 8, 8);
+        std::memcpy(&ox, state.data() + 16, 4);
+        std::memcpy(&oy, state.data() + 20, 4);
+        std::memcpy(&zoom, state.data() + 24, 4);
+        EXPECT_EQ(lat, c.chart->Origin().latitude);
+        EXPECT_EQ(lon, c.chart->Origin().longitude);
+        EXPECT_EQ((pf::Point{ox, oy}), c.chart->OriginPixel());
+        EXPECT_EQ(zoom, 4);
+        if (c.chart == &grid) {
+            double easting = 0, northing = 0;
+            std::memcpy(&easting, state.data() + 28, 8);
+            std::memcpy(&northing, state.data() + 36, 8);
+            EXPECT_EQ(easting, grid.ViewEasting());
+            EXPECT_EQ(northing, grid.ViewNorthing());
+        }
+        std::unique_ptr<CChartBase> again = CreateNOAAChartObject(c.chart == &polyconic ? poly.get() : rec.get(),
+                                                                  c.chart == &grid ? CHART_MODE_GRID : CHART_MODE_FRAME);
+        ASSERT_TRUE(again);
+        LoadViewState(*again, state);
+        EXPECT_EQ(again->OriginPixel(), c.chart->OriginPixel());
+        EXPECT_EQ(again->Zoom(), 4);
+        EXPECT_EQ(ViewState(*again), state);
+    }
+}
+
+TEST(NOAAMercatorCharts, CentringStaysOnTheRasterAndIgnoresAnUndefinedPosition)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "C.KAP", PlaneSpec(PlaneChart{}));
+    std::unique_ptr<CInstalledChartNOAARaster> poly =
+        InstallSpec(TestDir() / "cd", "P.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6)));
+    ASSERT_TRUE(rec && poly);
+    for (int mode : {CHART_MODE_FRAME, CHART_MODE_GRID, -1}) {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(mode < 0 ? poly.get() : rec.get(), std::max(mode, 0));
+        ASSERT_TRUE(chart);
+        chart->CenterOn(PositionOfImagePixel(*chart, 400, 300), kView);
+        const pf::Point origin = chart->OriginPixel();
+        EXPECT_EQ(origin, (pf::Point{320, 240}));
+        for (LatLon undefined : {LatLon(), LatLon(10, LATLON_UNDEFINED), LatLon(LATLON_UNDEFINED, 80)}) {
+            chart->CenterOn(undefined, kView);
+            EXPECT_EQ(chart->OriginPixel(), origin);
+        }
+        // Near the raster's far corner the frame view touches the raster's edge (its last
+        // column and row); the grid view centres wherever it is asked.
+        chart->CenterOn(PositionOfImagePixel(*chart, 895, 598), kView);
+        EXPECT_EQ(chart->OriginPixel(), (mode == CHART_MODE_GRID ? pf::Point{895 - 80, 598 - 60}
+                                                                 : pf::Point{900 - 160 - 1, 600 - 120 - 1}));
+        chart->CenterOn(PositionOfImagePixel(*chart, 3, 2), kView);
+        EXPECT_EQ(chart->OriginPixel(), (mode == CHART_MODE_GRID ? pf::Point{3 - 80, 2 - 60} : pf::Point{0, 0}));
+    }
+}
