@@ -1,8 +1,10 @@
 #include "charts/NOAAMercatorRasterViewChart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "charts/InstalledChartNOAARaster.h"
+#include "model/ErrorReport.h"
 #include "model/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
@@ -26,6 +28,7 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
     auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(record);
     if (!rec || !OpenFromRecord(rec))
         return false;
+    m_rowEntries.Reset(m_rasterHeight);
     m_origin = m_corners[CORNER_NW].position;
     m_originPixel = m_corners[CORNER_NW].pixel;
     m_zoom = 1;
@@ -37,6 +40,32 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
         return false;
     }
     return true;
+}
+
+bool CNOAAMercatorRasterViewChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
+                                              const pf::Rect& dest)
+{
+    if (m_image.IsNull())
+        return true;
+    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
+    const std::int32_t right = std::min(dest.right, m_image.Columns() - 1);
+    const std::int32_t bottom = std::min(dest.bottom, m_image.Rows() - 1);
+    x1 = std::min(x1, m_rasterWidth - 1);
+    r1 = std::min(r1, m_rasterHeight - 2);
+    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
+        return true;
+    const bsb::DecodeTarget target{m_image.Row(top) + left, m_image.Stride(), right - left + 1, bottom - top + 1};
+    const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, m_reduction};
+    for (;;) {
+        const bsb::DecodeStatus s =
+            noaa::DecodeRowsIndexed(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, m_rowStart, m_rowEntries);
+        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
+            return true;
+        if (s == bsb::DecodeStatus::BadRequest)
+            return false;
+        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_CHART, m_document, m_chartPath) != IDRETRY)
+            return false;
+    }
 }
 
 bool CNOAAMercatorRasterViewChart::BeginImage(const pf::Rect& rect)

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "charts/NOAAFrameView.h"
+#include "charts/NOAARowEntries.h"
 #include "charts/NOAAMercatorRasterChartBase.h"
 #include "charts/NOAARasterGeometry.h"
 
@@ -52,6 +53,9 @@ public:
     LatLon ImagePointToLatLon(double x, double y) const override;
     NOAAImagePoint LatLonToImagePoint(const LatLon& position) const override;
 
+    // The base's decoding, entering each row near its first column (noaa::RowEntries).
+    bool DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1, const pf::Rect& dest) override;
+
     bool IsSkewed() const { return m_skew != 0.0; }
     const pf::Rect& ImageRect() const { return m_imageRect; }
 
@@ -70,4 +74,6 @@ protected:
     NOAAImagePoint ProjectedToImagePoint(projection::Projected p) const;
     // Copies the view state of another chart of the same kind (Clone).
     void TakeViewState(const CNOAAMercatorRasterViewChart& other);
+
+    noaa::RowEntries m_rowEntries;
 };

@@ -128,6 +128,7 @@ bool CNOAAPolyconicRasterChart::Open(CInstalledChart* record)
         return false;
     }
     SetPalettes(rec->m_palette);
+    m_rowEntries.Reset(m_rasterHeight);
     m_originPixel = {0, 0};
     m_zoom = 1;
     if (!Calibrate(m_geodeticDatum)) {
@@ -261,7 +262,7 @@ bool CNOAAPolyconicRasterChart::DecodeRows(std::int32_t x0, std::int32_t r0, std
     const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins};
     for (;;) {
         const bsb::DecodeStatus s =
-            bsb::DecodeRows(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, ChartReadBuffer, m_rowStart);
+            noaa::DecodeRowsIndexed(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, m_rowStart, m_rowEntries);
         if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
             return true;
         if (s == bsb::DecodeStatus::BadRequest)

@@ -23,6 +23,7 @@
 #include "charts/BsbFile.h"
 #include "charts/NOAAFrameView.h"
 #include "charts/NOAARasterGeometry.h"
+#include "charts/NOAARowEntries.h"
 #include "charts/PolyconicChartBase.h"
 
 class CInstalledChartNOAARaster;
@@ -146,4 +147,5 @@ protected:
     std::int32_t m_imageWidth = 0;
     pf::Rect m_imageRect;
     std::vector<std::uint32_t> m_rowStart;  // scratch of DecodeRows
+    noaa::RowEntries m_rowEntries;
 };

@@ -2,12 +2,17 @@
 // One subcommand per line of the table below; scripts and benchmarks call it.
 #include "charts/BsbReader.h"
 #include "charts/BsbRowDecoder.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAChartFactory.h"
+#include "charts/NOAARasterGeometry.h"
 #include "platform/core/Text.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,7 +45,9 @@ constexpr Command kCommands[] = {
                "                       at full size, sampled at ZOOM (1, 2, 4, ...), one byte a pixel, row by\n"
                "                       row, into OUT; the time it took goes to standard error", Decode},
     {"xy2ll", "xy2ll FILE X Y       the position of full-size image pixel (X, Y): LAT LON in degrees,\n"
-              "                       longitude WEST-positive (as the program holds it)", XyToLatLon},
+              "                       longitude WEST-positive (as the program holds it), as the chart class\n"
+              "                       the program would open the chart with converts it (Mercator grid or\n"
+              "                       frame, polyconic)", XyToLatLon},
     {"ll2xy", "ll2xy FILE LAT LON   the full-size image pixel of a position, longitude WEST-positive:\n"
               "                       X Y rounded half away from zero, then the unrounded values", LatLonToXy},
     {"nmea", "nmea FILE            feeds an NMEA capture ('#' lines skipped) through the input layer into a\n"
@@ -182,16 +189,31 @@ int Decode(std::span<char*> args)
     return 0;
 }
 
-std::optional<bsb::MercatorCalibration> CalibrationOf(const char* path)
+// A chart installed in place and opened as the program opens it: the chart manager's
+// choice of class (the grid chart unless the chart needs a frame view, the polyconic chart
+// for a polyconic one). Messages go to standard error.
+struct OpenedChart {
+    std::unique_ptr<CInstalledChartNOAARaster> record;
+    std::unique_ptr<CChartBase> chart;
+    const INOAARasterGeometry* geometry = nullptr;
+};
+
+std::optional<OpenedChart> OpenChart(const char* path)
 {
-    std::optional<bsb::BsbChartInfo> info = ReadChart(path);
-    if (!info)
-        return std::nullopt;
-    if (!info->calibration) {
-        std::fprintf(stderr, "%s charts have no Mercator calibration\n", info->header.projection.c_str());
+    const std::filesystem::path p(path);
+    OpenedChart o;
+    o.record = InstallNOAAChart(p.parent_path(), p.parent_path(), p.filename().string(), true, nullptr);
+    if (!o.record) {
+        std::fprintf(stderr, "cannot install %s\n", path);
         return std::nullopt;
     }
-    return info->calibration;
+    o.chart = CreateNOAAChartObject(o.record.get(), CHART_MODE_GRID);
+    o.geometry = dynamic_cast<const INOAARasterGeometry*>(o.chart.get());
+    if (!o.geometry) {
+        std::fprintf(stderr, "no chart class opens %s charts\n", o.record->m_projection.c_str());
+        return std::nullopt;
+    }
+    return o;
 }
 
 int XyToLatLon(std::span<char*> args)
@@ -201,11 +223,11 @@ int XyToLatLon(std::span<char*> args)
     std::optional<double> x = pf::ParseDouble(args[1]), y = pf::ParseDouble(args[2]);
     if (!x || !y)
         return Usage("xy2ll");
-    std::optional<bsb::MercatorCalibration> cal = CalibrationOf(args[0]);
-    if (!cal)
+    std::optional<OpenedChart> o = OpenChart(args[0]);
+    if (!o)
         return 1;
-    bsb::Position p = cal->PixelToPosition(*x, *y);
-    std::printf("%s %s\n", pf::Format("%.10f", p.lat).c_str(), pf::Format("%.10f", p.lon).c_str());
+    const LatLon p = o->geometry->ImagePointToLatLon(*x, *y);
+    std::printf("%s %s\n", pf::Format("%.10f", p.latitude).c_str(), pf::Format("%.10f", p.longitude).c_str());
     return 0;
 }
 
@@ -216,13 +238,12 @@ int LatLonToXy(std::span<char*> args)
     std::optional<double> lat = pf::ParseDouble(args[1]), lon = pf::ParseDouble(args[2]);
     if (!lat || !lon)
         return Usage("ll2xy");
-    std::optional<bsb::MercatorCalibration> cal = CalibrationOf(args[0]);
-    if (!cal)
+    std::optional<OpenedChart> o = OpenChart(args[0]);
+    if (!o)
         return 1;
-    double x = 0, y = 0;
-    cal->PositionToPixel({*lat, *lon}, x, y);
-    std::printf("%d %d %s %s\n", pf::RoundHalfAway(x), pf::RoundHalfAway(y), pf::Format("%.4f", x).c_str(),
-                pf::Format("%.4f", y).c_str());
+    const NOAAImagePoint p = o->geometry->LatLonToImagePoint(LatLon(*lat, *lon));
+    std::printf("%d %d %s %s\n", pf::RoundHalfAway(p.x), pf::RoundHalfAway(p.y), pf::Format("%.4f", p.x).c_str(),
+                pf::Format("%.4f", p.y).c_str());
     return 0;
 }
 

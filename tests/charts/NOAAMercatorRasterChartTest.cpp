@@ -411,3 +411,144 @@ TEST(NOAAMercatorCharts, CentringStaysOnTheRasterAndIgnoresAnUndefinedPosition)
         EXPECT_EQ(chart->OriginPixel(), (mode == CHART_MODE_GRID ? pf::Point{3 - 80, 2 - 60} : pf::Point{0, 0}));
     }
 }
+
+TEST(NOAAMercatorCharts, ATurnedChartConvertsAViewPointBackToItself)
+{
+    ScriptedMessageBoxes boxes;
+    PlaneChart turned;
+    turned.skewDeg = 331.7;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "T.KAP", PlaneSpec(turned));
+    std::unique_ptr<CInstalledChartNOAARaster> poly =
+        InstallSpec(TestDir() / "cd", "P.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6, 290.84)));
+    ASSERT_TRUE(rec && poly);
+    for (CInstalledChartNOAARaster* r : {rec.get(), poly.get()}) {
+        SCOPED_TRACE(r->m_projection);
+        std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(r, CHART_MODE_FRAME);
+        ASSERT_TRUE(chart);
+        EXPECT_NE(chart->Skew(), 0.0);
+        for (std::int32_t zoom : {1, 2}) {
+            chart->SetScaleZoom(chart->Scale() * std::uint32_t(zoom), zoom);
+            chart->CenterOn(PositionOfImagePixel(*chart, 450, 300), kView);
+            for (std::int32_t x = 0; x <= 160; x += 16) {
+                for (std::int32_t y = 0; y <= 120; y += 12) {
+                    const pf::Point back = chart->LatLonToViewPixel(chart->PointToLatLon({x, y}));
+                    EXPECT_LE(std::abs(back.x - x), 1) << x << ", " << y << " at zoom " << zoom;
+                    EXPECT_LE(std::abs(back.y - y), 1) << x << ", " << y << " at zoom " << zoom;
+                }
+            }
+        }
+    }
+}
+
+TEST(NOAAMercatorCharts, PositionsAcrossTheDateLineAndGreenwichGoTheShortWay)
+{
+    ScriptedMessageBoxes boxes;
+    const double world = 2 * M_PI * 6378137.0;
+    const std::string merc = "+proj=merc +ellps=WGS84";
+    struct Chart {
+        const char* name;
+        double nwLat, nwLonEast;
+    };
+    const Chart charts[] = {{"across 180", -16.9, 179.8}, {"east of Greenwich", 50.6, 0.5}};
+    int k = 0;
+    for (const Chart& c : charts) {
+        SCOPED_TRACE(c.name);
+        PlaneChart plane;
+        plane.nwLat = c.nwLat;
+        plane.nwLonEast = c.nwLonEast;
+        plane.metresPerPixel = 40;
+        std::unique_ptr<CInstalledChartNOAARaster> rec =
+            InstallSpec(TestDir() / "cd", "D" + std::to_string(k++) + ".KAP", PlaneSpec(plane));
+        ASSERT_TRUE(rec);
+        const auto [e0, n0] = ProjForward(merc, c.nwLat, c.nwLonEast);
+        for (int mode : {CHART_MODE_GRID, CHART_MODE_FRAME}) {
+            std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(rec.get(), mode);
+            ASSERT_TRUE(chart);
+            auto& geometry = dynamic_cast<INOAARasterGeometry&>(*chart);
+            // The view at the chart's middle, and (grid) scrolled far east and far west of it.
+            std::vector<double> centres = {450};
+            if (mode == CHART_MODE_GRID)
+                centres = {450, 450 + 30000, 450 - 30000};
+            for (double centreX : centres) {
+                chart->CenterOn(geometry.ImagePointToLatLon(centreX, 300), kView);
+                ASSERT_TRUE(chart->CreateImage(kView));
+                const double centreE = e0 + centreX * 40;
+                for (double lonEast : {c.nwLonEast - 5, c.nwLonEast, c.nwLonEast + 0.2, c.nwLonEast + 5,
+                                       c.nwLonEast - 14.8, 180.0, -179.9, -0.1}) {
+                    SCOPED_TRACE(pf::Format("view centre column %.0f, longitude %.1f E", centreX, lonEast));
+                    const double lat = c.nwLat - 0.05;
+                    auto [e, n] = ProjForward(merc, lat, lonEast > 180 ? lonEast - 360 : lonEast);
+                    // The copy of the meridian nearest the view's centre.
+                    for (double shifted : {e - world, e + world})
+                        if (std::fabs(shifted - centreE) < std::fabs(e - centreE))
+                            e = shifted;
+                    const NOAAImagePoint p = geometry.LatLonToImagePoint(LatLon(lat, -lonEast));
+                    EXPECT_NEAR(p.x, (e - e0) / 40, 0.01);
+                    EXPECT_NEAR(p.y, (n0 - n) / 40, 0.01);
+                }
+            }
+        }
+    }
+    // On the chart east of Greenwich, a mark at 0.1 W lies just left of the raster: 0.6
+    // degrees of Mercator easting (66.8 km, 1670 pixels) west of it, not 359.4 degrees east.
+    PlaneChart greenwich;
+    greenwich.nwLat = 50.6;
+    greenwich.nwLonEast = 0.5;
+    greenwich.metresPerPixel = 40;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "G.KAP", PlaneSpec(greenwich));
+    ASSERT_TRUE(rec);
+    std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(rec.get(), CHART_MODE_GRID);
+    ASSERT_TRUE(chart);
+    chart->CenterOn(PositionOfImagePixel(*chart, 80, 300), kView);
+    ASSERT_EQ(chart->OriginPixel().x, 0);
+    const auto [e0, n0] = ProjForward(merc, 50.6, 0.5);
+    const auto [e, n] = ProjForward(merc, 50.55, -0.1);
+    EXPECT_NEAR(chart->LatLonToViewPixel(LatLon(50.55, 0.1)).x, (e - e0) / 40, 1.0);
+}
+
+TEST(NOAAMercatorCharts, TheGridViewStopsAtThePoles)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "N.KAP", PlaneSpec(PlaneChart{}));
+    ASSERT_TRUE(rec);
+    CNOAAMercatorRasterGridChart chart;
+    ASSERT_TRUE(chart.Open(rec.get()));
+    for (double lat : {89.999999, -89.999999}) {
+        SCOPED_TRACE(lat);
+        chart.CenterOn(LatLon(lat, 89.3), kView);
+        ASSERT_TRUE(chart.CreateImage(kView));
+        std::int32_t total = 0, calls = 0, n = 0;
+        do {
+            n = 120;
+            ASSERT_TRUE(lat > 0 ? chart.ScrollNorth(kView, n) : chart.ScrollSouth(kView, n));
+            total += n;
+        } while (n > 0 && ++calls < 100000);
+        EXPECT_LT(calls, 100000) << "the scrolling ends";
+        EXPECT_LE(std::fabs(chart.Origin().latitude), 90.0);
+        EXPECT_GT(std::fabs(chart.Origin().latitude), 89.99999);
+        n = 10;
+        ASSERT_TRUE(lat > 0 ? chart.ScrollNorth(kView, n) : chart.ScrollSouth(kView, n));
+        EXPECT_EQ(n, 0);
+        // Back the other way it scrolls again.
+        n = 10;
+        ASSERT_TRUE(lat > 0 ? chart.ScrollSouth(kView, n) : chart.ScrollNorth(kView, n));
+        EXPECT_EQ(n, 10);
+    }
+}
+
+TEST(NOAAMercatorCharts, AReadFailureWhileRenderingIsAChartErrorWithRetry)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path dir = TestDir() / "cd";
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(dir, "R.KAP", PlaneSpec(PlaneChart{}));
+    ASSERT_TRUE(rec);
+    CNOAAMercatorRasterFrameChart chart;
+    ASSERT_TRUE(chart.Open(rec.get()));
+    // The rows of the raster's lower half are gone from the file.
+    fs::resize_file(dir / "R.KAP", fs::file_size(dir / "R.KAP") / 2);
+    chart.CenterOn(chart.ImagePointToLatLon(450, 530), kView);
+    boxes.Script({IDCANCEL});
+    EXPECT_FALSE(chart.CreateImage(kView));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().type & MB_TYPEMASK, MB_RETRYCANCEL);
+}

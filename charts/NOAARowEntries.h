@@ -1,0 +1,50 @@
+#pragma once
+// Decoding BSB raster rows from a column onwards without walking each row's runs from its
+// first column. A BSB row has no column index: a view far into a wide chart, or the strip
+// a horizontal scroll uncovers, would otherwise parse every run left of it on every row.
+// The index keeps, per raster row, where the runs that start about every kSpacing columns
+// begin, learnt the first time the row is decoded; a decode then enters the row at the
+// last such run before its first column.
+//
+// GUI thread only (it belongs to one chart, whose rendering runs there).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "charts/BsbFile.h"
+#include "charts/BsbRowDecoder.h"
+
+namespace noaa {
+
+class RowEntries {
+public:
+    static constexpr std::int32_t kSpacing = 512;
+
+    // Forgets everything and makes room for a raster of `rows` rows.
+    void Reset(std::int32_t rows);
+
+    // The part of row `row`'s bytes (its row number first) from which a decode of columns
+    // x0 onwards may start, and in `column` the raster column where that part's first run
+    // begins. The part begins with one byte that the run decoder takes as the row number
+    // (the last byte of the row number or of the run before, whose top bit is clear).
+    std::span<const std::uint8_t> EnterAt(std::int32_t row, std::span<const std::uint8_t> bytes,
+                                          const bsb::RowCoding& coding, std::int32_t x0, std::int32_t& column);
+
+private:
+    struct Entry {
+        std::uint32_t offset = 0;  // of the byte before the run's first byte
+        std::int32_t column = 0;   // where the run begins
+    };
+    void Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding);
+
+    std::vector<std::vector<Entry>> m_rows;  // empty: not learnt yet
+};
+
+// bsb::DecodeRows (the same contract, the shared read buffer) entering each row through
+// the index.
+bsb::DecodeStatus DecodeRowsIndexed(bsb::BsbFile& file, const bsb::RowCoding& coding, std::int32_t x0,
+                                    std::int32_t r0, std::int32_t x1, std::int32_t r1, std::int32_t zoom,
+                                    const bsb::DecodeTarget& target, std::vector<std::uint32_t>& rowStart,
+                                    RowEntries& entries);
+
+} // namespace noaa
