@@ -42,7 +42,7 @@ std::unique_ptr<View> OpenView(benchmark::State& state)
 {
     const fs::path p = Fixture(kCharts[state.range(0)]);
     auto v = std::make_unique<View>();
-    v->record = InstallNOAAChart(p.parent_path(), p.parent_path(), p.filename().string(), true, nullptr);
+    v->record = InstallNOAAChartFile(p.parent_path(), p.parent_path(), p.filename().string(), true, nullptr);
     if (v->record)
         v->chart = CreateNOAAChartObject(v->record.get(), CHART_MODE_GRID);
     auto* geometry = dynamic_cast<INOAARasterGeometry*>(v->chart.get());

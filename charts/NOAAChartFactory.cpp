@@ -6,10 +6,10 @@
 #include "charts/NOAAPolyconicRasterChart.h"
 #include "platform/core/FileSystem.h"
 
-std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChart(const std::filesystem::path& sourceDir,
-                                                            const std::filesystem::path& chartDir,
-                                                            const std::string& fileName, bool inPlace,
-                                                            InstalledChartList* list)
+std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChartFile(const std::filesystem::path& sourceDir,
+                                                                const std::filesystem::path& chartDir,
+                                                                const std::string& fileName, bool inPlace,
+                                                                InstalledChartList* list)
 {
     std::unique_ptr<CInstalledChartNOAARaster> rec;
     {
@@ -23,27 +23,23 @@ std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChart(const std::filesyste
     return installer.Install(sourceDir, chartDir, fileName, inPlace, list);
 }
 
+std::unique_ptr<CChartBase> NewNOAAChart(ChartClass cls)
+{
+    switch (cls) {
+    case ChartClass::NOAAMercatorFrame: return std::make_unique<CNOAAMercatorRasterFrameChart>();
+    case ChartClass::NOAAMercatorGrid: return std::make_unique<CNOAAMercatorRasterGridChart>();
+    case ChartClass::NOAAPolyconic: return std::make_unique<CNOAAPolyconicRasterChart>();
+    default: return nullptr;
+    }
+}
+
 std::unique_ptr<CChartBase> CreateNOAAChartObject(CInstalledChartNOAARaster* record, std::int32_t frameMode)
 {
     if (!record)
         return nullptr;
-    std::unique_ptr<CChartBase> chart;
-    std::int32_t mode = frameMode;
-    if (pf::EqualsNoCase(record->m_projection, "POLYCONIC")) {
-        chart = std::make_unique<CNOAAPolyconicRasterChart>();
-        mode = CHART_MODE_FRAME;
-    } else if (pf::EqualsNoCase(record->m_projection, "MERCATOR")) {
-        if (record->NeedsFrameView())
-            mode = CHART_MODE_FRAME;
-        if (mode == CHART_MODE_FRAME)
-            chart = std::make_unique<CNOAAMercatorRasterFrameChart>();
-        else
-            chart = std::make_unique<CNOAAMercatorRasterGridChart>();
-    } else {
+    std::unique_ptr<CChartBase> chart = NewNOAAChart(ChartClassFor(*record, frameMode));
+    if (!chart || !chart->Open(record))
         return nullptr;
-    }
-    if (!chart->Open(record))
-        return nullptr;
-    chart->SetFrameMode(mode);
+    chart->SetFrameMode(EffectiveFrameMode(*record, frameMode));
     return chart;
 }

@@ -20,7 +20,12 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 
 } // namespace
 
-CNOAAMercatorRasterGridChart::CNOAAMercatorRasterGridChart() = default;
+CNOAAMercatorRasterGridChart::CNOAAMercatorRasterGridChart() : m_grid(GridLabelFontHeight(GridScreenHeight()))
+{
+    m_labelFontHeight = m_grid.LabelFontHeight();
+    m_labelHalfHeight = m_grid.LabelHalfHeight();
+}
+
 CNOAAMercatorRasterGridChart::~CNOAAMercatorRasterGridChart() = default;
 
 void CNOAAMercatorRasterGridChart::Serialize(pf::Archive& ar)
@@ -207,12 +212,15 @@ void CNOAAMercatorRasterGridChart::CenterOn(const LatLon& position, const pf::Re
 void CNOAAMercatorRasterGridChart::DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top,
                                             std::int32_t right, std::int32_t bottom)
 {
-    // The paper of the margins; the grid lines come with the plotting grid's drawing.
-    m_image.Fill({left, top, noaa::Saturate32(std::int64_t(right) + 1), noaa::Saturate32(std::int64_t(bottom) + 1)},
-                 std::uint8_t(colorIndex));
+    m_grid.DrawGrid(*this, m_image, colorIndex, left, top, right, bottom);
+    m_latStep = m_grid.LatStep();
+    m_lonStep = m_grid.LonStep();
 }
 
-void CNOAAMercatorRasterGridChart::DrawGridLabels(std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool, bool,
-                                                  bool, bool, bool)
+void CNOAAMercatorRasterGridChart::DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right,
+                                                  std::int32_t bottom, bool labelLeft, bool labelTop, bool labelRight,
+                                                  bool labelBottom, bool skipOverImage)
 {
+    m_grid.DrawGridLabels(*this, m_image, left, top, right, bottom, labelLeft, labelTop, labelRight, labelBottom,
+                          skipOverImage);
 }

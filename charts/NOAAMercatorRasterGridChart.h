@@ -5,6 +5,7 @@
 // view easting and northing), which scrolling moves by whole view pixels.
 //
 // GUI thread, except the conversions (see CChartBase).
+#include "charts/ChartGrid.h"
 #include "charts/NOAAMercatorRasterViewChart.h"
 
 class CNOAAMercatorRasterGridChart : public CNOAAMercatorRasterViewChart {
@@ -36,7 +37,7 @@ public:
     // undefined position changes nothing.
     void CenterOn(const LatLon& position, const pf::Rect& rect) override;
 
-    // The plotting grid of the margins.
+    // The plotting grid of the margins (lines and labels as the empty plotting grid draws them).
     void DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
                   std::int32_t bottom) override;
     void DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -61,6 +62,7 @@ private:
     // projection's limit short of the poles).
     double PoleNorthing() const;
 
+    ChartGrid m_grid;
     double m_viewEasting = 0.0;   // projected x of the view origin (not wrapped)
     double m_viewNorthing = 0.0;  // projected y of the view origin
 };

@@ -202,7 +202,7 @@ std::optional<OpenedChart> OpenChart(const char* path)
 {
     const std::filesystem::path p(path);
     OpenedChart o;
-    o.record = InstallNOAAChart(p.parent_path(), p.parent_path(), p.filename().string(), true, nullptr);
+    o.record = InstallNOAAChartFile(p.parent_path(), p.parent_path(), p.filename().string(), true, nullptr);
     if (!o.record) {
         std::fprintf(stderr, "cannot install %s\n", path);
         return std::nullopt;

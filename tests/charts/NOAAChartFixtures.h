@@ -131,7 +131,7 @@ inline std::unique_ptr<CInstalledChartNOAARaster> InstallSpec(const std::filesys
 {
     std::filesystem::create_directories(dir);
     WriteKap(dir / name, spec);
-    return InstallNOAAChart(dir, dir, name, true, nullptr);
+    return InstallNOAAChartFile(dir, dir, name, true, nullptr);
 }
 
 } // namespace helmora::test

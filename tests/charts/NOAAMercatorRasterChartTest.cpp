@@ -241,9 +241,9 @@ TEST(NOAAChartScrolling, ScrollingEqualsRenderingTheNewViewAfresh)
             SCOPED_TRACE(place.name);
             const LatLon at = PositionOfImagePixel(*probe, place.x, place.y);
             for (std::int32_t zoom : {1, 2, 4}) {
-                for (ScrollWay way : {ScrollWay::North, ScrollWay::East, ScrollWay::South, ScrollWay::West}) {
+                for (ScrollDirection way : {ScrollDirection::North, ScrollDirection::East, ScrollDirection::South, ScrollDirection::West}) {
                     for (std::int32_t n : {1, 7, 27, 120, 161, 5000}) {
-                        const ScrollOutcome o = ScrollAgainstFreshRender(make, kView, CentredAt(at, zoom), way, n);
+                        const FreshChartOutcome o = ScrollAgainstFreshChart(make, kView, CentredAt(at, zoom), way, n);
                         ASSERT_TRUE(o.Agrees()) << o.Describe();
                         if (o.seam) {
                             EXPECT_GT(zoom, 1) << "an edge seam only when the zoom moves by more than a pixel";

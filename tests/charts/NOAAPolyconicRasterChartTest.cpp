@@ -58,18 +58,18 @@ TEST(NOAAPolyconicChart, AShownChartIsRefusedByTheMercatorStepNotByThePolyconicI
     CNOAAPolyconicRasterChart polyconic;
     EXPECT_TRUE(polyconic.Install(dir, dir, "SHOWN.KAP", true, nullptr));
     EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_FALSE(InstallNOAAChart(dir, dir, "SHOWN.KAP", true, nullptr));
+    EXPECT_FALSE(InstallNOAAChartFile(dir, dir, "SHOWN.KAP", true, nullptr));
     CNOAAMercatorRasterChartBase::SetOpenChartQuery(nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, "Already Open");
 
     // A reinstall asks once (in the Mercator step) and replaces the old record.
     InstalledChartList list;
-    list.Append(InstallNOAAChart(dir, dir, "SHOWN.KAP", true, &list));
+    list.Append(InstallNOAAChartFile(dir, dir, "SHOWN.KAP", true, &list));
     ASSERT_EQ(list.Count(), 1u);
     boxes.Clear();
     boxes.Script({IDYES});
-    std::unique_ptr<CInstalledChartNOAARaster> again = InstallNOAAChart(dir, dir, "SHOWN.KAP", true, &list);
+    std::unique_ptr<CInstalledChartNOAARaster> again = InstallNOAAChartFile(dir, dir, "SHOWN.KAP", true, &list);
     ASSERT_TRUE(again);
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, "Already Installed");

@@ -85,7 +85,7 @@ struct Opened {
 Opened Open(const OracleChart& c, int mode = CHART_MODE_GRID)
 {
     Opened o;
-    o.record = InstallNOAAChart(c.dir, c.dir, c.file, true, nullptr);
+    o.record = InstallNOAAChartFile(c.dir, c.dir, c.file, true, nullptr);
     if (!o.record)
         return o;
     o.chart = CreateNOAAChartObject(o.record.get(), mode);
@@ -312,9 +312,9 @@ TEST(NOAAChartsOracle, ScrollingARealChartEqualsRenderingItAfresh)
             for (NOAAImagePoint at : {NOAAImagePoint{w / 2.0, h / 2.0}, NOAAImagePoint{200, 150},
                                       NOAAImagePoint{w - 250.0, h - 200.0}}) {
                 const LatLon position = o.geometry->ImagePointToLatLon(at.x, at.y);
-                for (ScrollWay way : {ScrollWay::North, ScrollWay::East, ScrollWay::South, ScrollWay::West}) {
+                for (ScrollDirection way : {ScrollDirection::North, ScrollDirection::East, ScrollDirection::South, ScrollDirection::West}) {
                     for (std::int32_t n : {1, 13, 106, 480, 2000}) {
-                        const ScrollOutcome out = ScrollAgainstFreshRender(make, kOracleView, CentredAt(position, zoom), way, n);
+                        const FreshChartOutcome out = ScrollAgainstFreshChart(make, kOracleView, CentredAt(position, zoom), way, n);
                         ASSERT_TRUE(out.Agrees()) << out.Describe();
                     }
                 }

@@ -7,13 +7,23 @@
 //
 //   CMaptechMercatorRasterFrameChart chart; chart.Open(&record); chart.CreateImage(rect);
 //   helmora::test::ExpectScrollMatchesRender(chart, rect, ScrollDirection::East, 7);
+//
+// ScrollAgainstFreshChart makes the same comparison against a second chart of the same
+// record that takes the scrolled chart's view state through Serialize (as a view restores
+// its chart from the state file) and renders it: what the view state carries must then
+// be all that decides the image, whatever the first chart kept from before its scroll.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "charts/ChartBase.h"
+#include "platform/core/Archive.h"
 
 namespace helmora::test {
 
@@ -105,6 +115,130 @@ inline ScrollOutcome ExpectScrollMatchesRender(CChartBase& chart, const pf::Rect
     }
     EXPECT_EQ(out.differing, 0);
     return out;
+}
+
+inline bool ScrollChart(CChartBase& chart, ScrollDirection direction, const pf::Rect& rect, std::int32_t& n)
+{
+    switch (direction) {
+    case ScrollDirection::North: return chart.ScrollNorth(rect, n);
+    case ScrollDirection::East: return chart.ScrollEast(rect, n);
+    case ScrollDirection::South: return chart.ScrollSouth(rect, n);
+    case ScrollDirection::West: return chart.ScrollWest(rect, n);
+    }
+    return false;
+}
+
+// Makes and opens a chart of the record under test (null when it cannot).
+using ChartMaker = std::function<std::unique_ptr<CChartBase>()>;
+// Puts a chart where the scroll starts (zoom, centre, ...), before its image is made.
+using ChartPlacement = std::function<void(CChartBase& chart, const pf::Rect& rect)>;
+
+// Zoom (effective scale = native scale x zoom), then centre on the position.
+inline ChartPlacement CentredAt(LatLon position, std::int32_t zoom)
+{
+    return [position, zoom](CChartBase& chart, const pf::Rect& rect) {
+        chart.SetScaleZoom(chart.Scale() * std::uint32_t(zoom), zoom);
+        chart.CenterOn(position, rect);
+    };
+}
+
+// A chart's view state as the state file keeps it, and back into a chart.
+inline std::vector<std::uint8_t> ViewState(CChartBase& chart)
+{
+    std::vector<std::uint8_t> bytes;
+    pf::Archive out(&bytes);
+    chart.Serialize(out);
+    out.Close();
+    return bytes;
+}
+
+inline void LoadViewState(CChartBase& chart, const std::vector<std::uint8_t>& bytes)
+{
+    pf::Archive in{std::span<const std::uint8_t>(bytes)};
+    chart.Serialize(in);
+}
+
+struct FreshChartOutcome {
+    ScrollDirection direction = ScrollDirection::North;
+    std::int32_t asked = 0;
+    std::int32_t moved = 0;      // the n the chart gave back
+    std::int32_t zoom = 1;
+    pf::Point before;
+    pf::Point after;
+    bool ok = false;             // the scroll and both renderings returned true
+    bool seam = false;           // the origin moved by other than moved x zoom
+    std::int64_t compared = 0;   // pixels compared
+    std::int64_t differing = 0;  // of them, those unlike the fresh chart's
+    std::string firstDifference;
+
+    bool Agrees() const { return ok && differing == 0; }
+    std::string Describe() const
+    {
+        return std::string(Name(direction)) + " " + std::to_string(asked) + " at zoom " + std::to_string(zoom) +
+               ": moved " + std::to_string(moved) + ", origin (" + std::to_string(before.x) + ", " +
+               std::to_string(before.y) + ") -> (" + std::to_string(after.x) + ", " + std::to_string(after.y) + ")" +
+               (seam ? " (edge seam)" : "") + ", " + std::to_string(differing) + " of " + std::to_string(compared) +
+               " pixels differ" + (firstDifference.empty() ? "" : ", first " + firstDifference);
+    }
+};
+
+// Makes a chart, places it, renders `rect`, scrolls it by n; makes a second chart, loads
+// the first one's view state into it and renders `rect`; compares the two images.
+inline FreshChartOutcome ScrollAgainstFreshChart(const ChartMaker& make, const pf::Rect& rect,
+                                                 const ChartPlacement& place, ScrollDirection direction,
+                                                 std::int32_t n)
+{
+    FreshChartOutcome o;
+    o.direction = direction;
+    o.asked = n;
+    std::unique_ptr<CChartBase> scrolled = make();
+    std::unique_ptr<CChartBase> fresh = make();
+    if (!scrolled || !fresh)
+        return o;
+    place(*scrolled, rect);
+    if (!scrolled->CreateImage(rect))
+        return o;
+    o.zoom = scrolled->Zoom() < 1 ? 1 : scrolled->Zoom();
+    o.before = scrolled->OriginPixel();
+    std::int32_t moved = n;
+    const bool ok = ScrollChart(*scrolled, direction, rect, moved);
+    o.moved = moved;
+    o.after = scrolled->OriginPixel();
+    const bool vertical = direction == ScrollDirection::North || direction == ScrollDirection::South;
+    const std::int64_t shift = vertical ? std::int64_t(o.after.y) - o.before.y : std::int64_t(o.after.x) - o.before.x;
+    o.seam = (shift < 0 ? -shift : shift) != std::int64_t(moved) * o.zoom;
+
+    LoadViewState(*fresh, ViewState(*scrolled));
+    o.ok = ok && fresh->CreateImage(rect);
+    const ChartImage& a = scrolled->Image();
+    const ChartImage& b = fresh->Image();
+    if (!o.ok || a.Columns() != b.Columns() || a.Rows() != b.Rows()) {
+        o.ok = false;
+        return o;
+    }
+    auto inStrip = [&](std::int32_t x, std::int32_t y) {
+        switch (direction) {
+        case ScrollDirection::North: return y < moved;
+        case ScrollDirection::South: return y >= a.Rows() - moved;
+        case ScrollDirection::West: return x < moved;
+        case ScrollDirection::East: return x >= a.Columns() - moved;
+        }
+        return false;
+    };
+    for (std::int32_t y = 0; y < a.Rows(); ++y) {
+        for (std::int32_t x = 0; x < a.Columns(); ++x) {
+            if (o.seam && !inStrip(x, y))
+                continue;
+            ++o.compared;
+            const std::uint8_t pa = a.Row(y)[x], pb = b.Row(y)[x];
+            if (pa == pb)
+                continue;
+            if (o.differing++ == 0)
+                o.firstDifference = "view (" + std::to_string(x) + ", " + std::to_string(y) + "): scrolled " +
+                                    std::to_string(pa) + ", fresh " + std::to_string(pb);
+        }
+    }
+    return o;
 }
 
 } // namespace helmora::test
