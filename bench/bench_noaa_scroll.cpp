@@ -9,9 +9,12 @@
 #include "charts/NOAARasterGeometry.h"
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -128,4 +131,18 @@ void Charts(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_ScrollBySixthOfTheWidth)->Apply(Charts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollBySixthOfTheHeight)->Apply(Charts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderTheWholeView)->Apply(Charts)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+// A GUI application object (offscreen unless told otherwise): the grid chart labels its
+// plotting grid with Qt's fonts.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
