@@ -181,3 +181,30 @@ TEST(NOAAPolyconicChart, BlackWinsWhenZoomedOutWhereTheMercatorChartsWeighIt)
         }
     }
 }
+
+TEST(NOAAPolyconicChart, ACopiedChartIsRemovedAndAChartUsedInPlaceIsNot)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path cd = TestDir() / "cd", charts = TestDir() / "charts";
+    fs::create_directories(cd);
+    WriteKap(cd / "COPY.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6)));
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
+        std::unique_ptr<CInstalledChartNOAARaster> rec = InstallNOAAChartFile(cd, charts, "COPY.KAP", inPlace, nullptr);
+        ASSERT_TRUE(rec);
+        const fs::path installed = inPlace ? cd / "COPY.KAP" : charts / "noaarast/COPY.KAP";
+        EXPECT_EQ(rec->m_chartPath, installed.string());
+        std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(rec.get(), CHART_MODE_FRAME);
+        ASSERT_TRUE(chart);
+        chart->RemoveChartFiles();
+        EXPECT_EQ(fs::exists(installed), inPlace) << "the user's own file stays";
+        EXPECT_TRUE(fs::exists(cd / "COPY.KAP"));
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+    // A copy that cannot be made leaves no record.
+    fs::create_directories(charts / "noaarast");
+    CNOAAPolyconicRasterChart installer;
+    EXPECT_FALSE(installer.Install(cd, charts, "NONE.KAP", false, nullptr));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Installation Unsuccessful");
+}
