@@ -94,6 +94,14 @@ void CNavTrack::ResolveReferences()
         g_pNavObjects->ResolveRef(m_boat);
 }
 
+void CNavTrack::RestorePoints(std::vector<TrackPoint> points, double lengthKm)
+{
+    auto model = LockNavModel();
+    std::scoped_lock lock(m_pointLock);
+    m_points.assign(points.begin(), points.end());
+    m_length = lengthKm;
+}
+
 std::vector<TrackPoint> CNavTrack::Points() const
 {
     std::scoped_lock lock(m_pointLock);

@@ -56,6 +56,10 @@ public:
     void RecordingStep(NavTime now);
     bool HitTest(int view, pf::Point point);
 
+    // The navigation database's load: the points and the length as they were saved,
+    // before the track has views (model lock, then point lock).
+    void RestorePoints(std::vector<TrackPoint> points, double lengthKm);
+
     // Copies under the point lock.
     std::vector<TrackPoint> Points() const;
     int PointCount() const;

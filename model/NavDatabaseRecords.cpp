@@ -1,0 +1,350 @@
+#include "model/NavDatabaseRecords.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/NavBoundary.h"
+#include "model/NavBoundaryCircle.h"
+#include "model/NavBoundaryMark.h"
+#include "model/NavDatabaseSql.h"
+#include "model/NavMark.h"
+#include "model/NavObjectManager.h"
+#include "model/NavRangeBearing.h"
+#include "model/NavRangeBearingMark.h"
+#include "model/NavRoute.h"
+#include "model/NavTrack.h"
+#include "model/NavVesselLink.h"
+
+namespace navdb {
+
+namespace {
+
+// --- snapshot ------------------------------------------------------------------------
+
+// The identity of a referenced object, or 0 when the manager does not hold it.
+std::uint32_t LiveId(const CNavObjectManager& manager, const CNavObjRef& ref)
+{
+    return ref.m_id != 0 && manager.FindObject(ref.m_id) ? ref.m_id : 0;
+}
+
+std::int64_t StampNs(NavTime t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+NavTime TimeOfStamp(std::int64_t ns)
+{
+    return NavTime(std::chrono::duration_cast<NavTime::duration>(std::chrono::nanoseconds(ns)));
+}
+
+ObjectRecord Snapshot(const CNavObjectManager& manager, const CNavObject& object)
+{
+    ObjectRecord r;
+    r.id = object.Id();
+    r.className = std::string(object.GetRuntimeClass().Name());
+    r.type = object.m_type;
+    r.name = object.m_name;
+    r.prevName = object.m_prevName;
+    r.description = object.m_description;
+    r.visible = object.m_visible;
+    r.lockState = object.m_lockState;
+    r.color = object.m_color;
+    r.created = object.m_created;
+
+    if (const auto* p = dynamic_cast<const CNavMarkBase*>(&object)) {
+        PositionedRecord& pr = r.positioned.emplace();
+        pr.position = p->GetPosition();
+        pr.prevPosition = p->GetPrevPosition();
+        pr.nameDx = p->m_nameOffset.x;
+        pr.nameDy = p->m_nameOffset.y;
+        pr.descDx = p->m_descOffset.x;
+        pr.descDy = p->m_descOffset.y;
+        pr.labelFlags = p->m_labelFlags;
+        pr.arrived = p->m_arrived.load();
+        pr.arrivalRadiusKm = p->m_arrivalRadius;
+        pr.symbol = p->m_symbol;
+    }
+    if (const auto* m = dynamic_cast<const CNavMark*>(&object)) {
+        MarkRecord& mr = r.mark.emplace();
+        mr.routePointNumber = m->m_routePointNumber;
+        mr.userNamed = m->m_userNamed;
+        mr.keep = m->m_keep;
+        mr.legSpeedKmh = m->m_legSpeed;
+        for (const CNavObjRef& owner : m->m_owners)
+            if (const std::uint32_t id = LiveId(manager, owner))
+                mr.owners.push_back(id);
+    }
+    if (const auto* c = dynamic_cast<const CNavBoundaryCircle*>(&object))
+        r.circle = CircleRecord{c->m_radius, c->m_alarmOutside, c->m_penWidth};
+    if (const auto* b = dynamic_cast<const CNavBoundaryMark*>(&object))
+        r.boundaryOfMark = LiveId(manager, b->m_boundary);
+    if (const auto* l = dynamic_cast<const CNavRangeBearingMark*>(&object))
+        r.lineOfMark = LiveId(manager, l->m_line);
+    if (const auto* k = dynamic_cast<const CNavCollectionBase*>(&object)) {
+        CollectionRecord& cr = r.collection.emplace();
+        cr.penWidth = k->m_penWidth;
+        cr.showLegLabels = k->m_showLegLabels;
+        cr.totalLengthKm = k->m_totalLength;
+        for (std::size_t i = 0; i < k->m_marks.size(); ++i) {
+            const std::uint32_t id = LiveId(manager, k->m_marks[i]);
+            if (id == 0)
+                continue;
+            MemberRecord member{id, -1.0, -1.0};
+            if (i < k->m_legs.size()) {
+                member.legDistanceKm = k->m_legs[i].m_distance;
+                member.legBearingDeg = k->m_legs[i].m_bearing;
+            }
+            cr.members.push_back(member);
+        }
+    }
+    if (const auto* route = dynamic_cast<const CNavRoute*>(&object)) {
+        r.route = RouteRecord{route->m_activeColor, route->m_inactiveColor};
+        // Stored inactive: the colour the route has once the boat lets it go.
+        if (route->IsActive())
+            r.color = route->m_inactiveColor;
+    }
+    if (const auto* t = dynamic_cast<const CNavTrack*>(&object)) {
+        TrackRecord& tr = r.track.emplace();
+        tr.penWidth = t->m_penWidth;
+        tr.boat = LiveId(manager, t->m_boat);
+        tr.byCourse = t->m_byCourse;
+        tr.byTime = t->m_byTime;
+        tr.byDistance = t->m_byDistance;
+        tr.courseChangeDeg = t->m_courseChange;
+        tr.intervalS = t->m_interval;
+        tr.distanceKm = t->m_distance;
+        tr.lastCourseDeg = t->m_lastCourse;
+        tr.lastTime = std::int64_t(t->m_lastTime);
+        tr.lastPosition = t->m_lastPosition;
+        tr.dropOld = t->m_dropOld;
+        tr.ageMinutes = t->m_ageMinutes;
+        // Points and length together: the recorder appends only under the model lock,
+        // which the caller holds.
+        tr.lengthKm = t->Length();
+        for (const TrackPoint& p : t->Points())
+            tr.points.push_back({p.position, p.time, StampNs(p.stamp)});
+    }
+    return r;
+}
+
+// --- validation ----------------------------------------------------------------------
+
+struct ClassParts {
+    bool positioned, mark, circle, boundaryMark, lineMark, collection, route, track;
+};
+
+ClassParts PartsOf(const pf::RuntimeClass& cls)
+{
+    return {cls.IsDerivedFrom(CNavMarkBase::ClassObject()),
+            cls.IsDerivedFrom(CNavMark::ClassObject()),
+            cls.IsDerivedFrom(CNavBoundaryCircle::ClassObject()),
+            cls.IsDerivedFrom(CNavBoundaryMark::ClassObject()),
+            cls.IsDerivedFrom(CNavRangeBearingMark::ClassObject()),
+            cls.IsDerivedFrom(CNavCollectionBase::ClassObject()),
+            cls.IsDerivedFrom(CNavRoute::ClassObject()),
+            cls.IsDerivedFrom(CNavTrack::ClassObject())};
+}
+
+const pf::RuntimeClass& NavigationClass(const std::string& name)
+{
+    const pf::RuntimeClass* cls = pf::RuntimeClass::Find(name);
+    if (!cls || !cls->IsDerivedFrom(CNavObject::ClassObject()) || !cls->CanCreate())
+        throw CorruptData("no navigation class " + name);
+    return *cls;
+}
+
+// --- build ---------------------------------------------------------------------------
+
+// The references of the records, kept when they name an object of the right kind.
+class ReferenceFilter {
+public:
+    explicit ReferenceFilter(const std::unordered_map<std::uint32_t, CNavObject*>& objects) : objects_(objects) {}
+
+    template <class Kind>
+    std::uint32_t Keep(std::uint32_t id)
+    {
+        if (id == 0)
+            return 0;
+        auto it = objects_.find(id);
+        if (it == objects_.end() || !dynamic_cast<Kind*>(it->second)) {
+            ++dropped_;
+            return 0;
+        }
+        return id;
+    }
+    int Dropped() const { return dropped_; }
+
+private:
+    const std::unordered_map<std::uint32_t, CNavObject*>& objects_;
+    int dropped_ = 0;
+};
+
+CNavObjRef Ref(std::uint32_t id)
+{
+    return CNavObjRef(id, nullptr);
+}
+
+void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, const CNavObjectManager& manager)
+{
+    object.m_name = r.name;
+    object.m_prevName = r.prevName;
+    object.m_description = r.description;
+    object.m_visible = r.visible;
+    object.m_lockState = r.lockState;
+    object.m_color = r.color;
+    object.m_created = r.created;
+
+    if (auto* p = dynamic_cast<CNavMarkBase*>(&object)) {
+        const PositionedRecord& pr = *r.positioned;
+        {
+            std::scoped_lock lock(p->m_positionLock);
+            p->m_position = pr.position;
+            p->m_prevPosition = pr.prevPosition;
+        }
+        p->m_nameOffset = {pr.nameDx, pr.nameDy};
+        p->m_descOffset = {pr.descDx, pr.descDy};
+        p->m_labelFlags = pr.labelFlags;
+        p->m_arrived = pr.arrived;
+        p->m_arrivalRadius = pr.arrivalRadiusKm;
+        p->m_symbol = pr.symbol;
+    }
+    if (auto* m = dynamic_cast<CNavMark*>(&object)) {
+        const MarkRecord& mr = *r.mark;
+        m->m_routePointNumber = mr.routePointNumber;
+        m->m_userNamed = mr.userNamed;
+        m->m_keep = mr.keep;
+        m->m_legSpeed = mr.legSpeedKmh;
+        for (std::uint32_t owner : mr.owners)
+            if (const std::uint32_t id = refs.Keep<CNavCollectionBase>(owner))
+                m->m_owners.push_back(Ref(id));
+    }
+    if (auto* c = dynamic_cast<CNavBoundaryCircle*>(&object)) {
+        c->m_radius = r.circle->radiusKm;
+        c->m_alarmOutside = r.circle->alarmOutside;
+        c->m_penWidth = r.circle->penWidth;
+        c->FollowDefaultColor(manager.m_boundaryColor);
+    }
+    if (auto* b = dynamic_cast<CNavBoundaryMark*>(&object))
+        b->m_boundary = Ref(refs.Keep<CNavBoundary>(*r.boundaryOfMark));
+    if (auto* l = dynamic_cast<CNavRangeBearingMark*>(&object))
+        l->m_line = Ref(refs.Keep<CNavRangeBearing>(*r.lineOfMark));
+    if (auto* k = dynamic_cast<CNavCollectionBase*>(&object)) {
+        const CollectionRecord& cr = *r.collection;
+        k->m_penWidth = cr.penWidth;
+        k->m_showLegLabels = cr.showLegLabels;
+        k->m_totalLength = cr.totalLengthKm;
+        for (const MemberRecord& member : cr.members) {
+            const std::uint32_t id = refs.Keep<CNavMarkBase>(member.mark);
+            if (id == 0)
+                continue;
+            k->m_marks.push_back(Ref(id));
+            CRangeBearingInfo leg;
+            leg.m_mark = Ref(id);
+            leg.m_distance = member.legDistanceKm;
+            leg.m_bearing = member.legBearingDeg;
+            k->m_legs.push_back(leg);
+        }
+    }
+    if (auto* route = dynamic_cast<CNavRoute*>(&object)) {
+        route->m_activeColor = r.route->activeColor;
+        route->m_inactiveColor = r.route->inactiveColor;
+    }
+    if (auto* k = dynamic_cast<CNavCollectionBase*>(&object))
+        k->FollowDefaultColor(k->DefaultColor());
+    if (auto* t = dynamic_cast<CNavTrack*>(&object)) {
+        const TrackRecord& tr = *r.track;
+        t->m_penWidth = tr.penWidth;
+        t->m_boat = Ref(refs.Keep<INavVesselLink>(tr.boat));
+        t->m_byCourse = tr.byCourse;
+        t->m_byTime = tr.byTime;
+        t->m_byDistance = tr.byDistance;
+        t->m_courseChange = tr.courseChangeDeg;
+        t->m_interval = tr.intervalS;
+        t->m_distance = tr.distanceKm;
+        t->m_lastCourse = tr.lastCourseDeg;
+        t->m_lastTime = std::time_t(tr.lastTime);
+        t->m_lastPosition = tr.lastPosition;
+        t->m_dropOld = tr.dropOld;
+        t->m_ageMinutes = tr.ageMinutes;
+        std::vector<TrackPoint> points;
+        points.reserve(tr.points.size());
+        for (const TrackPointRecord& p : tr.points)
+            points.push_back({p.position, p.time, TimeOfStamp(p.stampNs)});
+        t->RestorePoints(std::move(points), tr.lengthKm);
+        t->FollowDefaultColor(manager.m_trackColor);
+    }
+}
+
+} // namespace
+
+ModelRecord SnapshotModel(const CNavObjectManager& manager)
+{
+    auto lock = manager.LockModel();
+    ModelRecord model;
+    const std::vector<CNavObject*> objects = manager.Objects();
+    model.objects.reserve(objects.size());
+    for (const CNavObject* object : objects)
+        model.objects.push_back(Snapshot(manager, *object));
+    return model;
+}
+
+void ValidateModel(const ModelRecord& model)
+{
+    std::unordered_set<std::uint32_t> ids;
+    for (const ObjectRecord& r : model.objects) {
+        if (r.id == 0 || !ids.insert(r.id).second)
+            throw CorruptData("identity 0 or twice");
+        const ClassParts want = PartsOf(NavigationClass(r.className));
+        const ClassParts have{r.positioned.has_value(), r.mark.has_value(),           r.circle.has_value(),
+                              r.boundaryOfMark.has_value(), r.lineOfMark.has_value(), r.collection.has_value(),
+                              r.route.has_value(),       r.track.has_value()};
+        if (want.positioned != have.positioned || want.mark != have.mark || want.circle != have.circle ||
+            want.boundaryMark != have.boundaryMark || want.lineMark != have.lineMark ||
+            want.collection != have.collection || want.route != have.route || want.track != have.track)
+            throw CorruptData("the parts of " + r.className + " do not fit it");
+    }
+}
+
+int BuildModel(CNavObjectManager& manager, const ModelRecord& model)
+{
+    if (manager.ObjectCount() != 0)
+        throw std::logic_error("the navigation database loads into an empty model only");
+    ValidateModel(model);
+
+    // Every object made first, none filled or adopted: a record that does not fit its
+    // class throws here and the objects made so far go without a trace.
+    std::vector<std::unique_ptr<CNavObject>> made;
+    std::unordered_map<std::uint32_t, CNavObject*> byId;
+    made.reserve(model.objects.size());
+    for (const ObjectRecord& r : model.objects) {
+        std::unique_ptr<pf::Object> o = NavigationClass(r.className).CreateObject();
+        auto* object = dynamic_cast<CNavObject*>(o.get());
+        if (!object)
+            throw CorruptData("no navigation object: " + r.className);
+        o.release();
+        made.emplace_back(object);
+        if (object->m_type != r.type)
+            throw CorruptData("type code of " + r.className);
+        byId[r.id] = object;
+    }
+
+    ReferenceFilter refs(byId);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        Fill(*made[i], model.objects[i], refs, manager);
+        CNavObject* object = made[i].release();
+        if (!manager.AdoptLoadedObject(object, model.objects[i].id))
+            throw std::logic_error("an identity in use"); // validated above: cannot happen
+    }
+    for (CNavObject* object : manager.Objects())
+        object->ResolveReferences();
+    for (int view = 0; view < manager.ViewCount(); ++view)
+        if (manager.View(view))
+            manager.UpdateAllForView(view);
+    return refs.Dropped();
+}
+
+} // namespace navdb

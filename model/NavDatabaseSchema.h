@@ -1,0 +1,46 @@
+#pragma once
+// The tables of the navigation database and the records' way in and out of them.
+//
+// One table per class part, keyed by the object's identity, each part row referring to
+// the row it extends; the memberships of collections, the owners of marks and the points
+// of tracks in tables of their own, keyed by their owner and their place. Every
+// reference is a foreign key, deferred to the commit, so that a save may write the
+// objects in creation order (a route before the marks it was built with) and still
+// commit only a file in which every reference names a stored object.
+//
+// The version is the file's user_version; application_id marks the file as ours.
+#include <cstdint>
+#include <functional>
+
+#include "model/NavDatabaseRecords.h"
+
+namespace navdb {
+
+class SqlConnection;
+
+inline constexpr std::int64_t kSchemaVersion = 1;
+inline constexpr std::int64_t kApplicationId = 0x484C4D52; // "HLMR"
+
+// What an opened file holds, judged before anything of it is read.
+enum class FileKind {
+    Empty,   // no tables: a new file (or one whose first save never committed)
+    Current, // this program's tables of this version
+    Newer,   // this program's file, from a later version
+    Foreign, // anything else: another program's database, tables not exactly ours
+};
+// Runs inside the caller's transaction. Throws SqlException when the file cannot be read.
+FileKind InspectFile(SqlConnection& db);
+
+// Makes the tables in an empty file (inside the caller's transaction).
+void CreateSchema(SqlConnection& db);
+
+// Replaces what the file holds by the model (inside the caller's transaction): every
+// row deleted, then each object written in creation order; afterObject runs after each.
+void WriteModel(SqlConnection& db, const ModelRecord& model, const std::function<void()>& afterObject);
+
+// Reads the whole model (inside the caller's transaction). Values outside their range
+// throw CorruptData; a position stored as a non-number reads as undefined. Rows of parts
+// whose object is missing are ignored (a file written with foreign keys on has none).
+ModelRecord ReadModel(SqlConnection& db);
+
+} // namespace navdb

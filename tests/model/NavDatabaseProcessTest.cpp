@@ -1,0 +1,232 @@
+// The navigation database across processes: every field back in a second process, a save
+// killed right after each one of its writes, start-up on a file it cannot read, and a
+// second instance while the first runs. The second process is this test program, running
+// one child test (which skips itself unless the parent gave it its directory).
+#include "model/NavDatabase.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "model/AppSettings.h"
+#include "model/NavObjectManager.h"
+#include "tests/model/NavDatabaseTestSupport.h"
+#include "tests/model/SelfRun.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using helmora::test::ChildPassed;
+using helmora::test::RunTestInChild;
+using helmora::test::ScriptedMessageBoxes;
+using helmora::test::TestDir;
+using namespace navdbtest;
+
+namespace {
+
+constexpr const char* kDirEnv = "HELMORA_NAVDB_CHILD_DIR";
+constexpr const char* kKillEnv = "HELMORA_NAVDB_KILL_AFTER";
+
+class NavDatabaseProcesses : public navtest::NavFixture {
+protected:
+    void SetUp() override
+    {
+        NavFixture::SetUp();
+        path = (TestDir() / "navobj.mdb").string();
+    }
+    void Restart()
+    {
+        g_pBoat = nullptr;
+        DeleteNavObjectManager();
+        CreateNavObjectManager();
+        view = g_pNavObjects->RegisterView(&chart);
+    }
+    // The dump of what a fresh program loads from the file, which must load cleanly.
+    std::string LoadedDump(const fs::path& file)
+    {
+        Restart();
+        ScriptedMessageBoxes boxes;
+        CNavDatabase db(file.string());
+        EXPECT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Loaded) << db.RefusalReason();
+        EXPECT_EQ(boxes.Count(), 0u);
+        return DumpModel(*g_pNavObjects);
+    }
+
+    std::string path;
+};
+
+// The children: the parent's directory, or a skip.
+class NavDatabaseChild : public navtest::NavFixture {
+protected:
+    void SetUp() override
+    {
+        const char* dir = std::getenv(kDirEnv);
+        if (!dir)
+            GTEST_SKIP() << "runs as the child of a NavDatabaseProcesses test";
+        NavFixture::SetUp();
+        this->dir = dir;
+    }
+    void TearDown() override
+    {
+        if (dir.empty())
+            return;
+        UninstallFaultVfs();
+        NavFixture::TearDown();
+    }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(NavDatabaseProcesses, EveryFieldComesBackInASecondProcess)
+{
+    CNavDatabase db(path);
+    ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Created);
+    EveryKind k = BuildEveryKind(chart);
+    ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
+    db.Close();
+    // The second process finds the voyage stopped (it is stored inactive).
+    StopVoyage(k);
+    WriteBytes(TestDir() / "expected.txt", DumpModel(*g_pNavObjects));
+    const auto r = RunTestInChild("NavDatabaseChild.LoadsWhatTheFirstProcessSaved", {{kDirEnv, TestDir().string()}});
+    EXPECT_TRUE(ChildPassed(r, "NavDatabaseChild.LoadsWhatTheFirstProcessSaved"));
+}
+
+TEST_F(NavDatabaseChild, LoadsWhatTheFirstProcessSaved)
+{
+    ScriptedMessageBoxes boxes;
+    CNavDatabase db((dir / "navobj.mdb").string());
+    ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Loaded) << db.RefusalReason();
+    EXPECT_EQ(boxes.Count(), 0u);
+    const std::string loaded = DumpModel(*g_pNavObjects);
+    EXPECT_EQ(loaded, ReadBytes(dir / "expected.txt"));
+    EXPECT_EQ(loaded.find("BAD"), std::string::npos);
+    EXPECT_EQ(DumpActivation(*g_pNavObjects), "boat: mark -, route -, track -, watch paused\n");
+}
+
+// For every write of one save (journal and file alike), a process killed right after it
+// leaves a file that opens and holds the model before the save or after it, never a mix;
+// and once the commit was written, the save stays.
+TEST_F(NavDatabaseProcesses, ASaveKilledAfterAnyOfItsWritesLeavesTheOldOrTheNewModel)
+{
+    {
+        CNavDatabase db(path);
+        ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Created);
+        BuildEveryKind(chart);
+        ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
+    }
+    const std::string before = ReadBytes(path);
+    const std::string oldModel = LoadedDump(path);
+    const fs::path work = TestDir() / "work";
+    fs::create_directory(work);
+    const fs::path file = work / "navobj.mdb";
+    auto runChild = [&](int killAfter) {
+        Restart(); // this process lets the file go
+        fs::remove(work / "navobj.mdb-journal");
+        WriteBytes(file, before);
+        return RunTestInChild("NavDatabaseChild.ChangesAndSavesTheModel",
+                              {{kDirEnv, work.string()}, {kKillEnv, std::to_string(killAfter)}});
+    };
+
+    const auto whole = runChild(0);
+    ASSERT_TRUE(ChildPassed(whole, "NavDatabaseChild.ChangesAndSavesTheModel"));
+    const auto at = whole.out.find("writes: ");
+    ASSERT_NE(at, std::string::npos) << whole.out;
+    const int writes = std::atoi(whole.out.c_str() + at + 8);
+    ASSERT_GT(writes, 10);
+    const std::string newModel = LoadedDump(file);
+    ASSERT_NE(newModel, oldModel);
+
+    int firstNew = 0;
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("killed after write " + std::to_string(n) + " of " + std::to_string(writes));
+        const auto r = runChild(n);
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        const std::string loaded = LoadedDump(file);
+        EXPECT_EQ(loaded.find("BAD"), std::string::npos);
+        if (loaded == newModel) {
+            if (firstNew == 0)
+                firstNew = n;
+        } else {
+            EXPECT_TRUE(loaded == oldModel) << "neither the old model nor the new one";
+            EXPECT_EQ(firstNew, 0) << "an old model after the save had committed";
+        }
+    }
+    EXPECT_EQ(firstNew, writes) << "the save commits with its last write, not before";
+}
+
+TEST_F(NavDatabaseChild, ChangesAndSavesTheModel)
+{
+    const char* kill = std::getenv(kKillEnv);
+    ASSERT_NE(kill, nullptr);
+    InstallFaultVfs();
+    CNavDatabase db((dir / "navobj.mdb").string());
+    ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Loaded) << db.RefusalReason();
+    ChangeTheModel();
+    ArmFault(std::atoi(kill), Fault::Kill);
+    ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
+    std::printf("writes: %d\n", WritesCounted());
+    ArmFault(0);
+}
+
+TEST_F(NavDatabaseProcesses, StartUpEndsOnAFileItCannotReadAndWritesNothing)
+{
+    std::mt19937 rng(11);
+    std::string noise(5000, '\0');
+    for (char& c : noise)
+        c = char(rng());
+    WriteBytes(path, noise);
+    const auto r = RunTestInChild("NavDatabaseChild.StartsUp", {{kDirEnv, TestDir().string()}});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Error Loading Data"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(path), noise);
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+}
+
+TEST_F(NavDatabaseChild, StartsUp)
+{
+    g_pSettings->SetValue(AppSetting::LoadSaveDirectory, dir.string() + "/");
+    LoadNavDatabase();
+    ADD_FAILURE() << "start-up went on past a file it could not read";
+    CloseNavDatabase();
+}
+
+// The running program keeps its file locked: a second instance cannot read it (and so
+// never saves over it), while the first goes on saving.
+TEST_F(NavDatabaseProcesses, ASecondInstanceIsRefusedTheFileWhileTheFirstRuns)
+{
+    CNavDatabase db(path);
+    ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Created);
+    navtest::Make<CNavMark>("first");
+    ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
+    // Only stat here: a file of this process opened and closed on it would drop the
+    // process's locks on it (POSIX locks belong to the process).
+    const auto size = fs::file_size(path);
+    const auto written = fs::last_write_time(path);
+    const auto r = RunTestInChild("NavDatabaseChild.IsRefusedTheHeldFile", {{kDirEnv, TestDir().string()}});
+    EXPECT_TRUE(ChildPassed(r, "NavDatabaseChild.IsRefusedTheHeldFile"));
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(fs::last_write_time(path), written);
+    navtest::Make<CNavMark>("second");
+    EXPECT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
+    db.Close();
+    const std::string loaded = LoadedDump(path);
+    EXPECT_NE(loaded.find("[first]"), std::string::npos);
+    EXPECT_NE(loaded.find("[second]"), std::string::npos);
+}
+
+TEST_F(NavDatabaseChild, IsRefusedTheHeldFile)
+{
+    ScriptedMessageBoxes boxes;
+    CNavDatabase db((dir / "navobj.mdb").string(), NavDatabaseOptions{200});
+    EXPECT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Refused);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
+    navtest::Make<CNavMark>("would overwrite");
+    EXPECT_FALSE(db.Save(*g_pNavObjects));
+}

@@ -1,0 +1,391 @@
+// The navigation database in one process: identities after a load, the voyage stored
+// inactive, files it refuses and leaves alone, dangling references, the automatic save
+// with its progress, failed writes, a second instance, a missing directory.
+#include "model/NavDatabase.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "model/AppSettings.h"
+#include "model/NavClock.h"
+#include "model/NavDatabaseSql.h"
+#include "model/NavObjectManager.h"
+#include "tests/model/NavDatabaseTestSupport.h"
+#include "platform/core/Text.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestEnv.h"
+
+#include <sqlite3.h>
+
+namespace fs = std::filesystem;
+using helmora::test::ScriptedMessageBoxes;
+using helmora::test::TestDir;
+using namespace navdbtest;
+
+namespace {
+
+std::string RefusedText(const std::string& path)
+{
+    return "The file " + path +
+           " is corrupt. You will need to delete this file or restore from a backup before Helmora can run.";
+}
+
+class NavDatabaseTest : public navtest::NavFixture {
+protected:
+    void SetUp() override
+    {
+        NavFixture::SetUp();
+        path = (TestDir() / "navobj.mdb").string();
+    }
+    void TearDown() override
+    {
+        CloseNavDatabase();
+        UninstallFaultVfs();
+        NavFixture::TearDown();
+    }
+
+    // A fresh program: the manager made again, with its view, and nothing loaded.
+    void Restart()
+    {
+        g_pBoat = nullptr;
+        DeleteNavObjectManager();
+        CreateNavObjectManager();
+        view = g_pNavObjects->RegisterView(&chart);
+    }
+
+    std::unique_ptr<CNavDatabase> Database(int busyTimeoutMs = 3000)
+    {
+        return std::make_unique<CNavDatabase>(path, NavDatabaseOptions{busyTimeoutMs});
+    }
+
+    // A new file opened as start-up opens it, before any object exists.
+    std::unique_ptr<CNavDatabase> NewDatabase()
+    {
+        auto db = Database();
+        EXPECT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Created) << db->RefusalReason();
+        return db;
+    }
+
+    // The dump of the model that a fresh program loads from the file.
+    std::string LoadedDump(NavDbLoad expected = NavDbLoad::Loaded)
+    {
+        Restart();
+        auto db = Database();
+        EXPECT_EQ(db->Load(*g_pNavObjects), expected) << db->RefusalReason();
+        std::string dump = DumpModel(*g_pNavObjects);
+        EXPECT_EQ(dump.find("BAD"), std::string::npos) << "a reference that does not point at its object";
+        return dump;
+    }
+
+    std::string path;
+};
+
+// Every file of a directory with its bytes (directories as a mark).
+std::map<std::string, std::string> Listing(const fs::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out[e.path().filename().string()] = e.is_regular_file() ? ReadBytes(e.path()) : std::string("<dir>");
+    return out;
+}
+
+} // namespace
+
+TEST_F(NavDatabaseTest, LoadedObjectsKeepTheirIdentitiesAndNewOnesDrawAroundThem)
+{
+    SetNavClock([] { return NavTime(std::chrono::seconds(0x1234)); });
+    g_pSettings->SetValue(AppSetting::OIDSequenceNumber, "10");
+    auto db = NewDatabase();
+    std::vector<std::uint32_t> stored;
+    for (const char* name : {"a", "b", "c"})
+        stored.push_back(navtest::Make<CNavMark>(name)->Id());
+    ASSERT_EQ(stored, (std::vector<std::uint32_t>{CNavOID::MakeId(11, 0x1234), CNavOID::MakeId(12, 0x1234),
+                                                  CNavOID::MakeId(13, 0x1234)}));
+    ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    db.reset();
+
+    LoadedDump();
+    std::vector<std::uint32_t> loaded;
+    for (const CNavObject* o : g_pNavObjects->Objects())
+        loaded.push_back(o->Id());
+    EXPECT_EQ(loaded, stored) << "stored identities, in creation order";
+    // The counter is where it stood before the three were made: its next three values are
+    // taken by loaded objects, so the new mark draws past them.
+    g_pSettings->SetValue(AppSetting::OIDSequenceNumber, "10");
+    auto* fresh = navtest::Make<CNavMark>("new");
+    EXPECT_EQ(fresh->Id(), CNavOID::MakeId(14, 0x1234));
+    EXPECT_EQ(g_pNavObjects->ObjectCount(), 4u);
+}
+
+TEST_F(NavDatabaseTest, AnActiveVoyageIsStoredInactiveWhileTheRunningModelKeepsIt)
+{
+    auto db = NewDatabase();
+    EveryKind k = BuildEveryKind(chart);
+    const std::string running = DumpActivation(*g_pNavObjects);
+    ASSERT_NE(running.find("Harbour run: followed by"), std::string::npos) << running;
+    ASSERT_NE(running.find("live"), std::string::npos) << running;
+    ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    EXPECT_EQ(DumpActivation(*g_pNavObjects), running) << "a save changes nothing of the voyage";
+
+    // A fresh program finds the model as it is once the voyage is stopped: the route in
+    // its inactive colour, its mark not linked or blinking, the track finished, the boat
+    // with no target and its arrival watch paused.
+    StopVoyage(k);
+    const std::string stopped = DumpModel(*g_pNavObjects);
+    db.reset();
+    EXPECT_EQ(LoadedDump(), stopped);
+    EXPECT_EQ(DumpActivation(*g_pNavObjects), "boat: mark -, route -, track -, watch paused\n");
+}
+
+TEST_F(NavDatabaseTest, AFileItCannotReadIsRefusedWithTheMessageAndLeftAsItWas)
+{
+    {
+        auto db = NewDatabase();
+        BuildEveryKind(chart);
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    const std::string good = ReadBytes(path);
+    ASSERT_GT(good.size(), 8u * 4096u);
+    std::mt19937 rng(7);
+    std::string noise(8192, '\0');
+    for (char& c : noise)
+        c = char(rng());
+    auto damaged = [&](auto change) {
+        return [&, change] {
+            WriteBytes(path, good);
+            change();
+        };
+    };
+    auto sql = [&](std::string statement) { return damaged([&, statement] { RunSql(path, statement); }); };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"truncated to half its pages", [&] { WriteBytes(path, good.substr(0, good.size() / 2)); }},
+        {"truncated inside its first page", [&] { WriteBytes(path, good.substr(0, 1000)); }},
+        {"random bytes", [&] { WriteBytes(path, noise); }},
+        {"page headers overwritten",
+         [&] {
+             std::string bytes = good;
+             for (std::size_t page = 1; page < 6; ++page)
+                 for (std::size_t i = 0; i < 64; ++i)
+                     bytes[page * 4096 + i] = char(rng());
+             WriteBytes(path, bytes);
+         }},
+        {"a newer schema", sql("PRAGMA user_version = 2")},
+        {"another program's database",
+         [&] { RunSql(path, "CREATE TABLE notes (x); INSERT INTO notes VALUES (1)"); }},
+        {"our tables with a trigger added", sql("CREATE TRIGGER t AFTER DELETE ON object BEGIN SELECT 1; END")},
+        {"a column of the wrong kind", sql("PRAGMA writable_schema = ON; "
+                                           "UPDATE sqlite_schema SET sql = replace(sql, 'symbol INTEGER', "
+                                           "'symbol TEXT') WHERE name = 'positioned'")},
+        {"a class that does not exist", sql("UPDATE object SET class = 'CNavNothing' WHERE seq = 3")},
+        {"a class whose parts do not fit it",
+         sql("UPDATE object SET class = 'CNavRoute' WHERE id = (SELECT min(id) FROM mark)")},
+        {"the type code of another class", sql("UPDATE object SET type = 7 WHERE class = 'CNavMark'")},
+        {"a symbol past the strips", sql("UPDATE positioned SET symbol = 99 WHERE id = (SELECT min(id) FROM mark)")},
+        {"a colour of more than 24 bits", sql("UPDATE object SET color = 16777216 WHERE seq = 0")},
+        {"identity 0", sql("PRAGMA foreign_keys = OFF; PRAGMA ignore_check_constraints = ON; "
+                            "UPDATE object SET id = 0 WHERE seq = 0")},
+        {"a directory in its place", [&] { fs::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        fs::remove(path + "-journal");
+        c.make();
+        const auto before = Listing(TestDir());
+        Restart();
+        ScriptedMessageBoxes boxes;
+        auto db = Database();
+        EXPECT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Refused);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
+        EXPECT_EQ(boxes.Last().text, RefusedText(path));
+        EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(g_pNavObjects->ObjectCount(), 0u) << "nothing of the file is built";
+        navtest::Make<CNavMark>("new work");
+        EXPECT_FALSE(db->Save(*g_pNavObjects));
+        EXPECT_EQ(boxes.Count(), 1u) << "a refused file is not written, and that needs no second message";
+        db.reset();
+        EXPECT_TRUE(Listing(TestDir()) == before) << "the file, and no other, as it was";
+    }
+}
+
+TEST_F(NavDatabaseTest, AFileHeldByAnotherProcessIsRefusedAfterTheWait)
+{
+    {
+        auto db = NewDatabase();
+        navtest::Make<CNavMark>("a");
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    const std::string bytes = ReadBytes(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Restart();
+    ScriptedMessageBoxes boxes;
+    auto db = Database(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Refused);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "it waited for the lock";
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
+    EXPECT_FALSE(db->Save(*g_pNavObjects));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    db.reset();
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(LoadedDump().find("[a]") != std::string::npos, true) << "the file loads once it is free";
+}
+
+TEST_F(NavDatabaseTest, AReferenceToAMissingObjectIsDroppedWithOneWarningAndTheRestLoads)
+{
+    std::uint32_t shared = 0, activeRoute = 0, loop = 0, track = 0;
+    std::size_t count = 0;
+    {
+        auto db = NewDatabase();
+        EveryKind k = BuildEveryKind(chart);
+        shared = k.shared->Id();
+        activeRoute = k.active->Id();
+        loop = k.loop->Id();
+        track = k.finished->Id();
+        count = g_pNavObjects->ObjectCount();
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    // Another tool, without foreign keys, takes the shared mark out and points a track at
+    // a boat that is not there: three references name nothing (the mark in two routes,
+    // the boat of the track).
+    RunSql(path, pf::Format("PRAGMA foreign_keys = OFF; DELETE FROM mark_owner WHERE mark = %u; "
+                            "DELETE FROM mark WHERE id = %u; DELETE FROM positioned WHERE id = %u; "
+                            "DELETE FROM object WHERE id = %u; UPDATE track SET boat = 4242 WHERE id = %u",
+                            shared, shared, shared, shared, track));
+    Restart();
+    ScriptedMessageBoxes boxes;
+    auto db = Database();
+    ASSERT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Loaded) << db->RefusalReason();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
+    EXPECT_EQ(boxes.Last().text,
+              pf::Format("The file %s held 3 references to objects that it does not contain. They were left out; "
+                         "everything else was loaded.",
+                         path.c_str()));
+    EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(g_pNavObjects->ObjectCount(), count - 1);
+    auto* a = dynamic_cast<CNavRoute*>(g_pNavObjects->FindObject(activeRoute));
+    auto* l = dynamic_cast<CNavRoute*>(g_pNavObjects->FindObject(loop));
+    auto* t = dynamic_cast<CNavTrack*>(g_pNavObjects->FindObject(track));
+    ASSERT_TRUE(a && l && t);
+    EXPECT_EQ(a->MarkCount(), 3);
+    EXPECT_EQ(a->m_legs.size(), 3u);
+    ASSERT_EQ(l->MarkCount(), 3);
+    EXPECT_EQ(l->MarkAt(0), l->MarkAt(2)) << "the loop still ends where it starts";
+    EXPECT_EQ(t->m_boat.m_id, 0u);
+    EXPECT_EQ(DumpModel(*g_pNavObjects).find("BAD"), std::string::npos);
+
+    // The program goes on; its next save is whole again and loads without a word.
+    ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    const std::string dump = DumpModel(*g_pNavObjects);
+    db.reset();
+    EXPECT_EQ(LoadedDump(), dump);
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(NavDatabaseTest, TheAutomaticSaveWritesTheModelAndStepsItsProgressOncePerObject)
+{
+    g_pSettings->SetValue(AppSetting::LoadSaveDirectory, TestDir().string() + "/");
+    LoadNavDatabase();
+    ASSERT_NE(g_pNavDatabase, nullptr);
+    EXPECT_EQ(g_pNavDatabase->Path(), path);
+    EveryKind k = BuildEveryKind(chart);
+    StopVoyage(k);
+
+    struct Progress : INavSaveProgress {
+        explicit Progress(int& n) : steps(n) {}
+        void Step() override { ++steps; }
+        int& steps;
+    };
+    int steps = 0;
+    bool saved = false;
+    NavObjectManagerHooks hooks;
+    hooks.saveState = [&] { saved = SaveNavDatabase(); };
+    hooks.openSaveProgress = [&](const NavSaveProgressSetup&) { return std::make_unique<Progress>(steps); };
+    SetNavObjectManagerHooks(hooks);
+    g_pNavObjects->AutosaveIfDue(g_pNavObjects->m_lastSave +
+                                 std::chrono::seconds(g_pNavObjects->m_autosaveInterval + 1));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(steps, int(g_pNavObjects->ObjectCount()));
+
+    const std::string dump = DumpModel(*g_pNavObjects);
+    CloseNavDatabase();
+    SetNavObjectManagerHooks({});
+    EXPECT_EQ(LoadedDump(), dump);
+}
+
+// A save whose n-th write fails, for every n of it: the failure is reported and the file
+// still holds the save before, whole; once no write fails, the new model is there.
+TEST_F(NavDatabaseTest, AWriteThatFailsAnywhereIsReportedAndTheFileKeepsThePreviousSave)
+{
+    InstallFaultVfs();
+    {
+        auto db = NewDatabase();
+        EveryKind k = BuildEveryKind(chart);
+        StopVoyage(k);
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    const std::string old = LoadedDump();
+    std::string changed;
+    bool done = false;
+    for (int n = 1; n < 1000 && !done; ++n) {
+        SCOPED_TRACE(pf::Format("write %d fails", n));
+        Restart();
+        auto db = Database();
+        ASSERT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Loaded) << db->RefusalReason();
+        ASSERT_EQ(DumpModel(*g_pNavObjects), old);
+        ChangeTheModel();
+        ScriptedMessageBoxes boxes;
+        ArmFault(n, Fault::Fail);
+        done = db->Save(*g_pNavObjects);
+        ArmFault(0);
+        if (done) {
+            EXPECT_EQ(boxes.Count(), 0u);
+            changed = DumpModel(*g_pNavObjects);
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().caption, "General Error");
+            EXPECT_NE(boxes.Last().text.find("System error number: 112"), std::string::npos) << boxes.Last().text;
+            EXPECT_NE(boxes.Last().text.find(path), std::string::npos);
+        }
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(LoadedDump(), changed);
+    EXPECT_NE(changed, old);
+}
+
+TEST_F(NavDatabaseTest, AMissingDirectoryIsMadeWithTheFileAndAnImpossibleOneIsReportedAtTheSave)
+{
+    g_pSettings->SetValue(AppSetting::LoadSaveDirectory, (TestDir() / "new/place/").string());
+    LoadNavDatabase();
+    EXPECT_TRUE(fs::is_regular_file(TestDir() / "new/place/navobj.mdb"));
+    navtest::Make<CNavMark>("a");
+    EXPECT_TRUE(SaveNavDatabase());
+    CloseNavDatabase();
+
+    Restart();
+    g_pSettings->SetValue(AppSetting::LoadSaveDirectory, (helmora::test::FileWhereDirectoryExpected() / "").string());
+    ScriptedMessageBoxes boxes;
+    LoadNavDatabase();
+    EXPECT_EQ(boxes.Count(), 0u) << "nothing to lose: the program starts";
+    navtest::Make<CNavMark>("b");
+    EXPECT_FALSE(SaveNavDatabase());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("navobj.mdb"), std::string::npos) << boxes.Last().text;
+}

@@ -1,0 +1,573 @@
+#include "tests/model/NavDatabaseTestSupport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+#include "model/AppSettings.h"
+#include "model/NavBoundaryMark.h"
+#include "model/NavClock.h"
+#include "model/NavObjectManager.h"
+#include "model/NavRangeBearingMark.h"
+#include "platform/core/Text.h"
+
+namespace navdbtest {
+
+using navtest::StubBoat;
+
+namespace {
+
+NavTime At(std::int64_t seconds)
+{
+    return NavTime(std::chrono::seconds(seconds));
+}
+
+CNavMark* RoutePoint(CNavRoute* route, const LatLon& p)
+{
+    auto* m = g_pNavObjects->CreateNavObject<CNavMark>();
+    m->InitNew(route->SelfRef(), p, false);
+    route->InsertMark(m);
+    return m;
+}
+
+void Join(CNavMark* m, CNavRoute* route)
+{
+    m->AddOwnerRef(route);
+    route->InsertMark(m);
+}
+
+} // namespace
+
+EveryKind BuildEveryKind(navtest::TestChartView& chart)
+{
+    EveryKind k;
+    k.boat = g_pNavObjects->CreateNavObject<StubBoat>();
+    k.boat->SetPositionQuiet(chart.At(200, 150));
+    k.boat->Rename("SS Minnow");
+    g_pBoat = k.boat;
+
+    k.active = g_pNavObjects->CreateNavObject<CNavRoute>();
+    k.active->Rename("Harbour run");
+    k.active->m_description = "via the \xC3\xB8stre channel";
+    RoutePoint(k.active, chart.At(20, 20));
+    RoutePoint(k.active, chart.At(60, 30));
+    k.shared = RoutePoint(k.active, chart.At(100, 60));
+    k.shared->Rename("Fairway \"buoy\"");
+    k.shared->m_userNamed = true;
+    k.shared->m_legSpeed = 12.5;
+    RoutePoint(k.active, chart.At(140, 40));
+
+    k.loop = g_pNavObjects->CreateNavObject<CNavRoute>();
+    k.loop->Rename("Round the island");
+    CNavMark* start = RoutePoint(k.loop, chart.At(300, 200));
+    Join(k.shared, k.loop);
+    RoutePoint(k.loop, chart.At(320, 260));
+    Join(start, k.loop); // the loop ends where it starts
+    k.loop->m_legs[0].m_distance = 3.5; // the PlanBook's leg from the boat
+    k.loop->m_legs[0].m_bearing = 270.25;
+    k.loop->SetColor(0x00336699);
+    k.loop->m_lockState = LOCK_STATE_LOCKED;
+
+    k.kept = g_pNavObjects->CreateNavObject<CNavMark>();
+    k.kept->InitNew({}, chart.At(50, 250), true);
+    k.kept->Rename("Anchorage\nnorth side");
+    k.kept->m_description = "good holding\nin 5 m";
+    k.kept->m_labelFlags = CNavMarkBase::kShowName | CNavMarkBase::kShowDescription;
+    k.kept->m_symbol = 7;
+    k.kept->m_arrivalRadius = 0.125;
+    k.kept->m_descOffset = {3, -44};
+
+    k.note = g_pNavObjects->CreateNavObject<CNavDataMarkAnnotation>();
+    k.note->InitNew(chart.At(180, 20));
+    k.note->m_name = "Note";
+    k.note->m_description = "Rocks \xE2\x80\x94 keep clear";
+    k.note->m_labelFlags = 3;
+    k.note->m_visible = false;
+
+    k.mob = g_pNavObjects->CreateNavObject<CNavMOB>();
+    k.mob->InitNew(chart.At(210, 160));
+    k.mob->Rename("Man Overboard - 00:03:12");
+    k.mob->SetLockState(LOCK_STATE_LOCKED);
+    k.mob->m_arrived = true;
+
+    k.circle = g_pNavObjects->CreateNavObject<CNavBoundaryCircle>();
+    k.circle->InitNew(chart.At(250, 80));
+    k.circle->m_radius = 1.852;
+    k.circle->m_alarmOutside = true;
+    k.circle->m_penWidth = 5;
+    k.circle->SetColor(0x00123456);
+
+    k.boundary = g_pNavObjects->CreateNavObject<CNavBoundary>();
+    k.boundary->Rename("Firing range");
+    for (auto [x, y] : {std::pair{330, 10}, std::pair{380, 20}, std::pair{370, 90}}) {
+        auto* v = g_pNavObjects->CreateNavObject<CNavBoundaryMark>();
+        v->InitNew(k.boundary->SelfRef(), chart.At(x, y));
+        k.boundary->InsertMark(v);
+    }
+    k.boundary->m_showLegLabels = true;
+
+    k.line = g_pNavObjects->CreateNavObject<CNavRangeBearing>();
+    for (auto [x, y] : {std::pair{30, 120}, std::pair{90, 180}}) {
+        auto* e = g_pNavObjects->CreateNavObject<CNavRangeBearingMark>();
+        e->InitNew(chart.At(x, y));
+        k.line->InsertMark(e);
+        e->AddOwnerRef(k.line);
+    }
+    k.finished = g_pNavObjects->CreateNavObject<CNavTrack>();
+    k.finished->InitNew("VESSEL TRACK - Created 05/04/23 10:00:00", k.boat->SelfRef());
+    k.finished->m_byDistance = true;
+    k.finished->m_distance = 0.25;
+    k.finished->m_dropOld = true;
+    k.finished->m_ageMinutes = 90;
+    k.finished->m_lastPosition = chart.At(10, 10);
+    k.finished->m_lastTime = 1680688800;
+    for (int i = 0; i < 40; ++i)
+        k.finished->AppendPoint(chart.At(10 + i * 3, 10 + (i * i) % 17), At(1680688800 + i * 37));
+    k.finished->SetColor(0x0000AA00);
+
+    k.live = g_pNavObjects->CreateNavObject<CNavTrack>();
+    k.live->InitNew("VESSEL TRACK - Created 06/04/23 08:00:00", k.boat->SelfRef());
+    k.live->m_byCourse = true;
+    k.live->m_courseChange = 10;
+    k.live->m_byTime = true;
+    k.live->m_interval = 30;
+    k.live->m_lastCourse = 123.5;
+    for (int i = 0; i < 300; ++i)
+        k.live->AppendPoint(chart.At(200 - i / 3, 150 - (i % 50)), At(1680768000 + i * 30));
+    k.live->m_live = true;
+    k.boat->liveTrack = k.live;
+
+    k.active->Activate(k.boat, 1);
+    return k;
+}
+
+void StopVoyage(EveryKind& k)
+{
+    k.active->Deactivate(k.boat);
+    k.live->m_live = false;
+    k.boat->liveTrack = nullptr;
+}
+
+void ChangeTheModel()
+{
+    SetNavClock([] { return NavTime(std::chrono::seconds(1700000000)); });
+    g_pSettings->SetValue(AppSetting::OIDSequenceNumber, "4000");
+    for (CNavObject* o : g_pNavObjects->Objects()) {
+        if (o->m_name == "Round the island") {
+            delete o;
+            break;
+        }
+    }
+    for (CNavObject* o : g_pNavObjects->Objects()) {
+        if (auto* t = dynamic_cast<CNavTrack*>(o); t && t->m_name.find("06/04/23") != std::string::npos)
+            for (int i = 0; i < 60; ++i)
+                t->AppendPoint(LatLon(10.0 - i * 0.001, 20.0), At(1700000000 + i));
+        if (o->m_name == "Anchorage\nnorth side")
+            o->Rename("Anchorage, moved");
+    }
+    auto* note = g_pNavObjects->CreateNavObject<CNavDataMarkAnnotation>();
+    note->InitNew(LatLon(9.9, 19.9));
+    note->m_name = "Added later";
+}
+
+// --- the dump ----------------------------------------------------------------------------
+
+namespace {
+
+class Dump {
+public:
+    explicit Dump(const CNavObjectManager& manager) : manager_(manager) {}
+
+    void Field(const char* name, const std::string& value) { out_ << "  " << name << " = " << value << "\n"; }
+    void Int(const char* name, long long v) { Field(name, std::to_string(v)); }
+    void Real(const char* name, double v) { Field(name, pf::Format("%a", v)); }
+    void Pos(const char* name, const LatLon& p) { Field(name, pf::Format("%a %a", p.latitude, p.longitude)); }
+    void Text(const char* name, const std::string& v) { Field(name, "[" + v + "]"); }
+    std::string Ref(const CNavObjRef& r) const
+    {
+        if (r.m_id == 0)
+            return r.m_pObject ? "0 BAD" : "0";
+        const bool ok = r.m_pObject && r.m_pObject == manager_.FindObject(r.m_id);
+        return std::to_string(r.m_id) + (ok ? "" : " BAD");
+    }
+    void RefField(const char* name, const CNavObjRef& r) { Field(name, Ref(r)); }
+    std::ostringstream& Out() { return out_; }
+    std::string Str() const { return out_.str(); }
+
+private:
+    const CNavObjectManager& manager_;
+    std::ostringstream out_;
+};
+
+void DumpObject(Dump& d, const CNavObject& o)
+{
+    d.Out() << "object " << o.Id() << " " << o.GetRuntimeClass().Name() << "\n";
+    d.Field("self", d.Ref(o.SelfRef()));
+    d.Int("type", o.m_type);
+    d.Text("name", o.m_name);
+    d.Text("prevName", o.m_prevName);
+    d.Text("description", o.m_description);
+    d.Int("visible", o.m_visible);
+    d.Int("lockState", o.m_lockState);
+    d.Int("GetLockState", o.GetLockState());
+    d.Int("color", o.m_color);
+    d.Real("created", o.m_created);
+    if (const auto* p = dynamic_cast<const CNavMarkBase*>(&o)) {
+        d.Pos("position", p->GetPosition());
+        d.Pos("prevPosition", p->GetPrevPosition());
+        d.Field("nameOffset", pf::Format("%d %d", p->m_nameOffset.x, p->m_nameOffset.y));
+        d.Field("descOffset", pf::Format("%d %d", p->m_descOffset.x, p->m_descOffset.y));
+        d.Int("labelFlags", p->m_labelFlags);
+        d.Int("arrived", p->m_arrived.load());
+        d.Real("arrivalRadius", p->m_arrivalRadius);
+        d.Int("symbol", p->m_symbol);
+    }
+    if (const auto* m = dynamic_cast<const CNavMark*>(&o)) {
+        d.Int("routePointNumber", m->m_routePointNumber);
+        d.Int("userNamed", m->m_userNamed);
+        d.Int("keep", m->m_keep);
+        d.Real("legSpeed", m->m_legSpeed);
+        std::string owners;
+        for (const CNavObjRef& r : m->m_owners)
+            owners += d.Ref(r) + ";";
+        d.Field("owners", owners);
+    }
+    if (const auto* c = dynamic_cast<const CNavBoundaryCircle*>(&o)) {
+        d.Real("radius", c->m_radius);
+        d.Int("alarmOutside", c->m_alarmOutside);
+        d.Int("penWidth", c->m_penWidth);
+        d.Int("ownPen", c->m_pen.has_value());
+    }
+    if (const auto* b = dynamic_cast<const CNavBoundaryMark*>(&o))
+        d.RefField("boundary", b->m_boundary);
+    if (const auto* l = dynamic_cast<const CNavRangeBearingMark*>(&o))
+        d.RefField("line", l->m_line);
+    if (const auto* k = dynamic_cast<const CNavCollectionBase*>(&o)) {
+        d.Int("penWidth", k->m_penWidth);
+        d.Int("showLegLabels", k->m_showLegLabels);
+        d.Real("totalLength", k->m_totalLength);
+        d.Int("ownPen", k->m_pen.has_value());
+        for (std::size_t i = 0; i < k->m_marks.size(); ++i)
+            d.Field("mark", d.Ref(k->m_marks[i]));
+        for (const CRangeBearingInfo& leg : k->m_legs)
+            d.Field("leg", d.Ref(leg.m_mark) + pf::Format(" %a %a", leg.m_distance, leg.m_bearing));
+    }
+    if (const auto* r = dynamic_cast<const CNavRoute*>(&o)) {
+        d.Int("activeColor", r->m_activeColor);
+        d.Int("inactiveColor", r->m_inactiveColor);
+    }
+    if (const auto* t = dynamic_cast<const CNavTrack*>(&o)) {
+        d.Int("penWidth", t->m_penWidth);
+        d.Real("length", t->Length());
+        d.RefField("boat", t->m_boat);
+        d.Field("rules", pf::Format("%d %d %d %a %d %a", t->m_byCourse, t->m_byTime, t->m_byDistance,
+                                    t->m_courseChange, t->m_interval, t->m_distance));
+        d.Real("lastCourse", t->m_lastCourse);
+        d.Int("lastTime", t->m_lastTime);
+        d.Pos("lastPosition", t->m_lastPosition);
+        d.Field("dropOld", pf::Format("%d %d", t->m_dropOld, t->m_ageMinutes));
+        d.Int("ownPen", t->m_pen.has_value());
+        for (const TrackPoint& p : t->Points())
+            d.Field("point", pf::Format("%a %a %a %lld", p.position.latitude, p.position.longitude, p.time,
+                                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                                   p.stamp.time_since_epoch())
+                                                                   .count())));
+    }
+}
+
+} // namespace
+
+std::string DumpModel(const CNavObjectManager& manager)
+{
+    Dump d(manager);
+    for (const CNavObject* o : manager.Objects())
+        DumpObject(d, *o);
+    for (int list = 0; list < kNavListCount; ++list) {
+        d.Out() << "list " << list << ":";
+        for (const CNavObjRef& r : manager.List(NavList(list)))
+            d.Out() << " " << d.Ref(r);
+        d.Out() << "\n";
+    }
+    return d.Str();
+}
+
+std::string DumpActivation(const CNavObjectManager& manager)
+{
+    Dump d(manager);
+    for (const CNavObject* o : manager.Objects()) {
+        if (const auto* p = dynamic_cast<const CNavMarkBase*>(o))
+            if (!p->m_linkedBoat.IsEmpty() || p->m_symbolRop.load() != pf::Rop::SrcAnd)
+                d.Out() << o->m_name << ": linked to " << d.Ref(p->m_linkedBoat) << ", rop "
+                        << unsigned(p->m_symbolRop.load()) << "\n";
+        if (const auto* r = dynamic_cast<const CNavRoute*>(o))
+            if (r->IsActive())
+                d.Out() << o->m_name << ": followed by " << d.Ref(r->m_boat) << "\n";
+        if (const auto* t = dynamic_cast<const CNavTrack*>(o))
+            if (t->m_live)
+                d.Out() << o->m_name << ": live\n";
+        if (const auto* b = dynamic_cast<const StubBoat*>(o))
+            d.Out() << "boat: mark " << (b->activeMark ? b->activeMark->m_name : "-") << ", route "
+                    << (b->activeRoute ? b->activeRoute->m_name : "-") << ", track "
+                    << (b->liveTrack ? b->liveTrack->m_name : "-") << ", watch "
+                    << (b->watchRunning ? "running" : "paused") << "\n";
+    }
+    return d.Str();
+}
+
+// --- the fault seam ------------------------------------------------------------------------
+
+namespace {
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_shim;
+sqlite3_io_methods g_methods;
+std::atomic<int> g_counted{0};
+std::atomic<int> g_armedAt{0};
+std::atomic<bool> g_fail{false};
+
+struct ShimFile {
+    sqlite3_file base;
+    sqlite3_file* real; // allocated right after this record
+};
+
+sqlite3_file* Real(sqlite3_file* f)
+{
+    return reinterpret_cast<ShimFile*>(f)->real;
+}
+
+// Whether write n is to fail (it is not done then); counts the others after them.
+bool FailsNext()
+{
+    return g_fail && g_armedAt > 0 && g_counted + 1 == g_armedAt;
+}
+
+void Counted()
+{
+    const int n = ++g_counted;
+    if (!g_fail && g_armedAt > 0 && n >= g_armedAt)
+        std::raise(SIGKILL);
+}
+
+int ShimClose(sqlite3_file* f)
+{
+    return Real(f)->pMethods->xClose(Real(f));
+}
+int ShimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off)
+{
+    return Real(f)->pMethods->xRead(Real(f), p, n, off);
+}
+int ShimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off)
+{
+    if (FailsNext()) {
+        errno = ENOSPC; // as a full disk leaves it
+        return SQLITE_FULL;
+    }
+    const int rc = Real(f)->pMethods->xWrite(Real(f), p, n, off);
+    Counted();
+    return rc;
+}
+int ShimTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    if (FailsNext())
+        return SQLITE_IOERR_TRUNCATE;
+    const int rc = Real(f)->pMethods->xTruncate(Real(f), size);
+    Counted();
+    return rc;
+}
+int ShimSync(sqlite3_file* f, int flags)
+{
+    return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int ShimFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int ShimLock(sqlite3_file* f, int level)
+{
+    return Real(f)->pMethods->xLock(Real(f), level);
+}
+int ShimUnlock(sqlite3_file* f, int level)
+{
+    return Real(f)->pMethods->xUnlock(Real(f), level);
+}
+int ShimCheckReservedLock(sqlite3_file* f, int* out)
+{
+    return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int ShimFileControl(sqlite3_file* f, int op, void* arg)
+{
+    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int ShimSectorSize(sqlite3_file* f)
+{
+    return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int ShimDeviceCharacteristics(sqlite3_file* f)
+{
+    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+
+int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    auto* shim = reinterpret_cast<ShimFile*>(f);
+    shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+    const int rc = g_real->xOpen(g_real, name, shim->real, flags, outFlags);
+    shim->base.pMethods = (rc == SQLITE_OK && shim->real->pMethods) ? &g_methods : nullptr;
+    return rc;
+}
+int ShimDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (FailsNext())
+        return SQLITE_IOERR_DELETE;
+    const int rc = g_real->xDelete(g_real, name, syncDir);
+    Counted();
+    return rc;
+}
+int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out)
+{
+    return g_real->xAccess(g_real, name, flags, out);
+}
+int ShimFullPathname(sqlite3_vfs*, const char* name, int n, char* out)
+{
+    return g_real->xFullPathname(g_real, name, n, out);
+}
+void* ShimDlOpen(sqlite3_vfs*, const char* name)
+{
+    return g_real->xDlOpen(g_real, name);
+}
+void ShimDlError(sqlite3_vfs*, int n, char* out)
+{
+    g_real->xDlError(g_real, n, out);
+}
+void (*ShimDlSym(sqlite3_vfs*, void* h, const char* sym))(void)
+{
+    return g_real->xDlSym(g_real, h, sym);
+}
+void ShimDlClose(sqlite3_vfs*, void* h)
+{
+    g_real->xDlClose(g_real, h);
+}
+int ShimRandomness(sqlite3_vfs*, int n, char* out)
+{
+    return g_real->xRandomness(g_real, n, out);
+}
+int ShimSleep(sqlite3_vfs*, int us)
+{
+    return g_real->xSleep(g_real, us);
+}
+int ShimCurrentTime(sqlite3_vfs*, double* out)
+{
+    return g_real->xCurrentTime(g_real, out);
+}
+int ShimGetLastError(sqlite3_vfs*, int n, char* out)
+{
+    return g_real->xGetLastError ? g_real->xGetLastError(g_real, n, out) : 0;
+}
+int ShimCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
+{
+    return g_real->xCurrentTimeInt64(g_real, out);
+}
+
+} // namespace
+
+void InstallFaultVfs()
+{
+    if (g_real)
+        return;
+    g_real = sqlite3_vfs_find(nullptr);
+    g_methods = {};
+    g_methods.iVersion = 1; // no shared memory, no memory map: a rollback journal only
+    g_methods.xClose = ShimClose;
+    g_methods.xRead = ShimRead;
+    g_methods.xWrite = ShimWrite;
+    g_methods.xTruncate = ShimTruncate;
+    g_methods.xSync = ShimSync;
+    g_methods.xFileSize = ShimFileSize;
+    g_methods.xLock = ShimLock;
+    g_methods.xUnlock = ShimUnlock;
+    g_methods.xCheckReservedLock = ShimCheckReservedLock;
+    g_methods.xFileControl = ShimFileControl;
+    g_methods.xSectorSize = ShimSectorSize;
+    g_methods.xDeviceCharacteristics = ShimDeviceCharacteristics;
+    g_shim = {};
+    g_shim.iVersion = 2;
+    g_shim.szOsFile = int(sizeof(ShimFile)) + g_real->szOsFile;
+    g_shim.mxPathname = g_real->mxPathname;
+    g_shim.zName = "navdb-fault";
+    g_shim.xOpen = ShimOpen;
+    g_shim.xDelete = ShimDelete;
+    g_shim.xAccess = ShimAccess;
+    g_shim.xFullPathname = ShimFullPathname;
+    g_shim.xDlOpen = ShimDlOpen;
+    g_shim.xDlError = ShimDlError;
+    g_shim.xDlSym = ShimDlSym;
+    g_shim.xDlClose = ShimDlClose;
+    g_shim.xRandomness = ShimRandomness;
+    g_shim.xSleep = ShimSleep;
+    g_shim.xCurrentTime = ShimCurrentTime;
+    g_shim.xGetLastError = ShimGetLastError;
+    g_shim.xCurrentTimeInt64 = ShimCurrentTimeInt64;
+    if (sqlite3_vfs_register(&g_shim, 1) != SQLITE_OK)
+        throw std::runtime_error("cannot register the fault VFS");
+}
+
+void UninstallFaultVfs()
+{
+    if (!g_real)
+        return;
+    sqlite3_vfs_unregister(&g_shim);
+    g_real = nullptr;
+    g_armedAt = 0;
+    g_counted = 0;
+}
+
+void ArmFault(int n, Fault fault)
+{
+    g_fail = fault == Fault::Fail;
+    g_counted = 0;
+    g_armedAt = n;
+}
+
+int WritesCounted()
+{
+    return g_counted;
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+std::string ReadBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void RunSql(const std::filesystem::path& db, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(h);
+        throw std::runtime_error("cannot open " + db.string());
+    }
+    char* error = nullptr;
+    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close_v2(h);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("SQL failed: " + message + " in " + sql);
+}
+
+} // namespace navdbtest
