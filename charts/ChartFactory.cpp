@@ -13,6 +13,9 @@
 #include "charts/MaptechMercatorRasterFrameChart.h"
 #include "charts/MaptechMercatorRasterGridChart.h"
 #include "charts/MaptechPolyconicChart.h"
+#include "charts/NOAAMercatorRasterFrameChart.h"
+#include "charts/NOAAMercatorRasterGridChart.h"
+#include "charts/NOAAPolyconicRasterChart.h"
 #include "model/ErrorReport.h"
 #include "platform/core/FileSystem.h"
 
@@ -67,10 +70,10 @@ namespace {
 std::unique_ptr<CChartBase> NewChart(ChartClass cls)
 {
     switch (cls) {
-    case ChartClass::None:
-    case ChartClass::NOAAMercatorFrame:
-    case ChartClass::NOAAMercatorGrid:
-    case ChartClass::NOAAPolyconic: return nullptr;
+    case ChartClass::None: return nullptr;
+    case ChartClass::NOAAMercatorFrame: return std::make_unique<CNOAAMercatorRasterFrameChart>();
+    case ChartClass::NOAAMercatorGrid: return std::make_unique<CNOAAMercatorRasterGridChart>();
+    case ChartClass::NOAAPolyconic: return std::make_unique<CNOAAPolyconicRasterChart>();
     case ChartClass::MaptechMercatorFrame: return std::make_unique<CMaptechMercatorRasterFrameChart>();
     case ChartClass::MaptechMercatorGrid: return std::make_unique<CMaptechMercatorRasterGridChart>();
     case ChartClass::MaptechPolyconic: return std::make_unique<CMaptechPolyconicChart>();

@@ -8,6 +8,7 @@
 #include "charts/InstalledChartEmpty.h"
 #include "charts/InstalledChartNOAARaster.h"
 #include "charts/NOAAMercatorRasterChartBase.h"
+#include "charts/NOAAPolyconicRasterChart.h"
 #include "charts/ThumbNail.h"
 #include "model/MessageBox.h"
 #include "platform/core/FileSystem.h"
@@ -22,8 +23,11 @@ CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& so
         record = installer.Install(sourceDir, chartDir, fileName, inPlace, &m_records);
     }
     if (record && pf::EqualsNoCase(record->m_projection, "POLYCONIC")) {
-        // The Mercator reader read the header but not the polyconic calibration.
+        // The Mercator reader reads the header but calibrates for Mercator: the polyconic
+        // chart installs the file again with its own calibration.
         record.reset();
+        CNOAAPolyconicRasterChart installer;
+        record = installer.Install(sourceDir, chartDir, fileName, inPlace, &m_records);
     }
     if (!record)
         return nullptr;

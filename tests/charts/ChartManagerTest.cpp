@@ -125,6 +125,10 @@ TEST_F(ChartManagerTest, AutoInstallTakesEveryEapFileInNameOrderInPlaceAndStores
             if (auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(r)) {
                 EXPECT_EQ(noaa->m_inPlace, 1);
                 EXPECT_EQ(fs::path(noaa->m_chartPath).parent_path(), folder);
+                // The QuickView under the chart file's name with BMP for its last three letters.
+                const std::string file = fs::path(noaa->m_chartPath).filename().string();
+                EXPECT_EQ(noaa->m_quickViewPath, (TestDir() / "thumbs" / (file.substr(0, file.size() - 3) + "BMP")).string());
+                EXPECT_TRUE(fs::is_regular_file(noaa->m_quickViewPath));
             }
         }
     }
@@ -560,6 +564,10 @@ TEST_F(ChartManagerTest, TheFactoryOpensTheChartOfTheRecordInTheModeGiven)
     ASSERT_EQ(mercatorChart.record->m_projectionCode, 3);
     ASSERT_EQ(polyconicChart.record->m_projectionCode, 4);
     CInstalledChart* grid = manager.m_records.At(0);
+    WriteEap(TestDir() / "cd" / "NORTHUP.eap", 9);
+    CInstalledChart* noaa =
+        manager.InstallNOAAChart((TestDir() / "cd").string() + "/", m_chartDir, "NORTHUP.eap", true, false);
+    ASSERT_NE(noaa, nullptr);
     struct Case {
         const char* name;
         CInstalledChart* record;
@@ -569,6 +577,8 @@ TEST_F(ChartManagerTest, TheFactoryOpensTheChartOfTheRecordInTheModeGiven)
     const Case cases[] = {
         {"the grid", grid, CHART_MODE_GRID, ChartClass::EmptyMercator},
         {"the grid, framed", grid, CHART_MODE_FRAME, ChartClass::EmptyMercator},
+        {"NOAA Mercator framed", noaa, CHART_MODE_FRAME, ChartClass::NOAAMercatorFrame},
+        {"NOAA Mercator in grid mode", noaa, CHART_MODE_GRID, ChartClass::NOAAMercatorGrid},
         {"Maptech Mercator framed", mercatorChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechMercatorFrame},
         {"Maptech Mercator in grid mode", mercatorChart.record.get(), CHART_MODE_GRID, ChartClass::MaptechMercatorGrid},
         {"Maptech polyconic, framed", polyconicChart.record.get(), CHART_MODE_FRAME, ChartClass::MaptechPolyconic},
@@ -628,5 +638,26 @@ TEST_F(ChartManagerTest, RemovingAChartThatWasCopiedDeletesItsFilesThroughItsCha
     manager.RemoveChart(lostRecord);
     ASSERT_GE(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, "Error Removing Chart");
+    EXPECT_THAT(Describe(manager.m_records), ElementsAre(kGrid));
+}
+
+TEST_F(ChartManagerTest, ACopiedNOAAChartIsRemovedWithItsFileAndQuickView)
+{
+    const fs::path cd = TestDir() / "cd";
+    WriteEap(cd / "COPY.eap", 1);
+    ScriptedMessageBoxes boxes;
+    CChartManager manager;
+    CInstalledChartNOAARaster* rec = manager.InstallNOAAChart(cd.string() + "/", m_chartDir, "COPY.eap", false, true);
+    ASSERT_NE(rec, nullptr);
+    const fs::path copy = rec->m_chartPath;
+    const fs::path quickView = rec->m_quickViewPath;
+    EXPECT_EQ(quickView, TestDir() / "thumbs" / "COPY.BMP");
+    ASSERT_TRUE(fs::is_regular_file(copy));
+    ASSERT_TRUE(fs::is_regular_file(quickView));
+    manager.RemoveChart(rec);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(quickView));
+    EXPECT_TRUE(fs::exists(cd / "COPY.eap")) << "the source is never touched";
     EXPECT_THAT(Describe(manager.m_records), ElementsAre(kGrid));
 }
