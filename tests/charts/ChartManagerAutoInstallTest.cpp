@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,6 +110,25 @@ TEST(ChartManagerAutoInstall, RealChartsAsEapFilesInstallWithTheirQuickViews)
     EXPECT_EQ(progress.chartCount, 11);
     EXPECT_THAT(progress.recordsOnDiskAtStep, ElementsAre(2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 9u, 10u, 11u));
     EXPECT_EQ(DescribeDatabase(fs::path(chartDir) / "chartman.dat"), Describe(manager.m_records));
+    {
+        // The file as the independent decoder reads it: the count, each class described
+        // once and referred to afterwards, the records in the list's order.
+        const helmora::test::ProcessResult decoded = helmora::test::RunProcess(
+            {helmora::test::Python(), (helmora::test::SourceDir() / "tests/charts/tools/chart_records_decode.py").string(),
+             chartDir + "chartman.dat"});
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+        const QJsonObject db = QJsonDocument::fromJson(QByteArray::fromStdString(decoded.out)).object();
+        EXPECT_EQ(db["count"].toInt(), 11);
+        const QJsonArray records = db["records"].toArray();
+        ASSERT_EQ(records.size(), 11);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QJsonObject r = records[i].toObject();
+            EXPECT_EQ(r["tag"].toString().toStdString(), i < 2 ? "new-class" : "class-ref");
+            EXPECT_EQ(r["class"].toString().toStdString(), i == 0 ? "CInstalledChartEmpty" : "CInstalledChartNOAARaster");
+            EXPECT_EQ(r["fields"].toObject()["name"].toString().toStdString(), manager.m_records.At(std::size_t(i))->m_name);
+        }
+    }
 
     for (CInstalledChart* r : manager.m_records) {
         auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(r);
