@@ -13,9 +13,7 @@
 #include "charts/MaptechMercatorRasterFrameChart.h"
 #include "charts/MaptechMercatorRasterGridChart.h"
 #include "charts/MaptechPolyconicChart.h"
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "charts/NOAAMercatorRasterGridChart.h"
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/NOAAChartFactory.h"
 #include "model/ErrorReport.h"
 #include "platform/core/FileSystem.h"
 
@@ -71,9 +69,9 @@ std::unique_ptr<CChartBase> NewChart(ChartClass cls)
 {
     switch (cls) {
     case ChartClass::None: return nullptr;
-    case ChartClass::NOAAMercatorFrame: return std::make_unique<CNOAAMercatorRasterFrameChart>();
-    case ChartClass::NOAAMercatorGrid: return std::make_unique<CNOAAMercatorRasterGridChart>();
-    case ChartClass::NOAAPolyconic: return std::make_unique<CNOAAPolyconicRasterChart>();
+    case ChartClass::NOAAMercatorFrame:
+    case ChartClass::NOAAMercatorGrid:
+    case ChartClass::NOAAPolyconic: return NewNOAAChart(cls);
     case ChartClass::MaptechMercatorFrame: return std::make_unique<CMaptechMercatorRasterFrameChart>();
     case ChartClass::MaptechMercatorGrid: return std::make_unique<CMaptechMercatorRasterGridChart>();
     case ChartClass::MaptechPolyconic: return std::make_unique<CMaptechPolyconicChart>();

@@ -7,28 +7,17 @@
 #include "charts/ChartBase.h"
 #include "charts/InstalledChartEmpty.h"
 #include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAMercatorRasterChartBase.h"
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/NOAAChartFactory.h"
 #include "charts/ThumbNail.h"
 #include "model/MessageBox.h"
-#include "platform/core/FileSystem.h"
 
 CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
                                                            const std::string& fileName, bool inPlace,
                                                            bool makeQuickView)
 {
-    std::unique_ptr<CInstalledChartNOAARaster> record;
-    {
-        CNOAAMercatorRasterChartBase installer;
-        record = installer.Install(sourceDir, chartDir, fileName, inPlace, &m_records);
-    }
-    if (record && pf::EqualsNoCase(record->m_projection, "POLYCONIC")) {
-        // The Mercator reader reads the header but calibrates for Mercator: the polyconic
-        // chart installs the file again with its own calibration.
-        record.reset();
-        CNOAAPolyconicRasterChart installer;
-        record = installer.Install(sourceDir, chartDir, fileName, inPlace, &m_records);
-    }
+    // The Mercator install, or the polyconic one for a polyconic header.
+    std::unique_ptr<CInstalledChartNOAARaster> record =
+        InstallNOAAChartFile(sourceDir, chartDir, fileName, inPlace, &m_records);
     if (!record)
         return nullptr;
     if (makeQuickView) {
