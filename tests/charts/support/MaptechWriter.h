@@ -90,7 +90,7 @@ struct MaptechWriteOptions {
     bool runsAcrossLines = false; // tiles re-encoded with ReencodeRunsAcrossLines
 };
 // `mosaic` holds (columns x tile width) x (rows x tile height) indices, the columns and
-// rows being those the spec's last column and rows text give.
+// rows being those MaptechHeaderSpec's last column and rows text give.
 MaptechChartFiles WriteMaptechChart(const std::filesystem::path& root, const std::string& name,
                                     const MaptechHeaderSpec& spec, const std::vector<std::uint8_t>& mosaic,
                                     const MaptechPalette& palette, const MaptechWriteOptions& options = {});
