@@ -5,9 +5,11 @@ target_compile_options(helmora_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-qual -Wformat=2
   -Wimplicit-fallthrough -Wno-missing-field-initializers)
 if(HELMORA_WERROR)
-  # GCC 12 reports false positives under the sanitizers for these two.
+  # GCC 12 reports false positives for these under the sanitizers and at -O3
+  # (std::string copies seen as overlapping memcpy).
   target_compile_options(helmora_warnings INTERFACE -Werror
-    -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds)
+    -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds
+    -Wno-error=restrict)
 endif()
 
 if(HELMORA_SANITIZE STREQUAL "address")
