@@ -571,3 +571,70 @@ TEST(EmptyMercatorChart, ACloneShowsTheSameView)
         EXPECT_EQ(clone->PointToLatLon(p), g.chart.PointToLatLon(p));
     EXPECT_EQ(clone->Zoom(), 64);
 }
+
+namespace {
+
+// The plotting grid's world with a chart image on it: what a grid-mode raster chart has
+// when its view reaches past the image. The image is painted with index 2.
+class ImageOnGrid : public CEmptyMercatorChart {
+public:
+    void PlaceImage(const pf::Rect& view, std::int32_t zoom)
+    {
+        m_corners[CORNER_NW].pixel = {m_originPixel.x + view.left * zoom, m_originPixel.y + view.top * zoom};
+        m_corners[CORNER_SE].pixel = {m_originPixel.x + view.right * zoom, m_originPixel.y + view.bottom * zoom};
+        m_image.Fill({view.left, view.top, view.right + 1, view.bottom + 1}, 2);
+    }
+};
+
+} // namespace
+
+TEST(GridMargins, MarginsAroundAChartImageGetLinesAndLabelsThatStayOffTheImage)
+{
+    CInstalledChartEmpty record;
+    ImageOnGrid chart;
+    chart.Open(&record);
+    chart.SetScaleZoom(2500 * 256, 256);
+    SetMainFrameClientSize({800, 600});
+    const pf::Rect rect{0, 0, 800, 600};
+    chart.CenterOn(LatLon(-36.8, -174.8), rect);
+    ASSERT_TRUE(chart.CreateImage(rect));
+    const pf::Rect image{200, 150, 599, 449}; // view pixels, edges included
+    chart.PlaceImage(image, 256);
+    chart.FillMargins(chart.OriginPixel().x, chart.OriginPixel().y, rect);
+
+    const ChartImage& pixels = chart.Image();
+    const auto& labels = chart.Grid().Labels();
+    ASSERT_FALSE(labels.empty());
+    for (const GridLabel& l : labels) {
+        SCOPED_TRACE(l.text);
+        const bool meets = l.box.left <= image.right && l.box.right >= image.left && l.box.top <= image.bottom &&
+                           l.box.bottom >= image.top;
+        EXPECT_FALSE(meets);
+    }
+    std::size_t ink = 0;
+    for (std::int32_t y = 0; y <= 600; ++y)
+        for (std::int32_t x = 0; x <= 800; ++x) {
+            const bool inside = x >= image.left && x <= image.right && y >= image.top && y <= image.bottom;
+            if (inside)
+                ASSERT_EQ(pixels.Row(y)[x], 2) << "image pixel " << x << ", " << y;
+            else
+                ASSERT_LE(pixels.Row(y)[x], 1) << "margin pixel " << x << ", " << y;
+            ink += !inside && pixels.Row(y)[x] == 0;
+        }
+    EXPECT_GT(ink, 0u);
+    // The longitude lines of the top margin lie where the conversions put them.
+    const double step = chart.LonStep();
+    const LatLon topLeft = chart.PointToLatLon({0, 0});
+    int checked = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double lon = std::floor(topLeft.longitude / step) * step - i * step;
+        const std::int32_t x = chart.LatLonToViewPixel(LatLon(topLeft.latitude, projection::WrapLongitude(lon))).x;
+        if (x > 800)
+            break;
+        if (x < 0 || Covered(labels, x, 100))
+            continue;
+        EXPECT_EQ(pixels.Row(100)[x], 0) << "line at column " << x;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
