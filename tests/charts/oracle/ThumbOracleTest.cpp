@@ -32,20 +32,25 @@ struct Expected {
     std::int32_t maxX = 0, maxY = 0;     // the last raster column and row shown
 };
 
-// Runs thumb_check.py on a thumbnail against the raster it shows.
+std::string PaletteArgument(const pf::Palette& palette)
+{
+    std::string colours;
+    for (const pf::PaletteEntry& c : palette.Entries())
+        colours += pf::Format("%s%02x%02x%02x", colours.empty() ? "" : ",", c.red, c.green, c.blue);
+    return colours;
+}
+
+// Runs thumb_check.py on a thumbnail against the raster it shows, reduced by sampling.
 void CheckWithPillowAndImageMagick(const std::string& bmp, const std::vector<std::uint8_t>& raster,
                                    const pf::Palette& palette, const Expected& e)
 {
     const fs::path rasterPath = helmora::test::TestDir() / "raster.raw";
     std::ofstream(rasterPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(raster.data()), std::streamsize(raster.size()));
-    std::string colours;
-    for (const pf::PaletteEntry& c : palette.Entries())
-        colours += pf::Format("%s%02x%02x%02x", colours.empty() ? "" : ",", c.red, c.green, c.blue);
     const auto r = helmora::test::RunProcess(
         {helmora::test::Python(), (helmora::test::SourceDir() / "tests/charts/oracle/thumb_check.py").string(), bmp,
-         rasterPath.string(), std::to_string(e.width), std::to_string(e.height), std::to_string(e.reduction),
-         std::to_string(e.columns), std::to_string(e.rows), colours, std::to_string(e.maxX),
+         std::to_string(e.columns), std::to_string(e.rows), PaletteArgument(palette), "--raster", rasterPath.string(),
+         std::to_string(e.width), std::to_string(e.height), std::to_string(e.reduction), std::to_string(e.maxX),
          std::to_string(e.maxY)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "ok\n");

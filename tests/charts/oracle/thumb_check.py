@@ -1,14 +1,19 @@
 #!/usr/bin/python3
-"""Reads a QuickView thumbnail with Pillow and ImageMagick and compares it with the
-chart raster it was made from, reduced by the thumbnail rule: thumbnail pixel (x, y)
-shows raster pixel (z x, z y) (0 beyond the raster and in the row padding).
+"""Reads a QuickView thumbnail with Pillow and ImageMagick and checks it against what the
+chart should have rendered: an 8-bit palette BMP, COLUMNS rounded up to 4 wide and ROWS
+high, with the chart's palette, whose pixels are
 
-thumb_check.py BMP RASTER WIDTH HEIGHT REDUCTION COLUMNS ROWS PALETTE [MAXX MAXY]
-  RASTER     the full raster, WIDTH x HEIGHT bytes of palette indices, row by row
-  COLUMNS    the columns the chart rendered (the row bytes are COLUMNS rounded up to 4)
-  PALETTE    the day palette as hex rrggbb words joined by commas
-  MAXX MAXY  the last raster column and row the chart shows (a frame chart leaves out
-             the raster's last ones); the whole raster when not given
+  --raster RAW WIDTH HEIGHT REDUCTION MAXX MAXY
+      the full raster (WIDTH x HEIGHT bytes of palette indices, row by row) reduced by
+      sampling: thumbnail pixel (x, y) shows raster pixel (z x, z y) while that lies at
+      or before column MAXX and row MAXY (a frame chart leaves out the raster's last ones);
+  --view RAW
+      an image of COLUMNS x ROWS bytes that a reference computed by the chart's own rule;
+
+and 0 everywhere else (the rendered image beyond the raster, the row padding).
+
+thumb_check.py BMP COLUMNS ROWS PALETTE (--raster ... | --view ...)
+  PALETTE  the day palette as hex rrggbb words joined by commas
 Prints "ok", or what differs on standard error with exit status 1.
 """
 import subprocess
@@ -17,11 +22,38 @@ import sys
 from PIL import Image
 
 
+def expected_pixels(args, columns, rows, stride):
+    """The thumbnail's expected indices, row by row, stride bytes a row."""
+    if args[0] == "--view":
+        view = open(args[1], "rb").read()
+        if len(view) != columns * rows:
+            raise ValueError(f"view holds {len(view)} bytes, not {columns} x {rows}")
+        out = bytearray(stride * rows)
+        for y in range(rows):
+            out[y * stride:y * stride + columns] = view[y * columns:(y + 1) * columns]
+        return out
+    if args[0] != "--raster":
+        raise ValueError(f"unknown source {args[0]}")
+    raster = open(args[1], "rb").read()
+    width, height, z, max_x, max_y = (int(v) for v in args[2:7])
+    if len(raster) != width * height:
+        raise ValueError(f"raster holds {len(raster)} bytes, not {width} x {height}")
+    out = bytearray(stride * rows)
+    for y in range(rows):
+        if y * z > max_y:
+            break
+        row = raster[(y * z) * width:(y * z + 1) * width]
+        for x in range(columns):
+            if x * z > max_x:
+                break
+            out[y * stride + x] = row[x * z]
+    return out
+
+
 def main():
-    bmp, raster_path = sys.argv[1], sys.argv[2]
-    width, height, z, columns, rows = (int(v) for v in sys.argv[3:8])
-    palette = [bytes.fromhex(w) for w in sys.argv[8].split(",")]
-    max_x, max_y = (int(sys.argv[9]), int(sys.argv[10])) if len(sys.argv) > 10 else (width - 1, height - 1)
+    bmp = sys.argv[1]
+    columns, rows = int(sys.argv[2]), int(sys.argv[3])
+    palette = [bytes.fromhex(w) for w in sys.argv[4].split(",")]
     stride = (columns + 3) & ~3
     errors = []
 
@@ -36,21 +68,13 @@ def main():
             errors.append(f"palette entry {i} is {got_palette[3 * i:3 * i + 3]}, expected {list(rgb)}")
 
     if not errors:
-        raster = open(raster_path, "rb").read()
-        if len(raster) != width * height:
-            errors.append(f"raster holds {len(raster)} bytes, not {width} x {height}")
-        px = im.load()
-        bad = 0
-        for y in range(rows):
-            for x in range(stride):
-                inside = x < columns and x * z <= max_x and y * z <= max_y
-                want = raster[(y * z) * width + x * z] if inside else 0
-                if px[x, y] != want:
-                    if bad < 5:
-                        errors.append(f"pixel ({x}, {y}) is {px[x, y]}, expected {want}")
-                    bad += 1
+        want = expected_pixels(sys.argv[5:], columns, rows, stride)
+        got = im.tobytes()
+        bad = [i for i in range(len(want)) if got[i] != want[i]]
+        for i in bad[:5]:
+            errors.append(f"pixel ({i % stride}, {i // stride}) is {got[i]}, expected {want[i]}")
         if bad:
-            errors.append(f"{bad} pixels differ")
+            errors.append(f"{len(bad)} pixels differ")
 
     magick = subprocess.run(["identify", "-format", "%m %w %h %z %r", bmp], capture_output=True, text=True)
     fields = magick.stdout.split()
