@@ -18,13 +18,14 @@
 #include "charts/MaptechMercatorRasterChartBase.h"
 #include "charts/MaptechMercatorRasterFrameChart.h"
 #include "charts/MaptechPolyconicChart.h"
+#include "charts/NOAAMercatorRasterFrameChart.h"
+#include "charts/NOAAPolyconicRasterChart.h"
 #include "model/AppSettings.h"
 #include "model/ErrorReport.h"
 #include "model/MessageBox.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/RuntimeClass.h"
 
 namespace {
 
@@ -38,19 +39,15 @@ CThumbNail::ChartMaker& Maker()
 
 std::unique_ptr<CChartBase> MakeChart(std::string_view className)
 {
+    if (className == "CNOAAMercatorRasterFrameChart")
+        return std::make_unique<CNOAAMercatorRasterFrameChart>();
+    if (className == "CNOAAPolyconicRasterChart")
+        return std::make_unique<CNOAAPolyconicRasterChart>();
     if (className == "CMaptechMercatorRasterFrameChart")
         return std::make_unique<CMaptechMercatorRasterFrameChart>();
     if (className == "CMaptechPolyconicChart")
         return std::make_unique<CMaptechPolyconicChart>();
-    const pf::RuntimeClass* cls = pf::RuntimeClass::Find(className);
-    if (!cls || !cls->CanCreate())
-        return nullptr;
-    std::unique_ptr<pf::Object> object = cls->CreateObject();
-    auto* chart = dynamic_cast<CChartBase*>(object.get());
-    if (!chart)
-        return nullptr;
-    object.release();
-    return std::unique_ptr<CChartBase>(chart);
+    return nullptr;
 }
 
 void Put32(std::uint8_t* p, std::uint32_t v)

@@ -72,9 +72,8 @@ public:
     // polyconic chart (2, 4); null for anything else (the plotting grid included).
     static const char* QuickViewChartClass(const CInstalledChart& record);
 
-    // Makes the chart object of a class name. The default knows the Maptech classes and
-    // creates any other by its run-time class (the NOAA frame and polyconic charts, once
-    // linked into the program); tests put their own charts here.
+    // Makes the chart object of a class name. The default makes the four classes above;
+    // tests put their own charts here.
     using ChartMaker = std::function<std::unique_ptr<CChartBase>(std::string_view className)>;
     static void SetChartMaker(ChartMaker maker); // an empty maker restores the default
 

@@ -1,9 +1,11 @@
 // QuickView thumbnails read by Pillow and ImageMagick: every file we write is an 8-bit
 // palette BMP of the expected size whose colours are the chart's and whose pixels are the
 // chart's raster reduced by the thumbnail rule (thumb_check.py). The raster comes from the
-// test's own pattern, or for Maptech charts from netpbm's decoding of the chart's tiles.
+// test's own pattern, for Maptech charts from netpbm's decoding of the chart's tiles, for
+// NOAA charts from GDAL's decode reduced by the rendering's own rule (noaa_view_reference.py).
 #include "charts/ThumbNail.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "charts/MaptechMercatorRasterFrameChart.h"
 #include "model/AppSettings.h"
 #include "platform/core/Text.h"
+#include "platform/core/FileSystem.h"
+#include "tests/charts/NOAAChartFixtures.h"
 #include "tests/charts/ThumbNailTestChart.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/Subprocess.h"
@@ -154,5 +158,71 @@ TEST(ThumbOracle, MaptechThumbnailsAreNetpbmsDecodingOfTheTilesReduced)
         CheckWithPillowAndImageMagick(t.record->m_quickViewPath, t.oracle, palette,
                                       {t.width, t.height, c.reduction, t.width / c.reduction + 1, c.thumbnailRows,
                                        t.width - 2, t.height - 2});
+    }
+}
+
+TEST(ThumbOracle, NOAAThumbnailsAreGdalsDecodeReducedByTheChartsOwnRule)
+{
+    struct Case {
+        std::string name;
+        fs::path dir;
+        std::string file;
+    };
+    std::vector<Case> cases;
+    const fs::path synthetic = helmora::test::TestDir() / "synthetic";
+    fs::create_directories(synthetic);
+    helmora::test::PlaneChart mercator;
+    mercator.width = 2300;
+    mercator.height = 1700;
+    helmora::test::PlaneChart turned = mercator;
+    turned.skewDeg = 17.5;
+    helmora::test::PlaneChart polyconic = helmora::test::PolyconicPlane(-122.0, 47.9, -122.6);
+    polyconic.width = 1300;
+    polyconic.height = 2100;
+    for (const auto& [name, plane] : {std::pair{"SYN_MERC.KAP", mercator}, std::pair{"SYN_TURNED.KAP", turned},
+                                      std::pair{"SYN_POLY.KAP", polyconic}}) {
+        helmora::test::WriteKap(synthetic / name, helmora::test::PlaneSpec(plane));
+        cases.push_back({name, synthetic, name});
+    }
+    if (const auto fixtures = helmora::test::FixturesDir()) {
+        for (const char* file : {"11361_2.KAP", "12205_7.KAP", "14926_31.KAP"})
+            cases.push_back({file, *fixtures / "charts/noaa", file});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CInstalledChartNOAARaster> record =
+            InstallNOAAChartFile(c.dir, c.dir, c.file, true, nullptr);
+        ASSERT_NE(record, nullptr);
+        CThumbNail maker;
+        ASSERT_TRUE(maker.CreateQuickView(CThumbNail::QuickViewFileName(c.file), *record));
+        const std::int32_t w = record->m_rasterWidth, h = record->m_rasterHeight;
+        const std::int32_t z = maker.Reduction();
+        EXPECT_EQ(z, CThumbNail::ChooseReduction({0, 0, w, h}).reduction);
+        const std::int32_t columns = w / z + 1, rows = h / z + 1;
+
+        const fs::path raw = helmora::test::TestDir() / "gdal.raw";
+        const auto g = helmora::test::RunProcess({"gdal_translate", "-q", "-of", "ENVI", (c.dir / c.file).string(),
+                                                  raw.string()},
+                                                 {.timeout = std::chrono::milliseconds(240000)});
+        ASSERT_EQ(g.exitCode, 0) << g.err;
+        // The frame chart from its corner at the reduction: every raster column and row
+        // but the last, the polyconic chart letting black win where the Mercator charts weigh.
+        const bool blackWins = pf::EqualsNoCase(record->m_projection, "POLYCONIC");
+        const fs::path view = helmora::test::TestDir() / "view.raw";
+        const auto ref = helmora::test::RunProcess(
+            {helmora::test::Python(), (helmora::test::SourceDir() / "tests/charts/tools/noaa_view_reference.py").string(),
+             raw.string(), std::to_string(w), std::to_string(h), "0", "0", std::to_string(columns), std::to_string(rows),
+             std::to_string(z), std::to_string(w - 2), std::to_string(h - 2), blackWins ? "black-wins" : "weighted",
+             std::to_string(record->m_blackIndex), view.string()});
+        ASSERT_EQ(ref.exitCode, 0) << ref.err;
+
+        const auto r = helmora::test::RunProcess(
+            {helmora::test::Python(), (helmora::test::SourceDir() / "tests/charts/oracle/thumb_check.py").string(),
+             record->m_quickViewPath, std::to_string(columns), std::to_string(rows),
+             PaletteArgument(record->m_palette), "--view", view.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+        fs::remove(raw);
     }
 }
