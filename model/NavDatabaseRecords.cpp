@@ -57,8 +57,12 @@ ObjectRecord Snapshot(const CNavObjectManager& manager, const CNavObject& object
 
     if (const auto* p = dynamic_cast<const CNavMarkBase*>(&object)) {
         PositionedRecord& pr = r.positioned.emplace();
-        pr.position = p->GetPosition();
-        pr.prevPosition = p->GetPrevPosition();
+        {
+            // Both under one hold: a worker may move the object meanwhile (the boat).
+            std::scoped_lock lock(p->m_positionLock);
+            pr.position = p->m_position;
+            pr.prevPosition = p->m_prevPosition;
+        }
         pr.nameDx = p->m_nameOffset.x;
         pr.nameDy = p->m_nameOffset.y;
         pr.descDx = p->m_descOffset.x;

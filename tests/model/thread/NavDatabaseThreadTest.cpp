@@ -1,0 +1,90 @@
+// The navigation database's save while worker threads record a track and move a mark,
+// as the boat's recording and dead-reckoning threads do, run under ThreadSanitizer: each
+// snapshot holds the track's points with the length of exactly those points, and each
+// position with the position it was moved from.
+#include "model/NavDatabase.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "model/AppSettings.h"
+#include "model/Geodesy.h"
+#include "model/NavDatabaseRecords.h"
+#include "model/NavMark.h"
+#include "model/NavObjectManager.h"
+#include "model/NavTrack.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+// The i-th place of the moving mark and of the track.
+LatLon Place(int i)
+{
+    return LatLon(10.0 + i * 1e-4, 20.0 - (i % 97) * 1e-4);
+}
+
+TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
+{
+    CreateAppSettings();
+    auto* manager = new CNavObjectManager(false);
+    const std::string path = (helmora::test::TestDir() / "navobj.mdb").string();
+    CNavDatabase db(path);
+    ASSERT_EQ(db.Load(*manager), NavDbLoad::Created);
+    auto* track = manager->CreateNavObject<CNavTrack>();
+    track->InitNew("recorded", {});
+    track->m_live = true;
+    auto* mark = manager->CreateNavObject<CNavMark>();
+    mark->SetPositionQuiet(Place(0));
+
+    std::atomic<bool> stop{false};
+    // Bounded, and paced so that the saves overlap the changes throughout.
+    std::thread recorder([&] {
+        for (int i = 0; !stop && i < 2000; ++i) {
+            track->AppendPoint(Place(i), NavTime(std::chrono::seconds(1700000000 + i)));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread mover([&] {
+        for (int i = 1; !stop && i < 200000; ++i) {
+            mark->SetPositionQuiet(Place(i));
+            std::this_thread::yield();
+        }
+    });
+
+    int checked = 0;
+    // Until the recorder is well on: every save overlaps its appends.
+    while (track->PointCount() < 1000 && checked < 500) {
+        ASSERT_TRUE(db.Save(*manager)) << db.LastSaveError();
+        const navdb::ModelRecord model = navdb::SnapshotModel(*manager);
+        for (const navdb::ObjectRecord& r : model.objects) {
+            if (r.track) {
+                double length = 0;
+                for (std::size_t i = 1; i < r.track->points.size(); ++i)
+                    length +=
+                        ComputeRangeBearing(r.track->points[i - 1].position, r.track->points[i].position).distanceKm;
+                EXPECT_EQ(r.track->lengthKm, length) << r.track->points.size() << " points";
+            }
+            if (r.mark) {
+                // Place(i) was moved to from Place(i - 1): find i by the latitude.
+                const int i = int(std::lround((r.positioned->position.latitude - 10.0) / 1e-4));
+                if (i > 0) {
+                    EXPECT_EQ(r.positioned->prevPosition, Place(i - 1)) << "moved to " << i;
+                }
+            }
+        }
+        ++checked;
+    }
+    stop = true;
+    recorder.join();
+    mover.join();
+    EXPECT_GE(checked, 5);
+    db.Close();
+    DeleteNavObjectManager();
+    DeleteAppSettings();
+}
+
+} // namespace
