@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kDirEnv = "HELMORA_NAVDB_CHILD_DIR";
 constexpr const char* kKillEnv = "HELMORA_NAVDB_KILL_AFTER";
+constexpr const char* kEarlierSavesEnv = "HELMORA_NAVDB_EARLIER_SAVES";
 
 class NavDatabaseProcesses : public navtest::NavFixture {
 protected:
@@ -110,7 +111,8 @@ TEST_F(NavDatabaseChild, LoadsWhatTheFirstProcessSaved)
 
 // For every write of one save (journal and file alike), a process killed right after it
 // leaves a file that opens and holds the model before the save or after it, never a mix;
-// and once the commit was written, the save stays.
+// and once the commit was written, the save stays. Both for the first save after the
+// load and for a later one, which finds the journal of the save before.
 TEST_F(NavDatabaseProcesses, ASaveKilledAfterAnyOfItsWritesLeavesTheOldOrTheNewModel)
 {
     {
@@ -124,39 +126,44 @@ TEST_F(NavDatabaseProcesses, ASaveKilledAfterAnyOfItsWritesLeavesTheOldOrTheNewM
     const fs::path work = TestDir() / "work";
     fs::create_directory(work);
     const fs::path file = work / "navobj.mdb";
-    auto runChild = [&](int killAfter) {
-        Restart(); // this process lets the file go
-        fs::remove(work / "navobj.mdb-journal");
-        WriteBytes(file, before);
-        return RunTestInChild("NavDatabaseChild.ChangesAndSavesTheModel",
-                              {{kDirEnv, work.string()}, {kKillEnv, std::to_string(killAfter)}});
-    };
+    for (int earlierSaves : {0, 1}) {
+        SCOPED_TRACE(std::to_string(earlierSaves) + " saves before on the same connection");
+        auto runChild = [&](int killAfter) {
+            Restart(); // this process lets the file go
+            fs::remove(work / "navobj.mdb-journal");
+            WriteBytes(file, before);
+            return RunTestInChild("NavDatabaseChild.ChangesAndSavesTheModel",
+                                  {{kDirEnv, work.string()},
+                                   {kKillEnv, std::to_string(killAfter)},
+                                   {kEarlierSavesEnv, std::to_string(earlierSaves)}});
+        };
 
-    const auto whole = runChild(0);
-    ASSERT_TRUE(ChildPassed(whole, "NavDatabaseChild.ChangesAndSavesTheModel"));
-    const auto at = whole.out.find("writes: ");
-    ASSERT_NE(at, std::string::npos) << whole.out;
-    const int writes = std::atoi(whole.out.c_str() + at + 8);
-    ASSERT_GT(writes, 10);
-    const std::string newModel = LoadedDump(file);
-    ASSERT_NE(newModel, oldModel);
+        const auto whole = runChild(0);
+        ASSERT_TRUE(ChildPassed(whole, "NavDatabaseChild.ChangesAndSavesTheModel"));
+        const auto at = whole.out.find("writes: ");
+        ASSERT_NE(at, std::string::npos) << whole.out;
+        const int writes = std::atoi(whole.out.c_str() + at + 8);
+        ASSERT_GT(writes, 10);
+        const std::string newModel = LoadedDump(file);
+        ASSERT_NE(newModel, oldModel);
 
-    int firstNew = 0;
-    for (int n = 1; n <= writes; ++n) {
-        SCOPED_TRACE("killed after write " + std::to_string(n) + " of " + std::to_string(writes));
-        const auto r = runChild(n);
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-        const std::string loaded = LoadedDump(file);
-        EXPECT_EQ(loaded.find("BAD"), std::string::npos);
-        if (loaded == newModel) {
-            if (firstNew == 0)
-                firstNew = n;
-        } else {
-            EXPECT_TRUE(loaded == oldModel) << "neither the old model nor the new one";
-            EXPECT_EQ(firstNew, 0) << "an old model after the save had committed";
+        int firstNew = 0;
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("killed after write " + std::to_string(n) + " of " + std::to_string(writes));
+            const auto r = runChild(n);
+            ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+            const std::string loaded = LoadedDump(file);
+            EXPECT_EQ(loaded.find("BAD"), std::string::npos);
+            if (loaded == newModel) {
+                if (firstNew == 0)
+                    firstNew = n;
+            } else {
+                EXPECT_TRUE(loaded == oldModel) << "neither the old model nor the new one";
+                EXPECT_EQ(firstNew, 0) << "an old model after the save had committed";
+            }
         }
+        EXPECT_EQ(firstNew, writes) << "the save commits with its last write, not before";
     }
-    EXPECT_EQ(firstNew, writes) << "the save commits with its last write, not before";
 }
 
 TEST_F(NavDatabaseChild, ChangesAndSavesTheModel)
@@ -166,6 +173,9 @@ TEST_F(NavDatabaseChild, ChangesAndSavesTheModel)
     InstallFaultVfs();
     CNavDatabase db((dir / "navobj.mdb").string());
     ASSERT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Loaded) << db.RefusalReason();
+    const char* earlier = std::getenv(kEarlierSavesEnv);
+    for (int i = 0; earlier && i < std::atoi(earlier); ++i)
+        ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError(); // the loaded model again
     ChangeTheModel();
     ArmFault(std::atoi(kill), Fault::Kill);
     ASSERT_TRUE(db.Save(*g_pNavObjects)) << db.LastSaveError();
