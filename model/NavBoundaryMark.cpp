@@ -1,7 +1,5 @@
 #include "model/NavBoundaryMark.h"
 
-#include <vector>
-
 #include "model/NavCollectionBase.h"
 #include "model/NavObjectManager.h"
 #include "model/UpdateHints.h"
@@ -50,36 +48,14 @@ void CNavBoundaryMark::InitNew(const CNavObjRef& boundary, const LatLon& positio
 
 void CNavBoundaryMark::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
 {
-    const CNavMarkViewData* r = MarkViewData(view);
-    if (!r || !pf::RectsMeet(r->m_extent, clip))
-        return;
-    DrawLabels(*r, dc);
-    DrawSymbol(*r, dc);
+    DrawLabelsAndSymbol(view, dc, clip);
 }
 
 void CNavBoundaryMark::UpdateViewData(int view)
 {
-    auto lock = LockNavModel();
-    CNavMarkViewData* r = ComputeSymbolGeometry(view);
-    if (!r)
-        return;
-    TakeInLinkedBoat(view, *r);
-    CNavCollectionBase* boundary = CollectionOf(m_boundary);
-    if (!boundary)
-        return;
-    std::vector<CNavMarkBase*> neighbours;
-    boundary->TakeInNeighbours(this, view, r->m_extent, neighbours);
-    if (!m_updateNeighbours)
-        return;
-    for (CNavMarkBase* n : neighbours) {
-        if (n == this)
-            continue;
-        n->m_updateNeighbours = false;
-        n->UpdateViewData(view);
-        n->m_updateNeighbours = true;
-    }
-    if (!(g_pNavObjects && g_pNavObjects->UpdatingAllForView()))
-        boundary->UpdateViewData(view);
+    auto lock = LockNavModel(); // the owner is read under the lock the geometry takes
+    CNavCollectionBase* const owner = CollectionOf(m_boundary);
+    UpdateMemberViewData(view, {&owner, 1});
 }
 
 void CNavBoundaryMark::ResolveReferences()
@@ -116,12 +92,4 @@ void CNavBoundaryMark::SetPositionQuiet(const LatLon& position)
     if (CNavCollectionBase* boundary = CollectionOf(m_boundary))
         boundary->UpdateLegsOfMark(this);
     UpdateViewDataAll();
-}
-
-void CNavBoundaryMark::SetPosition(const LatLon& position)
-{
-    SetPositionQuiet(position);
-    BroadcastUpdateHint(nullptr, HINT_OBJECT_MOVED, static_cast<CNavObject*>(this));
-    if (!m_linkedBoat.IsEmpty())
-        UpdateLinkedBoat();
 }

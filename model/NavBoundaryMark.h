@@ -22,7 +22,6 @@ public:
     void RemoveOwnerRef(CNavObject* owner) override;
     void AddOwnerRef(CNavObject* owner) override;
     void ReplaceOwner(CNavObject* from, CNavObject* to) override;
-    void SetPosition(const LatLon& position) override;
     void SetPositionQuiet(const LatLon& position) override;
 
     CNavObjRef m_boundary;

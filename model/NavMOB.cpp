@@ -34,11 +34,7 @@ void CNavMOB::InitNew(const LatLon& position)
 
 void CNavMOB::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
 {
-    const CNavMarkViewData* r = MarkViewData(view);
-    if (!r || !pf::RectsMeet(r->m_extent, clip))
-        return;
-    DrawLabels(*r, dc);
-    DrawSymbol(*r, dc);
+    DrawLabelsAndSymbol(view, dc, clip);
 }
 
 void CNavMOB::UpdateViewData(int view)

@@ -76,31 +76,12 @@ void CNavMark::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
 
 void CNavMark::UpdateViewData(int view)
 {
-    auto lock = LockNavModel();
-    CNavMarkViewData* r = ComputeSymbolGeometry(view);
-    if (!r)
-        return;
-    TakeInLinkedBoat(view, *r);
-    // The legs of every route that holds the mark move with it: their neighbours' boxes
-    // and the labels between are repainted with the mark.
-    std::vector<CNavMarkBase*> neighbours;
+    auto lock = LockNavModel(); // the owners are read under the lock the geometry takes
+    std::vector<CNavCollectionBase*> owners;
+    owners.reserve(m_owners.size());
     for (const CNavObjRef& ref : m_owners)
-        if (auto* owner = static_cast<CNavCollectionBase*>(ref.m_pObject); owner && owner->MarkCount() > 1)
-            owner->TakeInNeighbours(this, view, r->m_extent, neighbours);
-    if (!m_updateNeighbours)
-        return; // updated as a neighbour: the mark that moved updates the routes
-    for (CNavMarkBase* n : neighbours) {
-        if (n == this)
-            continue;
-        n->m_updateNeighbours = false;
-        n->UpdateViewData(view);
-        n->m_updateNeighbours = true;
-    }
-    if (g_pNavObjects && g_pNavObjects->UpdatingAllForView())
-        return; // every route follows in the same pass
-    for (const CNavObjRef& ref : m_owners)
-        if (ref.m_pObject)
-            ref.m_pObject->UpdateViewData(view);
+        owners.push_back(static_cast<CNavCollectionBase*>(ref.m_pObject));
+    UpdateMemberViewData(view, owners);
 }
 
 void CNavMark::ResolveReferences()
@@ -223,12 +204,4 @@ void CNavMark::SetPositionQuiet(const LatLon& position)
         if (ref.m_pObject)
             static_cast<CNavCollectionBase*>(ref.m_pObject)->UpdateLegsOfMark(this);
     UpdateViewDataAll();
-}
-
-void CNavMark::SetPosition(const LatLon& position)
-{
-    SetPositionQuiet(position);
-    BroadcastUpdateHint(nullptr, HINT_OBJECT_MOVED, static_cast<CNavObject*>(this));
-    if (!m_linkedBoat.IsEmpty())
-        UpdateLinkedBoat();
 }

@@ -28,7 +28,6 @@ public:
     void ReplaceOwner(CNavObject* from, CNavObject* to) override;
     void Activate(INavVesselLink* boat) override;
     void Deactivate(INavVesselLink* boat) override;
-    void SetPosition(const LatLon& position) override;
     void SetPositionQuiet(const LatLon& position) override;
 
     // The number of collections that own the mark.

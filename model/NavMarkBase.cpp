@@ -1,6 +1,9 @@
 #include "model/NavMarkBase.h"
 
+#include <vector>
+
 #include "model/NavChartView.h"
+#include "model/NavCollectionBase.h"
 #include "model/NavObjectManager.h"
 #include "model/NavVesselLink.h"
 #include "model/UpdateHints.h"
@@ -195,6 +198,35 @@ void CNavMarkBase::TakeInLinkedBoat(int view, CNavMarkViewData& r) const
             TakeIn(r.m_extent, b->m_box);
 }
 
+void CNavMarkBase::UpdateMemberViewData(int view, std::span<CNavCollectionBase* const> owners)
+{
+    auto lock = LockNavModel();
+    CNavMarkViewData* r = ComputeSymbolGeometry(view);
+    if (!r)
+        return;
+    TakeInLinkedBoat(view, *r);
+    // The legs of every owner move with the mark: their neighbours' boxes and the labels
+    // between are repainted with it.
+    std::vector<CNavMarkBase*> neighbours;
+    for (CNavCollectionBase* owner : owners)
+        if (owner)
+            owner->TakeInNeighbours(this, view, r->m_extent, neighbours);
+    if (!m_updateNeighbours)
+        return; // updated as a neighbour: the mark that moved updates the owners
+    for (CNavMarkBase* n : neighbours) {
+        if (n == this)
+            continue;
+        n->m_updateNeighbours = false;
+        n->UpdateViewData(view);
+        n->m_updateNeighbours = true;
+    }
+    if (g_pNavObjects && g_pNavObjects->UpdatingAllForView())
+        return; // every owner follows in the same pass
+    for (CNavCollectionBase* owner : owners)
+        if (owner)
+            owner->UpdateViewData(view);
+}
+
 bool CNavMarkBase::SymbolBoxHit(int view, pf::Point point) const
 {
     const CNavMarkViewData* r = MarkViewData(view);
@@ -219,6 +251,15 @@ void CNavMarkBase::DrawSymbol(const CNavMarkViewData& r, pf::Dc& dc) const
     if (g_pNavObjects)
         g_pNavObjects->Symbols().Draw(dc, r.m_point.x - kSymbolHalf, r.m_point.y - kSymbolHalf, m_symbol,
                                       m_symbolRop.load());
+}
+
+void CNavMarkBase::DrawLabelsAndSymbol(int view, pf::Dc& dc, const pf::Rect& clip) const
+{
+    const CNavMarkViewData* r = MarkViewData(view);
+    if (!r || !pf::RectsMeet(r->m_extent, clip))
+        return;
+    DrawLabels(*r, dc);
+    DrawSymbol(*r, dc);
 }
 
 void CNavMarkBase::LinkToBoat(INavVesselLink& boat)

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "model/LatLon.h"
 #include "model/NavObject.h"
 #include "platform/gui/DrawObjects.h"
 
+class CNavCollectionBase;
 class INavVesselLink;
 
 // The screen record of a positioned object.
@@ -106,8 +108,15 @@ protected:
     bool SymbolBoxHit(int view, pf::Point point) const;
     // The linked boat's box in the view taken into the record's extent.
     void TakeInLinkedBoat(int view, CNavMarkViewData& record) const;
+    // The geometry of a member of the collections `owners` (null entries skipped): the
+    // symbol, the labels and the linked boat, with the neighbours on each owner's legs taken
+    // into the extent. Unless the call comes from a neighbour that moved, the neighbours and
+    // (outside an update of the whole view) the owners recompute theirs too.
+    void UpdateMemberViewData(int view, std::span<CNavCollectionBase* const> owners);
     void DrawLabels(const CNavMarkViewData& record, pf::Dc& dc) const;
     void DrawSymbol(const CNavMarkViewData& record, pf::Dc& dc) const;
+    // The labels, then the symbol over them, when the view's record extent meets `clip`.
+    void DrawLabelsAndSymbol(int view, pf::Dc& dc, const pf::Rect& clip) const;
     // The shared steps of a mark's and a man-overboard mark's activation, after the
     // boat's previous target was let go: the boat steers here and the symbol blinks.
     void LinkToBoat(INavVesselLink& boat);

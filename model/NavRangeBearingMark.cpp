@@ -1,7 +1,5 @@
 #include "model/NavRangeBearingMark.h"
 
-#include <vector>
-
 #include "model/NavCollectionBase.h"
 #include "model/NavObjectManager.h"
 #include "model/UpdateHints.h"
@@ -49,37 +47,14 @@ void CNavRangeBearingMark::InitNew(const LatLon& position)
 
 void CNavRangeBearingMark::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
 {
-    const CNavMarkViewData* r = MarkViewData(view);
-    if (!r || !pf::RectsMeet(r->m_extent, clip))
-        return;
-    DrawLabels(*r, dc);
-    DrawSymbol(*r, dc);
+    DrawLabelsAndSymbol(view, dc, clip);
 }
 
 void CNavRangeBearingMark::UpdateViewData(int view)
 {
-    auto lock = LockNavModel();
-    CNavMarkViewData* r = ComputeSymbolGeometry(view);
-    if (!r)
-        return;
-    TakeInLinkedBoat(view, *r);
-    CNavCollectionBase* line = CollectionOf(m_line);
-    if (!line)
-        return;
-    std::vector<CNavMarkBase*> neighbours;
-    if (line->MarkCount() >= 2)
-        line->TakeInNeighbours(this, view, r->m_extent, neighbours);
-    if (!m_updateNeighbours)
-        return;
-    for (CNavMarkBase* n : neighbours) {
-        if (n == this)
-            continue;
-        n->m_updateNeighbours = false;
-        n->UpdateViewData(view);
-        n->m_updateNeighbours = true;
-    }
-    if (!(g_pNavObjects && g_pNavObjects->UpdatingAllForView()))
-        line->UpdateViewData(view);
+    auto lock = LockNavModel(); // the owner is read under the lock the geometry takes
+    CNavCollectionBase* const owner = CollectionOf(m_line);
+    UpdateMemberViewData(view, {&owner, 1});
 }
 
 void CNavRangeBearingMark::ResolveReferences()
@@ -134,12 +109,4 @@ void CNavRangeBearingMark::SetPositionQuiet(const LatLon& position)
     if (CNavCollectionBase* line = CollectionOf(m_line))
         line->UpdateLegsOfMark(this);
     UpdateViewDataAll();
-}
-
-void CNavRangeBearingMark::SetPosition(const LatLon& position)
-{
-    SetPositionQuiet(position);
-    BroadcastUpdateHint(nullptr, HINT_OBJECT_MOVED, static_cast<CNavObject*>(this));
-    if (!m_linkedBoat.IsEmpty())
-        UpdateLinkedBoat();
 }

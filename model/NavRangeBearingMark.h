@@ -26,7 +26,6 @@ public:
     // Joins the line and numbers the line's range/bearing marks 20, 21, 21, ...
     void AddOwnerRef(CNavObject* owner) override;
     void ReplaceOwner(CNavObject* from, CNavObject* to) override;
-    void SetPosition(const LatLon& position) override;
     void SetPositionQuiet(const LatLon& position) override;
 
     CNavObjRef m_line;
