@@ -1,5 +1,7 @@
 #include "tests/installer/PtySession.h"
 
+#include "tests/support/Subprocess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,8 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace installer_test {
 namespace {
 
@@ -23,25 +23,6 @@ using Clock = std::chrono::steady_clock;
 std::runtime_error SystemError(const std::string& what)
 {
     return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::vector<std::string> BuildEnvironment(const PtyOptions& o)
-{
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        auto eq = kv.find('=');
-        if (eq != std::string::npos)
-            env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
-    for (const auto& name : o.unsetEnv)
-        env.erase(name);
-    for (const auto& [k, v] : o.env)
-        env[k] = v;
-    std::vector<std::string> out;
-    for (const auto& [k, v] : env)
-        out.push_back(k + "=" + v);
-    return out;
 }
 
 int MillisecondsLeft(Clock::time_point deadline)
@@ -92,7 +73,7 @@ PtySession::PtySession(const PtyOptions& options)
     }
 
     // Everything the child needs is made before fork: after it, only async-signal-safe calls.
-    std::vector<std::string> envStrings = BuildEnvironment(options);
+    std::vector<std::string> envStrings = helmora::test::ChildEnvironment(options.env, options.unsetEnv);
     std::vector<char*> envp, argv;
     for (auto& s : envStrings)
         envp.push_back(s.data());

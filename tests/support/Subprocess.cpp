@@ -18,25 +18,6 @@ extern char** environ;
 namespace helmora::test {
 namespace {
 
-std::vector<std::string> BuildEnvironment(const ProcessOptions& o)
-{
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        auto eq = kv.find('=');
-        if (eq != std::string::npos)
-            env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
-    for (const auto& name : o.unsetEnv)
-        env.erase(name);
-    for (const auto& [k, v] : o.env)
-        env[k] = v;
-    std::vector<std::string> out;
-    for (const auto& [k, v] : env)
-        out.push_back(k + "=" + v);
-    return out;
-}
-
 void Check(int rc, const char* what)
 {
     if (rc != 0)
@@ -44,6 +25,26 @@ void Check(int rc, const char* what)
 }
 
 } // namespace
+
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env,
+                                          const std::vector<std::string>& unsetEnv)
+{
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        auto eq = kv.find('=');
+        if (eq != std::string::npos)
+            all[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& name : unsetEnv)
+        all.erase(name);
+    for (const auto& [k, v] : env)
+        all[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : all)
+        out.push_back(k + "=" + v);
+    return out;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
 {
@@ -61,7 +62,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (options.workingDir)
         Check(posix_spawn_file_actions_addchdir_np(&actions, options.workingDir->c_str()), "addchdir");
 
-    std::vector<std::string> envStrings = BuildEnvironment(options);
+    std::vector<std::string> envStrings = ChildEnvironment(options.env, options.unsetEnv);
     std::vector<char*> envp, args;
     for (auto& s : envStrings)
         envp.push_back(s.data());

@@ -25,6 +25,11 @@ struct ProcessOptions {
     std::chrono::milliseconds timeout{60000};
 };
 
+// The environment a child is given, as NAME=value texts: this process's own, without the
+// names in `unsetEnv`, with `env` added (or replacing).
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env,
+                                          const std::vector<std::string>& unsetEnv);
+
 // argv[0] is the program: a path, or a bare name looked up in PATH.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
