@@ -55,10 +55,17 @@ bool ModeValid(NmeaFieldReader& r, std::size_t i)
     return r.Letter(i) != 'N';
 }
 
+// A magnetic variation or deviation: degrees and a side letter. More than 180 degrees to
+// either side is no variation (the boat's own is kept within -180 to 180), and a device's
+// absurd value would otherwise become the boat's variation in every later conversion.
 std::optional<double> Variation(NmeaFieldReader& r, std::size_t i)
 {
     std::optional<double> v = r.NonNegative(i);
     char side = r.Letter(i + 1);
+    if (v && *v > 180) {
+        r.MarkMalformed();
+        return std::nullopt;
+    }
     if (!v)
         return std::nullopt;
     if (side == 'E')

@@ -269,6 +269,13 @@ TEST(NmeaInput, MalformedLinesStoreNothingAndAreCounted)
          NmeaReject::BadField, NmeaReject::BadField},
         {"wind speed without unit", WithChecksum("WIMWV,57.5,R,13.0,,A"), NmeaReject::BadField, NmeaReject::BadField},
         {"wind reference X", WithChecksum("WIMWV,57.5,X,13.0,N,A"), NmeaReject::BadField, NmeaReject::BadField},
+        {"variation beyond 180", WithChecksum("GPRMC,120000,A,4732.7010,N,12203.5870,W,5.0,90.0,010124,181.0,E"),
+         NmeaReject::BadField, NmeaReject::BadField},
+        {"deviation beyond 180", WithChecksum("HCHDG,100.0,400.0,E,,"), NmeaReject::BadField, NmeaReject::BadField},
+        {"variation of 1e26", WithChecksum("HCHDG,,,," + std::string(27, '9') + ".0,W"), NmeaReject::BadField,
+         NmeaReject::BadField},
+        {"deviation of 1e26", WithChecksum("HCHDG,100.0," + std::string(27, '9') + ".0,E,,"), NmeaReject::BadField,
+         NmeaReject::BadField},
         {"binary noise", std::string("\x89\x00\xfe$\x01", 5), NmeaReject::BadCharacter, NmeaReject::BadCharacter},
         {"10 kB line", "$GPGGA," + std::string(10000, '9'), NmeaReject::TooLong, NmeaReject::TooLong},
     };
