@@ -3,6 +3,7 @@
 #include "model/UnitSettings.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -184,12 +185,7 @@ void DecodeHdg(NmeaFieldReader& r, const NmeaSentence&, NmeaReadings& out)
     std::optional<double> deviation = Variation(r, 2);
     out.variationDeg = Variation(r, 4);
     if (sensor) {
-        double magnetic = *sensor + deviation.value_or(0.0);
-        while (magnetic < 0)
-            magnetic += 360;
-        while (magnetic >= 360)
-            magnetic -= 360;
-        out.headingMagneticDeg = magnetic;
+        out.headingMagneticDeg = WrapDegrees360(*sensor + deviation.value_or(0.0));
     }
 }
 
@@ -314,6 +310,16 @@ constexpr std::array<DecoderRow, 14> kDecoders = {{
 }};
 
 } // namespace
+
+double WrapDegrees360(double deg)
+{
+    // fmod is exact; one addition brings a negative remainder round, and a tiny negative
+    // one that rounds up to 360 is north.
+    double r = std::fmod(deg, 360.0);
+    if (r < 0)
+        r += 360.0;
+    return r >= 360.0 ? 0.0 : r;
+}
 
 bool NmeaReadings::Empty() const
 {

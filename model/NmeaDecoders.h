@@ -41,5 +41,8 @@ enum class NmeaDecode {
 
 NmeaDecode DecodeNmeaSentence(const NmeaSentence& sentence, NmeaReadings& readings);
 
+// An angle in degrees brought into [0, 360) (NaN stays NaN).
+double WrapDegrees360(double deg);
+
 // The types the table reads, for documentation and tests: "DBT", "DPT", "GGA", ...
 std::string_view NmeaDecodedTypes();

@@ -7,18 +7,9 @@
 
 namespace {
 
-double Wrap360(double deg)
-{
-    while (deg < 0)
-        deg += 360;
-    while (deg >= 360)
-        deg -= 360;
-    return deg;
-}
-
 double TrueHeading(const NmeaBoatReference& ref)
 {
-    return ref.trueBearings ? ref.heading.value : Wrap360(ref.heading.value + ref.variationDeg);
+    return ref.trueBearings ? ref.heading.value : WrapDegrees360(ref.heading.value + ref.variationDeg);
 }
 
 std::int64_t SystemSeconds()
@@ -133,7 +124,7 @@ int CNmeaInput::Dispatch(const NmeaReadings& r, std::string_view talker, std::in
 
     std::optional<double> cog = r.cogTrueDeg;
     if (!cog && r.cogMagneticDeg)
-        cog = Wrap360(*r.cogMagneticDeg + ref.variationDeg);
+        cog = WrapDegrees360(*r.cogMagneticDeg + ref.variationDeg);
     if ((cog || r.sogKmh) && Take(NmeaDataKind::GroundTrack, talker, port, now)) {
         if (cog)
             Store(NavItem::Cog, *cog, taken);
@@ -145,9 +136,10 @@ int CNmeaInput::Dispatch(const NmeaReadings& r, std::string_view talker, std::in
         // Held in the boat's own reference: magnetic = true - variation.
         double heading = 0;
         if (ref.trueBearings)
-            heading = r.headingTrueDeg ? *r.headingTrueDeg : Wrap360(*r.headingMagneticDeg + ref.variationDeg);
+            heading =
+                r.headingTrueDeg ? *r.headingTrueDeg : WrapDegrees360(*r.headingMagneticDeg + ref.variationDeg);
         else
-            heading = r.headingMagneticDeg ? *r.headingMagneticDeg : Wrap360(*r.headingTrueDeg - ref.variationDeg);
+            heading = r.headingMagneticDeg ? *r.headingMagneticDeg : WrapDegrees360(*r.headingTrueDeg - ref.variationDeg);
         if (Take(NmeaDataKind::Heading, talker, port, now)) {
             Store(NavItem::Heading, heading, taken);
             ref = sink_.BoatReference();
@@ -170,14 +162,14 @@ int CNmeaInput::Dispatch(const NmeaReadings& r, std::string_view talker, std::in
         if (r.apparentWindSpeedKmh)
             Store(NavItem::Aws, *r.apparentWindSpeedKmh, taken);
         if (r.apparentWindAngleDeg && ref.heading.Current())
-            Store(NavItem::Awd, Wrap360(TrueHeading(ref) + *r.apparentWindAngleDeg), taken);
+            Store(NavItem::Awd, WrapDegrees360(TrueHeading(ref) + *r.apparentWindAngleDeg), taken);
     }
 
     std::optional<double> twd = r.trueWindDirectionTrueDeg;
     if (!twd && r.trueWindDirectionMagneticDeg)
-        twd = Wrap360(*r.trueWindDirectionMagneticDeg + ref.variationDeg);
+        twd = WrapDegrees360(*r.trueWindDirectionMagneticDeg + ref.variationDeg);
     if (!twd && r.trueWindAngleDeg && ref.heading.Current())
-        twd = Wrap360(TrueHeading(ref) + *r.trueWindAngleDeg);
+        twd = WrapDegrees360(TrueHeading(ref) + *r.trueWindAngleDeg);
     if ((r.trueWindSpeedKmh || twd) && Take(NmeaDataKind::TrueWind, talker, port, now)) {
         if (r.trueWindSpeedKmh)
             Store(NavItem::Tws, *r.trueWindSpeedKmh, taken);

@@ -156,6 +156,27 @@ TEST(NmeaInput, HeadingsFollowTheBoatsReference)
     EXPECT_NEAR(rig.boat.taken[0].value, 6.0, 1e-9) << "a magnetic course is made true with the boat's variation";
 }
 
+TEST(NmeaInput, ConvertedDirectionsStayOnTheCompassWhateverTheBoatsVariation)
+{
+    // A variation far outside -180..180 (a damaged store) still gives a direction in
+    // [0, 360) at once: the conversion neither stalls the port's thread nor leaves the compass.
+    struct Case {
+        double variation;
+        double expected;
+    };
+    const Case cases[] = {{-370.0, 113.0}, {725.0, 128.0}, {-3600.0, 123.0}, {1e20, std::fmod(123.0 + 1e20, 360.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variation);
+        Rig rig;
+        rig.boat.Item(NavItem::Variation) = {c.variation, NAV_DATA_DEVICE};
+        rig.Feed(WithChecksum("HCHDM,123.0,M"));
+        ASSERT_EQ(rig.boat.taken.size(), 1u);
+        EXPECT_GE(rig.boat.taken[0].value, 0.0);
+        EXPECT_LT(rig.boat.taken[0].value, 360.0);
+        EXPECT_NEAR(rig.boat.taken[0].value, c.expected, 1e-9);
+    }
+}
+
 TEST(NmeaInput, VoidFixesAndInvalidDataAreNeverTaken)
 {
     const char* bodies[] = {
