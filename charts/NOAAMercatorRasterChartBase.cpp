@@ -29,6 +29,15 @@ void Show(const bsb::BsbMessage& m)
     FormattedMessageBox(m.caption.c_str(), type, "%s", m.text.c_str());
 }
 
+// Asks whether to try again to open a chart file that could not be found.
+bool RetryMissingFile(const std::filesystem::path& path)
+{
+    return FormattedMessageBox("Error opening file", MB_RETRYCANCEL,
+                               "Could not find the file %s. Please make sure that the path is correct.",
+                               path.c_str())
+           == IDRETRY;
+}
+
 LatLon ToLatLon(const bsb::Position& p) { return LatLon(p.lat, p.lon); }
 bsb::Position ToPosition(const LatLon& p) { return {p.latitude, p.longitude}; }
 
@@ -61,10 +70,7 @@ bool CNOAAMercatorRasterChartBase::OpenFile(const std::filesystem::path& path, b
             return false;
         }
         if (offerRetry && s == bsb::BsbFile::Status::OpenFailed && bsb::OpenErrorOffersRetry(m_file.Errno())) {
-            if (FormattedMessageBox("Error opening file", MB_RETRYCANCEL,
-                                    "Could not find the file %s. Please make sure that the path is correct.",
-                                    path.c_str())
-                == IDRETRY)
+            if (RetryMissingFile(path))
                 continue;
             return false;
         }
@@ -81,10 +87,7 @@ bool CNOAAMercatorRasterChartBase::ReadHeader(const std::filesystem::path& path)
         if (r.status != bsb::BsbFile::Status::OpenFailed && r.status != bsb::BsbFile::Status::ReadFailed)
             break;
         if (m_record && r.status == bsb::BsbFile::Status::OpenFailed && bsb::OpenErrorOffersRetry(r.errnoValue)) {
-            if (FormattedMessageBox("Error opening file", MB_RETRYCANCEL,
-                                    "Could not find the file %s. Please make sure that the path is correct.",
-                                    path.c_str())
-                == IDRETRY)
+            if (RetryMissingFile(path))
                 continue;
             return false;
         }
