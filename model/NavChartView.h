@@ -17,6 +17,10 @@ public:
     // its chart's origin, zoom or calibration only under that lock.
     virtual pf::Point LatLonToViewPixel(const LatLon& position) const = 0;
 
+    // The skew of the view's chart in degrees (CChartBase::m_skew; 0 for a north-up
+    // chart): the boat symbol is laid out for it.
+    virtual double ChartSkewDeg() const { return 0.0; }
+
     // The first and the last mark of the collection leg that the last hit test found;
     // both null when the test starts. GUI thread.
     virtual void SetHitLeg(CNavMarkBase* start, CNavMarkBase* end) = 0;

@@ -1,0 +1,664 @@
+#include "model/NavVesselBase.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/AppSettings.h"
+#include "model/ErrorReport.h"
+#include "model/NavCollectionBase.h"
+#include "model/NavObjectManager.h"
+#include "model/NavRoute.h"
+#include "model/NavTrack.h"
+#include "model/NavVesselSink.h"
+#include "model/UpdateHints.h"
+#include "model/VesselThreads.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
+#include "platform/services/Sound.h"
+
+PF_IMPLEMENT_DYNCREATE(CNavVesselBase, CNavMarkBase)
+
+namespace {
+
+std::mutex g_hooksMutex;
+VesselHooks g_hooks;
+
+constexpr NavItem kMotionItems[] = {NavItem::Heading, NavItem::Stw, NavItem::Cog,
+                                    NavItem::Sog,     NavItem::Set, NavItem::Drift};
+
+bool IsMotionItem(NavItem item)
+{
+    return std::find(std::begin(kMotionItems), std::end(kMotionItems), item) != std::end(kMotionItems);
+}
+
+std::string SettingValue(AppSetting id)
+{
+    return g_pSettings ? g_pSettings->Value(id) : CAppSettings::DefaultValue(id);
+}
+
+} // namespace
+
+void SetVesselHooks(VesselHooks hooks)
+{
+    std::scoped_lock lock(g_hooksMutex);
+    g_hooks = std::move(hooks);
+}
+
+VesselHooks CurrentVesselHooks()
+{
+    std::scoped_lock lock(g_hooksMutex);
+    return g_hooks;
+}
+
+void CNavVesselViewData::Offset(std::int32_t dx, std::int32_t dy)
+{
+    CNavMarkViewData::Offset(dx, dy);
+    const pf::Point d{dx, dy};
+    m_predictorStart = m_predictorStart + d;
+    m_predictorEnd = m_predictorEnd + d;
+    m_activeLineStart = m_activeLineStart + d;
+    m_activeLineEnd = m_activeLineEnd + d;
+}
+
+CNavVesselBase* CurrentBoat()
+{
+    return dynamic_cast<CNavVesselBase*>(g_pBoat.load());
+}
+
+// --- construction and destruction ----------------------------------------------------
+
+CNavVesselBase::CNavVesselBase()
+    : m_steadyNow([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }),
+      m_ownerThread(std::this_thread::get_id())
+{
+    m_type = NAV_TYPE_BOAT;
+    m_lockState = LOCK_STATE_NOT_LOCKABLE;
+    m_labelFlags = 0; // the boat shows no labels
+    constexpr bool kAlarmOn[kAlarmCount] = {true, false, false, true, false};
+    constexpr int kAlarmSound[kAlarmCount] = {ALARM_SOUND_CONTINUOUS, ALARM_SOUND_CONTINUOUS, ALARM_SOUND_CONTINUOUS,
+                                              ALARM_SOUND_NONE, ALARM_SOUND_ONCE};
+    for (int i = 0; i < kAlarmCount; ++i) {
+        m_alarmOn[std::size_t(i)] = kAlarmOn[i];
+        m_alarmSound[std::size_t(i)] = kAlarmSound[i];
+    }
+    m_logPath = pf::JoinPath(SettingValue(AppSetting::LoadSaveDirectory), "navlog.txt");
+    m_autopilotWrongBearing = SettingValue(AppSetting::AutopilotSendWrongBearingOriginToDest) == "T";
+    const std::string autopilotPorts = SettingValue(AppSetting::AutopilotCommPorts).substr(0, 32);
+    if (autopilotPorts.find('T') != std::string::npos) {
+        m_autopilotLastSend = 0;
+        m_autopilotGate.Open();
+        m_autopilot = true;
+    }
+    try {
+        m_nmeaSink = std::make_unique<CBoatNmeaSink>(*this);
+        m_threads = std::make_unique<CVesselThreads>(*this);
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, "");
+    }
+    SetBearingReferenceProvider(this);
+}
+
+CNavVesselBase::~CNavVesselBase()
+{
+    StopThreads();
+    m_destroying = true;
+    INavVesselLink* self = this;
+    g_pBoat.compare_exchange_strong(self, nullptr);
+    SetBearingReferenceProvider(nullptr);
+
+    // What still names the boat forgets it (the object manager's teardown deletes the boat
+    // before the other objects, while no deactivation runs).
+    {
+        auto lock = LockNavModel();
+        if (auto* mark = dynamic_cast<CNavMarkBase*>(LiveObject(m_activeMark)); mark && mark->m_linkedBoat.m_pObject == this) {
+            mark->m_linkedBoat.Clear();
+            mark->m_symbolRop = pf::Rop::SrcAnd;
+        }
+        if (auto* route = dynamic_cast<CNavRoute*>(LiveObject(m_activeRoute)); route && route->m_boat.m_pObject == this)
+            route->m_boat.Clear();
+        m_activeMark.Clear();
+        m_activeRoute.Clear();
+        m_liveTrack.Clear();
+    }
+    // Each anchored line is taken off the list before it is deleted: its destructor lets
+    // the boat go through RemoveOwnerRef, which must not find it again.
+    for (;;) {
+        CNavObject* line = nullptr;
+        {
+            auto lock = LockNavModel();
+            if (m_anchoredLines.empty())
+                break;
+            line = LiveObject(m_anchoredLines.front());
+            m_anchoredLines.pop_front();
+        }
+        if (auto* collection = dynamic_cast<CNavCollectionBase*>(line); collection && !collection->m_destroying)
+            delete collection;
+    }
+    UnregisterSelf();
+}
+
+CNavObject* CNavVesselBase::LiveObject(const CNavObjRef& ref)
+{
+    if (ref.IsEmpty() || !ref.m_pObject)
+        return nullptr;
+    if (g_pNavObjects && !g_pNavObjects->IsLiveObject(ref))
+        return nullptr;
+    return ref.m_pObject;
+}
+
+// --- slots ---------------------------------------------------------------------------
+
+void CNavVesselBase::Draw(int, pf::Dc&, const pf::Rect&) {}
+void CNavVesselBase::UpdateViewData(int) {}
+void CNavVesselBase::RecomputeHeadingShape() {}
+
+void CNavVesselBase::CreateViewData(int view)
+{
+    try {
+        StoreViewData(view, std::make_unique<CNavVesselViewData>());
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, "");
+    }
+}
+
+void CNavVesselBase::OffsetViewData(int view, std::int32_t dx, std::int32_t dy)
+{
+    if (CNavViewData* r = ViewData(view))
+        r->Offset(dx, dy);
+}
+
+bool CNavVesselBase::HitTest(int, pf::Point)
+{
+    return false;
+}
+
+void CNavVesselBase::ResolveReferences()
+{
+    CNavMarkBase::ResolveReferences();
+    if (!g_pNavObjects)
+        return;
+    auto lock = LockNavModel();
+    g_pNavObjects->ResolveRef(m_liveTrack);
+    g_pNavObjects->ResolveRef(m_activeRoute);
+    g_pNavObjects->ResolveRef(m_activeMark);
+    for (CNavObjRef& line : m_anchoredLines)
+        g_pNavObjects->ResolveRef(line);
+    // The gates follow what the boat has after loading.
+    m_trackGate.Set(m_liveTrack.m_pObject != nullptr);
+    m_arrivalGate.Set(m_activeMark.m_pObject != nullptr);
+}
+
+void CNavVesselBase::AddOwnerRef(CNavObject* line)
+{
+    if (!dynamic_cast<CNavCollectionBase*>(line))
+        return;
+    auto lock = LockNavModel();
+    for (const CNavObjRef& ref : m_anchoredLines)
+        if (ref.m_pObject == line)
+            return;
+    try {
+        m_anchoredLines.emplace_back(line);
+    } catch (const std::bad_alloc&) {
+        ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, "");
+    }
+}
+
+void CNavVesselBase::RemoveOwnerRef(CNavObject* line)
+{
+    bool found = false;
+    {
+        auto lock = LockNavModel();
+        for (auto it = m_anchoredLines.begin(); it != m_anchoredLines.end(); ++it)
+            if (it->m_pObject == line) {
+                m_anchoredLines.erase(it);
+                found = true;
+                break;
+            }
+    }
+    if (auto* collection = dynamic_cast<CNavCollectionBase*>(line); found && collection && !collection->m_destroying)
+        delete collection;
+}
+
+void CNavVesselBase::SetPositionQuiet(const LatLon& position)
+{
+    StorePosition(position);
+    UpdateNavigation();
+    UpdateViewDataAll();
+}
+
+void CNavVesselBase::SetPosition(const LatLon& position)
+{
+    SetPositionQuiet(position);
+    SendHint(HINT_OBJECT_MOVED);
+}
+
+void CNavVesselBase::SetPositionFromFix(const LatLon& position)
+{
+    SetPositionQuiet(position);
+    PostUpdateHint(HINT_OBJECT_MOVED, HintObject());
+    ++m_fixCount;
+}
+
+// --- what the objects need -----------------------------------------------------------
+
+CNavMarkBase* CNavVesselBase::ActiveMark() const
+{
+    return static_cast<CNavMarkBase*>(m_activeMark.m_pObject);
+}
+
+void CNavVesselBase::SetActiveMark(CNavMarkBase* mark)
+{
+    auto lock = LockNavModel();
+    if (mark)
+        m_activeMark = CNavObjRef(static_cast<CNavObject*>(mark));
+    else
+        m_activeMark.Clear();
+    if (auto* route = static_cast<CNavRoute*>(m_activeRoute.m_pObject);
+        !mark || !route || route->MarkAt(m_expectedRouteIndex) != mark)
+        m_expectedRouteIndex = -1;
+}
+
+CNavRoute* CNavVesselBase::ActiveRoute() const
+{
+    return static_cast<CNavRoute*>(m_activeRoute.m_pObject);
+}
+
+void CNavVesselBase::SetActiveRoute(CNavRoute* route)
+{
+    auto lock = LockNavModel();
+    if (route)
+        m_activeRoute = CNavObjRef(static_cast<CNavObject*>(route));
+    else
+        m_activeRoute.Clear();
+    m_expectedRouteIndex = -1;
+}
+
+void CNavVesselBase::SetLegStart(const LatLon& position)
+{
+    std::scoped_lock lock(m_dataLock);
+    m_legStart = position;
+}
+
+double CNavVesselBase::TrueHeadingDeg() const
+{
+    const double heading = ItemValue(NavItem::Heading);
+    return m_trueBearings ? WrapDegrees(heading) : MagneticToTrue(heading);
+}
+
+void CNavVesselBase::PauseArrivalWatch()
+{
+    m_arrivalGate.Shut();
+    // The watch does everything that acts on its mark under the model lock: once the lock
+    // is ours, no pass is in that part, and the next one finds the gate shut.
+    auto lock = LockNavModel();
+}
+
+void CNavVesselBase::ResumeArrivalWatch()
+{
+    m_arrivalGate.Open();
+}
+
+CNavTrack* CNavVesselBase::LiveTrack() const
+{
+    return static_cast<CNavTrack*>(m_liveTrack.m_pObject);
+}
+
+void CNavVesselBase::ForgetLiveTrack(CNavTrack* track)
+{
+    m_trackGate.Shut();
+    // A recording step runs under the model lock: it has ended once the lock is ours.
+    auto lock = LockNavModel();
+    if (m_liveTrack.m_pObject == track)
+        m_liveTrack.Clear();
+}
+
+BearingReference CNavVesselBase::CurrentBearingReference() const
+{
+    return {m_trueBearings.load(), double(ItemValue(NavItem::Variation))};
+}
+
+// --- items ---------------------------------------------------------------------------
+
+CNavVesselBase::Items CNavVesselBase::SnapshotItems() const
+{
+    Items items;
+    std::scoped_lock lock(m_dataLock);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = {double(m_items[i].m_value), m_items[i].m_state.load()};
+    return items;
+}
+
+bool CNavVesselBase::StoreItem(NavItem item, double value)
+{
+    NavDataItem& it = Item(item);
+    std::scoped_lock lock(m_dataLock);
+    const float v = float(value);
+    const bool changed = it.m_value != v;
+    it.m_prevValue = it.m_value;
+    it.m_value = v;
+    return changed;
+}
+
+void CNavVesselBase::StoreDerived(NavDerivedValue& derived, double value, std::int32_t state)
+{
+    {
+        std::scoped_lock lock(m_dataLock);
+        derived.m_value = value;
+    }
+    derived.m_state = state;
+}
+
+float CNavVesselBase::ItemValue(NavItem item) const
+{
+    std::scoped_lock lock(m_dataLock);
+    return Item(item).m_value;
+}
+
+float CNavVesselBase::ItemPrevValue(NavItem item) const
+{
+    std::scoped_lock lock(m_dataLock);
+    return Item(item).m_prevValue;
+}
+
+std::int32_t CNavVesselBase::ItemState(NavItem item) const
+{
+    return Item(item).m_state.load();
+}
+
+std::uint32_t CNavVesselBase::ItemReceivedCount(NavItem item) const
+{
+    return Item(item).m_received.load();
+}
+
+NmeaValue CNavVesselBase::ItemSnapshot(NavItem item) const
+{
+    std::scoped_lock lock(m_dataLock);
+    return {double(Item(item).m_value), Item(item).m_state.load()};
+}
+
+void CNavVesselBase::SetItemState(NavItem item, std::int32_t state)
+{
+    Item(item).m_state = state;
+}
+
+void CNavVesselBase::SetItemValue(NavItem item, double value)
+{
+    if (ItemValue(item) == float(value))
+        return;
+    StoreItem(item, value);
+    AfterItemChange(item);
+    SendHint(NavItemHint(item));
+}
+
+void CNavVesselBase::AfterItemChange(NavItem item)
+{
+    if (IsMotionItem(item))
+        UpdateDerivedMotion();
+    if (item == NavItem::Cog || item == NavItem::Sog) {
+        UpdateNavigation();
+        UpdateViewDataAll();
+    }
+    if (item == NavItem::Heading || item == NavItem::Cog)
+        RecomputeHeadingShape();
+}
+
+double CNavVesselBase::MagneticToTrue(double angleDeg) const
+{
+    return WrapDegrees(angleDeg + double(ItemValue(NavItem::Variation)));
+}
+
+CNavVesselBase::Navigation CNavVesselBase::NavigationValues() const
+{
+    std::scoped_lock lock(m_dataLock);
+    auto value = [](const NavDerivedValue& d) { return NmeaValue{d.m_value, d.m_state.load()}; };
+    return {value(m_rangeToActive), value(m_bearingToActive), value(m_legBearing),
+            value(m_bearingDifference), value(m_xte), value(m_vmg), m_legStart};
+}
+
+LatLon CNavVesselBase::LegStart() const
+{
+    std::scoped_lock lock(m_dataLock);
+    return m_legStart;
+}
+
+LatLon CNavVesselBase::PredictorEnd() const
+{
+    std::scoped_lock lock(m_dataLock);
+    return m_predictorEnd;
+}
+
+LatLon CNavVesselBase::PrevPredictorEnd() const
+{
+    std::scoped_lock lock(m_dataLock);
+    return m_prevPredictorEnd;
+}
+
+// --- simulation and expiry -------------------------------------------------------------
+
+void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
+{
+    m_acceptDevicePosition = acceptDevicePosition;
+    if (m_simulating == on)
+        return;
+    if (on) {
+        m_simulating = true;
+        for (NavItem item : kMotionItems)
+            SetItemState(item, NAV_DATA_SIMULATED);
+        m_drGate.Open();
+    } else {
+        m_simulating = false;
+        for (NavItem item : kMotionItems)
+            SetItemState(item, NAV_DATA_NONE);
+        // The boat stands still with zero speeds from "a device", which expire unless a
+        // device sends.
+        SetItemState(NavItem::Sog, NAV_DATA_DEVICE);
+        StoreItem(NavItem::Sog, 0.0);
+        UpdateDerivedMotion();
+        UpdateNavigation();
+        PostUpdateHint(HINT_BOAT_MOTION_DATA, HintObject());
+        ++Item(NavItem::Sog).m_received;
+        if (ItemValue(NavItem::Stw) != 0.0f || ItemState(NavItem::Stw) != NAV_DATA_DEVICE) {
+            SetItemState(NavItem::Stw, NAV_DATA_DEVICE);
+            StoreItem(NavItem::Stw, 0.0);
+            UpdateDerivedMotion();
+            PostUpdateHint(HINT_BOAT_MOTION_DATA, HintObject());
+        }
+        ++Item(NavItem::Stw).m_received;
+        m_drGate.Shut();
+    }
+    m_lastDrTick = TickMs();
+    UpdateDerivedMotion();
+    RecomputeHeadingShape();
+    PostUpdateHint(0, nullptr);
+}
+
+void CNavVesselBase::ExpireDeviceData()
+{
+    for (int i = 0; i < kNavItemCount; ++i) {
+        const auto item = NavItem(i);
+        if (!ItemExpires(item) || ItemState(item) != NAV_DATA_DEVICE)
+            continue;
+        if (Item(item).m_received.exchange(0) == 0) {
+            SetItemState(item, NAV_DATA_NONE);
+            SendHint(NavItemHint(item));
+        }
+    }
+}
+
+// --- the live track ------------------------------------------------------------------
+
+void CNavVesselBase::StartStopTrack(bool start, bool byCourse, bool byTime, bool byDistance, double courseChange,
+                                    int seconds, double distanceKm, bool dropOld, int ageMinutes)
+{
+    if (!start || LiveTrack()) {
+        m_trackGate.Shut();
+        CNavTrack* track = nullptr;
+        {
+            // A recording step runs under the model lock: it has ended once the lock is ours.
+            auto lock = LockNavModel();
+            track = static_cast<CNavTrack*>(LiveObject(m_liveTrack));
+            m_liveTrack.Clear();
+            if (track)
+                track->m_live = false;
+        }
+        if (track) {
+            track->AppendPoint(GetPosition());
+            SendHint(HINT_TRACK_POINT_ADDED, static_cast<CNavObject*>(track));
+        }
+        if (!start)
+            return;
+    }
+    if (!g_pNavObjects)
+        return;
+    auto* track = g_pNavObjects->CreateNavObject<CNavTrack>();
+    if (!track)
+        return;
+    const NavTime now = NavNow();
+    const std::time_t seconds1970 = NavSeconds(now);
+    std::tm local{};
+    localtime_r(&seconds1970, &local);
+    // The time in one fixed form, whatever the user's locale.
+    track->InitNew(pf::Format("VESSEL TRACK - Created %02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1,
+                              local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec),
+                   CNavObjRef(static_cast<CNavObject*>(this)));
+    SendHint(HINT_OBJECT_CREATED, static_cast<CNavObject*>(track));
+    const LatLon position = GetPosition();
+    {
+        auto lock = LockNavModel();
+        m_liveTrack = CNavObjRef(static_cast<CNavObject*>(track));
+        track->m_byCourse = byCourse;
+        track->m_byTime = byTime;
+        track->m_byDistance = byDistance;
+        track->m_courseChange = courseChange;
+        track->m_interval = seconds;
+        track->m_distance = distanceKm;
+        track->m_dropOld = dropOld;
+        track->m_ageMinutes = ageMinutes;
+        track->m_live = true;
+        track->AppendPoint(position, now);
+        track->m_lastPosition = position;
+        track->m_lastTime = seconds1970;
+        track->m_lastCourse = TrueHeadingDeg();
+    }
+    SendHint(HINT_TRACK_POINT_ADDED, static_cast<CNavObject*>(track));
+    m_trackGate.Open();
+}
+
+// --- sound and settings --------------------------------------------------------------
+
+void CNavVesselBase::PlayAlarmSound(int mode)
+{
+    m_currentAlarmSound = mode;
+    std::shared_ptr<pf::SoundService> sound = pf::CurrentSoundService();
+    if (mode != ALARM_SOUND_ONCE && mode != ALARM_SOUND_CONTINUOUS) {
+        sound->Stop();
+        return;
+    }
+    if (m_threads && m_threads->Stopping())
+        return; // the shutdown waits for no sound
+    const int alarm = std::clamp(m_currentAlarm.load(), 0, kAlarmCount - 1);
+    const std::optional<std::string> path =
+        pf::FindSoundFile(SettingValue(AppSetting::LoadSaveDirectory), g_alarmWavNames[std::size_t(alarm)]);
+    if (!path) {
+        sound->Stop(); // a missing file plays nothing
+        return;
+    }
+    // A sound played once is waited for as long as it lasts, and a little more.
+    const std::chrono::milliseconds timeout =
+        pf::WavDuration(*path).value_or(std::chrono::seconds(8)) + std::chrono::seconds(2);
+    sound->Play(*path, mode == ALARM_SOUND_ONCE ? pf::SoundMode::Once : pf::SoundMode::Loop, timeout);
+}
+
+void CNavVesselBase::SetTrueBearings(bool trueBearings)
+{
+    if (m_trueBearings == trueBearings)
+        return;
+    {
+        std::scoped_lock lock(m_dataLock);
+        NavDataItem& heading = Item(NavItem::Heading);
+        const double variation = Item(NavItem::Variation).m_value;
+        heading.m_prevValue = heading.m_value;
+        heading.m_value = float(WrapDegrees(trueBearings ? heading.m_value + variation : heading.m_value - variation));
+    }
+    m_trueBearings = trueBearings;
+    RecomputeHeadingShape();
+}
+
+void CNavVesselBase::SetVariation(double variationDeg)
+{
+    StoreItem(NavItem::Variation, variationDeg);
+    UpdateDerivedMotion();
+    RecomputeHeadingShape();
+}
+
+void CNavVesselBase::SetPredictorTime(int ms)
+{
+    m_predictorTime = ms < 0 ? -1 : ms;
+    if (ms < 0) {
+        std::scoped_lock lock(m_dataLock);
+        m_predictorEnd = LatLon();
+        m_prevPredictorEnd = LatLon();
+    }
+    UpdateNavigation();
+    UpdateViewDataAll();
+}
+
+void CNavVesselBase::SetLogging(bool on)
+{
+    m_logging = on;
+    m_logGate.Set(on);
+}
+
+std::string CNavVesselBase::LogPath() const
+{
+    std::scoped_lock lock(m_logPathLock);
+    return m_logPath;
+}
+
+void CNavVesselBase::SetLogPath(std::string path)
+{
+    std::scoped_lock lock(m_logPathLock);
+    m_logPath = std::move(path);
+}
+
+void CNavVesselBase::SetDevicePrecedence(std::vector<CDevicePrecedence> devices)
+{
+    std::scoped_lock lock(m_deviceLock);
+    m_devicePrecedence.swap(devices);
+}
+
+std::vector<CDevicePrecedence> CNavVesselBase::DevicePrecedence() const
+{
+    std::scoped_lock lock(m_deviceLock);
+    return m_devicePrecedence;
+}
+
+INmeaSink& CNavVesselBase::NmeaSink()
+{
+    return *m_nmeaSink;
+}
+
+void CNavVesselBase::SetSteadyClock(std::function<std::int64_t()> nowMs)
+{
+    if (nowMs)
+        m_steadyNow = std::move(nowMs);
+}
+
+std::int64_t CNavVesselBase::SteadyMs() const
+{
+    return m_steadyNow();
+}
+
+void CNavVesselBase::SendHint(int hint, void* object)
+{
+    if (!object)
+        object = HintObject();
+    if (OnOwnerThread())
+        BroadcastUpdateHint(nullptr, hint, object);
+    else
+        PostUpdateHint(hint, object);
+}
