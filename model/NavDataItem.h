@@ -10,9 +10,11 @@
 
 #include "model/NmeaSink.h" // NavItem, NavDataState
 
+// The values are doubles: a value read back (a heading that turns a relative wind angle into
+// a direction) keeps the precision it came with.
 struct NavDataItem {
-    float m_value = 0.0f;     // internal units (m, km/h, degrees)
-    float m_prevValue = 0.0f;
+    double m_value = 0.0;     // internal units (m, km/h, degrees)
+    double m_prevValue = 0.0;
     std::atomic<std::int32_t> m_state{NAV_DATA_UNSET};
     std::atomic<std::uint32_t> m_received{0};
 };

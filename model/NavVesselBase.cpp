@@ -257,8 +257,10 @@ void CNavVesselBase::SetActiveMark(CNavMarkBase* mark)
         m_activeMark = CNavObjRef(static_cast<CNavObject*>(mark));
     else
         m_activeMark.Clear();
+    // The place the route advance asked for is kept while the mark it names becomes
+    // active (a deactivation of the mark before comes first); any other target drops it.
     if (auto* route = static_cast<CNavRoute*>(m_activeRoute.m_pObject);
-        !mark || !route || route->MarkAt(m_expectedRouteIndex) != mark)
+        mark && (!route || route->MarkAt(m_expectedRouteIndex) != mark))
         m_expectedRouteIndex = -1;
 }
 
@@ -318,7 +320,7 @@ void CNavVesselBase::ForgetLiveTrack(CNavTrack* track)
 
 BearingReference CNavVesselBase::CurrentBearingReference() const
 {
-    return {m_trueBearings.load(), double(ItemValue(NavItem::Variation))};
+    return {m_trueBearings.load(), ItemValue(NavItem::Variation)};
 }
 
 // --- items ---------------------------------------------------------------------------
@@ -328,7 +330,7 @@ CNavVesselBase::Items CNavVesselBase::SnapshotItems() const
     Items items;
     std::scoped_lock lock(m_dataLock);
     for (std::size_t i = 0; i < items.size(); ++i)
-        items[i] = {double(m_items[i].m_value), m_items[i].m_state.load()};
+        items[i] = {m_items[i].m_value, m_items[i].m_state.load()};
     return items;
 }
 
@@ -336,10 +338,9 @@ bool CNavVesselBase::StoreItem(NavItem item, double value)
 {
     NavDataItem& it = Item(item);
     std::scoped_lock lock(m_dataLock);
-    const float v = float(value);
-    const bool changed = it.m_value != v;
+    const bool changed = it.m_value != value;
     it.m_prevValue = it.m_value;
-    it.m_value = v;
+    it.m_value = value;
     return changed;
 }
 
@@ -352,13 +353,13 @@ void CNavVesselBase::StoreDerived(NavDerivedValue& derived, double value, std::i
     derived.m_state = state;
 }
 
-float CNavVesselBase::ItemValue(NavItem item) const
+double CNavVesselBase::ItemValue(NavItem item) const
 {
     std::scoped_lock lock(m_dataLock);
     return Item(item).m_value;
 }
 
-float CNavVesselBase::ItemPrevValue(NavItem item) const
+double CNavVesselBase::ItemPrevValue(NavItem item) const
 {
     std::scoped_lock lock(m_dataLock);
     return Item(item).m_prevValue;
@@ -377,7 +378,7 @@ std::uint32_t CNavVesselBase::ItemReceivedCount(NavItem item) const
 NmeaValue CNavVesselBase::ItemSnapshot(NavItem item) const
 {
     std::scoped_lock lock(m_dataLock);
-    return {double(Item(item).m_value), Item(item).m_state.load()};
+    return {Item(item).m_value, Item(item).m_state.load()};
 }
 
 void CNavVesselBase::SetItemState(NavItem item, std::int32_t state)
@@ -387,7 +388,7 @@ void CNavVesselBase::SetItemState(NavItem item, std::int32_t state)
 
 void CNavVesselBase::SetItemValue(NavItem item, double value)
 {
-    if (ItemValue(item) == float(value))
+    if (ItemValue(item) == value)
         return;
     StoreItem(item, value);
     AfterItemChange(item);
@@ -408,7 +409,7 @@ void CNavVesselBase::AfterItemChange(NavItem item)
 
 double CNavVesselBase::MagneticToTrue(double angleDeg) const
 {
-    return WrapDegrees(angleDeg + double(ItemValue(NavItem::Variation)));
+    return WrapDegrees(angleDeg + ItemValue(NavItem::Variation));
 }
 
 CNavVesselBase::Navigation CNavVesselBase::NavigationValues() const
@@ -461,7 +462,7 @@ void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
         UpdateNavigation();
         PostUpdateHint(HINT_BOAT_MOTION_DATA, HintObject());
         ++Item(NavItem::Sog).m_received;
-        if (ItemValue(NavItem::Stw) != 0.0f || ItemState(NavItem::Stw) != NAV_DATA_DEVICE) {
+        if (ItemValue(NavItem::Stw) != 0.0 || ItemState(NavItem::Stw) != NAV_DATA_DEVICE) {
             SetItemState(NavItem::Stw, NAV_DATA_DEVICE);
             StoreItem(NavItem::Stw, 0.0);
             UpdateDerivedMotion();
@@ -582,7 +583,7 @@ void CNavVesselBase::SetTrueBearings(bool trueBearings)
         NavDataItem& heading = Item(NavItem::Heading);
         const double variation = Item(NavItem::Variation).m_value;
         heading.m_prevValue = heading.m_value;
-        heading.m_value = float(WrapDegrees(trueBearings ? heading.m_value + variation : heading.m_value - variation));
+        heading.m_value = WrapDegrees(trueBearings ? heading.m_value + variation : heading.m_value - variation);
     }
     m_trueBearings = trueBearings;
     RecomputeHeadingShape();

@@ -149,8 +149,8 @@ public:
     // caller's (SetItemState).
     void SetItemValue(NavItem item, double value);
     void SetItemState(NavItem item, std::int32_t state);
-    float ItemValue(NavItem item) const;
-    float ItemPrevValue(NavItem item) const;
+    double ItemValue(NavItem item) const;
+    double ItemPrevValue(NavItem item) const;
     std::int32_t ItemState(NavItem item) const;
     NmeaValue ItemSnapshot(NavItem item) const;
     // Received-counters, as the input layer raises them.

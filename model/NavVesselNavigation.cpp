@@ -49,9 +49,9 @@ void CNavVesselBase::UpdateDerivedMotion()
         NavDataItem& a = Item(angleItem);
         NavDataItem& l = Item(lengthItem);
         a.m_prevValue = a.m_value;
-        a.m_value = float(angle);
+        a.m_value = angle;
         l.m_prevValue = l.m_value;
-        l.m_value = float(length);
+        l.m_value = length;
     };
 
     if (ground && water && !current) {
@@ -76,8 +76,8 @@ void CNavVesselBase::UpdateDerivedMotion()
                 m_prevPredictorEnd = m_predictorEnd;
                 m_predictorEnd = position.IsUndefined()
                                      ? position
-                                     : ProjectDeadReckoning(position, Item(NavItem::Sog).m_value,
-                                                            Item(NavItem::Cog).m_value, std::uint32_t(predictor));
+                                     : ProjectDeadReckoning(position, float(Item(NavItem::Sog).m_value),
+                                                            float(Item(NavItem::Cog).m_value), std::uint32_t(predictor));
             }
             UpdateViewDataAll();
         }
@@ -104,9 +104,9 @@ void CNavVesselBase::UpdateDerivedWind()
         NavDataItem& d = Item(dirItem);
         NavDataItem& s = Item(speedItem);
         d.m_prevValue = d.m_value;
-        d.m_value = float(direction);
+        d.m_value = direction;
         s.m_prevValue = s.m_value;
-        s.m_value = float(speed);
+        s.m_value = speed;
     };
 
     // A measured apparent wind is never replaced by one derived from the true wind.

@@ -1,8 +1,12 @@
-// helmora-probe nmea FILE: an NMEA capture through the input layer into a stand-in boat that
-// prints every value it takes, in the order taken.
+// helmora-probe nmea FILE: an NMEA capture through the input layer into the program's boat,
+// printing every value the layer hands the boat, in the order taken, with the state the
+// boat then holds for it.
+#include "model/NavBoat.h"
+#include "model/NavObjectManager.h"
 #include "model/NmeaHintPoster.h"
 #include "model/NmeaInput.h"
 #include "model/NmeaSink.h"
+#include "model/UpdateHints.h"
 #include "platform/core/Text.h"
 
 #include <array>
@@ -10,49 +14,45 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace {
 
-// The boat as far as input goes: it holds each item with its state, true bearings, device
-// positions and variation accepted, an empty device list, no depth alarm.
-class ProbeBoat final : public INmeaSink {
+// The boat's own input sink, with each value printed as it is taken.
+class ProbeSink final : public INmeaSink {
 public:
-    bool AcceptsDevicePosition() const override { return true; }
-    bool AcceptsDeviceVariation() const override { return true; }
+    explicit ProbeSink(CNavVesselBase& boat) : m_boat(boat), m_sink(boat.NmeaSink()) {}
+
+    bool AcceptsDevicePosition() const override { return m_sink.AcceptsDevicePosition(); }
+    bool AcceptsDeviceVariation() const override { return m_sink.AcceptsDeviceVariation(); }
 
     void SetPositionFromFix(const LatLon& p) override
     {
+        m_sink.SetPositionFromFix(p);
         std::printf("fix %s %s\n", pf::Format("%.9f", p.latitude).c_str(), pf::Format("%.9f", p.longitude).c_str());
     }
 
     void SetItemValue(NavItem item, double value) override
     {
-        NmeaValue& v = items_[std::size_t(item)];
-        v = {value, NAV_DATA_DEVICE};
-        std::printf("%s %s %d\n", NavItemName(item), pf::Format("%.6f", value).c_str(), int(v.state));
+        m_sink.SetItemValue(item, value);
+        std::printf("%s %s %d\n", NavItemName(item), pf::Format("%.6f", value).c_str(), int(m_boat.ItemState(item)));
     }
 
-    NmeaBoatReference BoatReference() const override
-    {
-        return {true, items_[std::size_t(NavItem::Variation)].value, items_[std::size_t(NavItem::Heading)]};
-    }
-
-    NmeaDepthAlarm DepthAlarm() const override { return {}; }
-    void RaiseDepthAlarm(double) override {}
-
+    NmeaBoatReference BoatReference() const override { return m_sink.BoatReference(); }
+    NmeaDepthAlarm DepthAlarm() const override { return m_sink.DepthAlarm(); }
+    void RaiseDepthAlarm(double depthM) override { m_sink.RaiseDepthAlarm(depthM); }
     void WithDevicePrecedence(const std::function<void(std::vector<CDevicePrecedence>&)>& use) override
     {
-        use(devices_);
+        m_sink.WithDevicePrecedence(use);
     }
-
-    NmeaNavSnapshot NavSnapshot() const override { return {}; }
-    void* HintObject() override { return this; }
+    NmeaNavSnapshot NavSnapshot() const override { return m_sink.NavSnapshot(); }
+    void* HintObject() override { return m_sink.HintObject(); }
 
 private:
-    std::array<NmeaValue, kNavItemCount> items_{};
-    std::vector<CDevicePrecedence> devices_;
+    CNavVesselBase& m_boat;
+    INmeaSink& m_sink;
 };
 
 } // namespace
@@ -68,8 +68,15 @@ int ProbeNmea(std::span<char*> args)
         std::fprintf(stderr, "cannot read %s: %s\n", args[0], std::strerror(errno));
         return 1;
     }
-    ProbeBoat boat;
-    // Nothing drains hints here: the poster only counts.
+    // The object manager without fonts or symbols, and the boat made as at start-up. Hints
+    // are queued and dropped (nothing drains them here).
+    auto manager = std::make_unique<CNavObjectManager>(false);
+    CNavVesselBase* vessel = CreateOrFindBoat();
+    if (!vessel) {
+        std::fprintf(stderr, "no boat\n");
+        return 1;
+    }
+    ProbeSink boat(*vessel);
     CNmeaHintPoster hints([](int, void*) { return true; });
     CNmeaInput input(boat, hints);
     std::string line;
@@ -87,5 +94,8 @@ int ProbeNmea(std::span<char*> args)
         if (c.rejected[std::size_t(r)] > 0)
             std::fprintf(stderr, "rejected (%s) %llu\n", NmeaRejectName(NmeaReject(r)),
                          static_cast<unsigned long long>(c.rejected[std::size_t(r)]));
+    manager.reset(); // the boat first
+    g_pBoat = nullptr;
+    ResetUpdateHintQueue();
     return 0;
 }

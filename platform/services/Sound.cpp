@@ -8,8 +8,10 @@
 #include <fstream>
 #include <mutex>
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMediaDevices>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSoundEffect>
@@ -39,6 +41,8 @@ bool OnApplicationThread(QCoreApplication* app)
 // older request still does on the GUI thread (a finished signal, a late start) is ignored.
 class QtSoundService final : public SoundService, public std::enable_shared_from_this<QtSoundService> {
 public:
+    explicit QtSoundService(bool skipWithoutDevice) : m_skipWithoutDevice(skipWithoutDevice) {}
+
     void Play(const std::string& path, SoundMode mode, std::chrono::milliseconds timeout) override
     {
         QCoreApplication* app = QCoreApplication::instance();
@@ -91,6 +95,10 @@ private:
         if (!Current(request))
             return; // stopped or replaced before it could start
         DropEffect();
+        if (m_skipWithoutDevice && QMediaDevices::defaultAudioOutput().isNull()) {
+            Finish(request); // nothing can sound: no wait
+            return;
+        }
         auto* effect = new QSoundEffect(QCoreApplication::instance());
         m_effect = effect;
         std::weak_ptr<QtSoundService> weak = weak_from_this();
@@ -160,6 +168,7 @@ private:
         m_changed.notify_all();
     }
 
+    const bool m_skipWithoutDevice;
     std::mutex m_mutex; // guards m_request and m_done
     std::condition_variable m_changed;
     std::uint64_t m_request = 0;
@@ -192,9 +201,9 @@ std::shared_ptr<SoundService> CurrentSoundService()
     return silent;
 }
 
-std::shared_ptr<SoundService> MakeQtSoundService()
+std::shared_ptr<SoundService> MakeQtSoundService(bool skipWithoutDevice)
 {
-    return std::make_shared<QtSoundService>();
+    return std::make_shared<QtSoundService>(skipWithoutDevice);
 }
 
 std::optional<std::string> FindSoundFile(const std::string& directory, const std::string& name)

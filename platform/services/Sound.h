@@ -34,8 +34,9 @@ std::shared_ptr<SoundService> CurrentSoundService();
 
 // The Qt service: each sound is a QSoundEffect made, played and deleted on the thread of the
 // application object (the GUI thread), whatever thread asks. Without an application object
-// it plays nothing.
-std::shared_ptr<SoundService> MakeQtSoundService();
+// it plays nothing; without an audio device it plays nothing and waits for nothing, unless
+// skipWithoutDevice is false (tests: the effect is made and waited for all the same).
+std::shared_ptr<SoundService> MakeQtSoundService(bool skipWithoutDevice = true);
 
 // The file of that name in the directory, its letters compared without regard to case
 // ("xte.wav" finds "XTE.WAV"); nothing when there is none.
