@@ -234,6 +234,10 @@ void ChartGrid::DrawGridLabels(const CChartBase& chart, ChartImage& image, std::
 {
     if (m_lonStep <= 0.0 || m_latStep <= 0.0 || image.IsNull())
         return;
+    // Text needs the GUI application's fonts; a tool or worker without one gets the
+    // lines alone.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
 
     // The chart image in view pixels (integer division, as the conversions do it).
     const std::int64_t zoom = chart.Zoom() < 1 ? 1 : chart.Zoom();

@@ -80,7 +80,8 @@ public:
     void DrawGrid(const CChartBase& chart, ChartImage& image, std::int32_t colorIndex, std::int32_t left,
                   std::int32_t top, std::int32_t right, std::int32_t bottom);
     // Writes the labels of the lines DrawGrid chose along the edges asked for of the
-    // region (inclusive): black text on an opaque white box. With skipOverImage a label
+    // region (inclusive): black text on an opaque white box. Nothing without a GUI
+    // application (no fonts). With skipOverImage a label
     // whose box meets the chart image's rectangle (between its NW and SE corners) is left out.
     void DrawGridLabels(const CChartBase& chart, ChartImage& image, std::int32_t left, std::int32_t top,
                         std::int32_t right, std::int32_t bottom, bool labelLeft, bool labelTop, bool labelRight,

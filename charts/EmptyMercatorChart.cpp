@@ -36,11 +36,7 @@ std::int32_t TruncPixel(double v) { return projection::TruncToInt32(v + std::cop
 
 } // namespace
 
-CEmptyMercatorChart::CEmptyMercatorChart() : m_grid(GridLabelFontHeight(GridScreenHeight()))
-{
-    m_labelFontHeight = m_grid.LabelFontHeight();
-    m_labelHalfHeight = m_grid.LabelHalfHeight();
-}
+CEmptyMercatorChart::CEmptyMercatorChart() = default;
 
 CEmptyMercatorChart::~CEmptyMercatorChart() = default;
 
@@ -298,22 +294,6 @@ void CEmptyMercatorChart::SetScaleZoom(std::uint32_t effectiveScale, std::int32_
 }
 
 pf::Size CEmptyMercatorChart::GetImageSize() const { return {0, 0}; }
-
-void CEmptyMercatorChart::DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
-                                   std::int32_t bottom)
-{
-    m_grid.DrawGrid(*this, m_image, colorIndex, left, top, right, bottom);
-    m_latStep = m_grid.LatStep();
-    m_lonStep = m_grid.LonStep();
-}
-
-void CEmptyMercatorChart::DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                         bool labelLeft, bool labelTop, bool labelRight, bool labelBottom,
-                                         bool skipOverImage)
-{
-    m_grid.DrawGridLabels(*this, m_image, left, top, right, bottom, labelLeft, labelTop, labelRight, labelBottom,
-                          skipOverImage);
-}
 
 void CEmptyMercatorChart::UpdatePixelOrigin()
 {

@@ -61,16 +61,9 @@ public:
     void SetScaleZoom(std::uint32_t effectiveScale, std::int32_t zoom) override;
     pf::Size GetImageSize() const override; // (0, 0): the grid has no image
 
-    void DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
-                  std::int32_t bottom) override;
-    void DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                        bool labelLeft, bool labelTop, bool labelRight, bool labelBottom,
-                        bool skipOverImage) override;
     void UpdatePixelOrigin() override;
     void RecalcScale() override;
 
-    // The grid drawing (its fonts, its last lines and labels).
-    const ChartGrid& Grid() const { return m_grid; }
     double LatStep() const { return m_latStep; }
     double LonStep() const { return m_lonStep; }
     double DegPerPixel() const { return m_degPerPixel; }
@@ -86,7 +79,6 @@ private:
     // The whole view drawn again (after a scroll).
     void Redraw(const pf::Rect& rect);
 
-    ChartGrid m_grid;
     pf::Rect m_viewRect;          // the rectangle the image was last created for
     std::int32_t m_refPixelX = 0; // image column of longitude 0
 };

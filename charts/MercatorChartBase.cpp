@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-CMercatorChartBase::CMercatorChartBase() = default;
+CMercatorChartBase::CMercatorChartBase() : m_grid(GridLabelFontHeight(GridScreenHeight()))
+{
+    m_labelFontHeight = m_grid.LabelFontHeight();
+    m_labelHalfHeight = m_grid.LabelHalfHeight();
+}
+
 CMercatorChartBase::~CMercatorChartBase() = default;
 
 std::unique_ptr<CChartBase> CMercatorChartBase::Clone() const { return nullptr; }
@@ -23,11 +28,20 @@ pf::Point CMercatorChartBase::LatLonToViewPixel(const LatLon&) const { return {0
 
 pf::Size CMercatorChartBase::GetImageSize() const { return {0, 0}; }
 
-void CMercatorChartBase::DrawGrid(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-
-void CMercatorChartBase::DrawGridLabels(std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool, bool, bool,
-                                        bool, bool)
+void CMercatorChartBase::DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom)
 {
+    m_grid.DrawGrid(*this, m_image, colorIndex, left, top, right, bottom);
+    m_latStep = m_grid.LatStep();
+    m_lonStep = m_grid.LonStep();
+}
+
+void CMercatorChartBase::DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                        bool labelLeft, bool labelTop, bool labelRight, bool labelBottom,
+                                        bool skipOverImage)
+{
+    m_grid.DrawGridLabels(*this, m_image, left, top, right, bottom, labelLeft, labelTop, labelRight, labelBottom,
+                          skipOverImage);
 }
 
 namespace {

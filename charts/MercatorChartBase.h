@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "charts/ChartBase.h"
+#include "charts/ChartGrid.h"
 #include "charts/Projection.h"
 #include "charts/ProjectionMercator.h"
 
@@ -27,7 +28,7 @@ public:
 
     // Fills the view pixels left..right, top..bottom (inclusive) with the colour index and
     // draws the grid lines over them; labels along the chosen edges. The plotting grid and
-    // the grid-mode charts draw them; the base draws nothing.
+    // the margins of the grid-mode charts draw them.
     virtual void DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom);
     virtual void DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
@@ -56,6 +57,9 @@ public:
 
     const projection::MercatorSeries& InverseSeries() const { return m_inverseSeries; }
 
+    // The grid drawing with its label fonts and what it drew last.
+    const ChartGrid& Grid() const { return m_grid; }
+
 protected:
     projection::Mercator MercatorProjection() const;
 
@@ -74,4 +78,5 @@ protected:
     double m_degPerImagePixel = 0.0;  // degrees of longitude per image pixel
     double m_latStep = 0.0;           // spacing of latitude lines, degrees
     double m_lonStep = 0.0;           // spacing of longitude lines, degrees
+    ChartGrid m_grid;                 // label fonts of screen height / 50
 };

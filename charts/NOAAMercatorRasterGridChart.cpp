@@ -20,11 +20,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 
 } // namespace
 
-CNOAAMercatorRasterGridChart::CNOAAMercatorRasterGridChart() : m_grid(GridLabelFontHeight(GridScreenHeight()))
-{
-    m_labelFontHeight = m_grid.LabelFontHeight();
-    m_labelHalfHeight = m_grid.LabelHalfHeight();
-}
+CNOAAMercatorRasterGridChart::CNOAAMercatorRasterGridChart() = default;
 
 CNOAAMercatorRasterGridChart::~CNOAAMercatorRasterGridChart() = default;
 
@@ -209,18 +205,3 @@ void CNOAAMercatorRasterGridChart::CenterOn(const LatLon& position, const pf::Re
     m_origin = MercatorToGeo(m_viewEasting, m_viewNorthing);
 }
 
-void CNOAAMercatorRasterGridChart::DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top,
-                                            std::int32_t right, std::int32_t bottom)
-{
-    m_grid.DrawGrid(*this, m_image, colorIndex, left, top, right, bottom);
-    m_latStep = m_grid.LatStep();
-    m_lonStep = m_grid.LonStep();
-}
-
-void CNOAAMercatorRasterGridChart::DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right,
-                                                  std::int32_t bottom, bool labelLeft, bool labelTop, bool labelRight,
-                                                  bool labelBottom, bool skipOverImage)
-{
-    m_grid.DrawGridLabels(*this, m_image, left, top, right, bottom, labelLeft, labelTop, labelRight, labelBottom,
-                          skipOverImage);
-}

@@ -37,13 +37,6 @@ public:
     // undefined position changes nothing.
     void CenterOn(const LatLon& position, const pf::Rect& rect) override;
 
-    // The plotting grid of the margins (lines and labels as the empty plotting grid draws them).
-    void DrawGrid(std::int32_t colorIndex, std::int32_t left, std::int32_t top, std::int32_t right,
-                  std::int32_t bottom) override;
-    void DrawGridLabels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                        bool labelLeft, bool labelTop, bool labelRight, bool labelBottom,
-                        bool skipOverImage) override;
-
     // Decodes the part of dest (view pixels, inclusive) that lies between the chart's
     // corner pixels, view pixel (dest.left + i, dest.top + k) showing image pixel
     // (x + i zoom, y + k zoom): the view's own sampling, so that a scrolled view and a
@@ -62,7 +55,6 @@ private:
     // projection's limit short of the poles).
     double PoleNorthing() const;
 
-    ChartGrid m_grid;
     double m_viewEasting = 0.0;   // projected x of the view origin (not wrapped)
     double m_viewNorthing = 0.0;  // projected y of the view origin
 };

@@ -87,13 +87,15 @@ int FrameDifferences(const CMaptechMercatorRasterFrameChart& chart, const Maptec
     return wrong;
 }
 
-// Of a grid chart: the oracle's pixel inside the neatline, the plotting grid's paper outside.
+// Of a grid chart: the oracle's pixel inside the neatline, the plotting grid outside (its
+// paper, or the ink of its lines and labels).
 int GridDifferences(const CMaptechMercatorRasterGridChart& chart, const MaptechTestChart& t)
 {
     const ChartImage& image = chart.Image();
     const std::int32_t z = chart.Zoom();
     const maptech::TileArea area = maptech::AreaOf(chart.TileRecords(), t.spec.tileWidth, t.spec.tileHeight);
     const std::uint8_t white = std::uint8_t(chart.NearestToWhite());
+    const std::uint8_t ink = std::uint8_t(chart.NearestToBlack());
     int wrong = 0;
     for (int v = 0; v < image.Rows(); ++v) {
         for (int u = 0; u < image.Columns(); ++u) {
@@ -101,7 +103,10 @@ int GridDifferences(const CMaptechMercatorRasterGridChart& chart, const MaptechT
             const std::int64_t y = chart.OriginPixel().y + std::int64_t(v) * z;
             const bool chartPixel = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
             const std::uint8_t expected = chartPixel ? t.At(x, y) : white;
-            if (image.Row(v)[u] != expected && ++wrong <= 3)
+            const std::uint8_t got = image.Row(v)[u];
+            if (!chartPixel && got == ink)
+                continue;
+            if (got != expected && ++wrong <= 3)
                 ADD_FAILURE() << "view pixel (" << u << ", " << v << ") is " << int(image.Row(v)[u]) << ", expected "
                               << int(expected);
         }
@@ -421,10 +426,11 @@ TEST(MaptechMercatorChart, GridMarginsAroundTheNeatline)
     SetViewState(*grid, {nw.x - 10, nw.y - 10}, 1);
     ASSERT_TRUE(grid->CreateImage(View(40, 30)));
     const std::uint8_t white = std::uint8_t(grid->NearestToWhite());
+    const std::uint8_t ink = std::uint8_t(grid->NearestToBlack());
     for (int v = 0; v < 30; ++v) {
         for (int u = 0; u < 40; ++u) {
             if (u < 10 || v < 10)
-                EXPECT_EQ(grid->Image().Row(v)[u], white) << u << "," << v;
+                EXPECT_TRUE(grid->Image().Row(v)[u] == white || grid->Image().Row(v)[u] == ink) << u << "," << v;
             else
                 EXPECT_EQ(grid->Image().Row(v)[u], t.At(nw.x + u - 10, nw.y + v - 10)) << u << "," << v;
         }
@@ -503,12 +509,21 @@ TEST(MaptechMercatorChart, CenterOn)
     // A frame view larger than the image stays at the origin.
     frame->CenterOn({47.995, 122.59}, View(400, 300));
     EXPECT_EQ(frame->OriginPixel(), (pf::Point{0, 0}));
-    // Far from the chart, the grid shows plotting grid only.
-    grid->CenterOn({40.0, 100.0}, rect);
-    ASSERT_TRUE(grid->CreateImage(rect));
+    // Far from the chart, the grid shows plotting grid only: paper, and the lines the
+    // plotting grid draws where it says it drew them.
+    grid->CenterOn({40.0, 100.0}, View(400, 300));
+    ASSERT_TRUE(grid->CreateImage(View(400, 300)));
     const std::vector<std::uint8_t> pixels = ImagePixels(*grid);
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), std::uint8_t(grid->NearestToWhite())),
+    const std::uint8_t paper = std::uint8_t(grid->NearestToWhite());
+    const std::uint8_t ink = std::uint8_t(grid->NearestToBlack());
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), paper) + std::count(pixels.begin(), pixels.end(), ink),
               std::ptrdiff_t(pixels.size()));
+    ASSERT_FALSE(grid->Grid().LineColumns().empty());
+    ASSERT_FALSE(grid->Grid().LineRows().empty());
+    for (std::int32_t column : grid->Grid().LineColumns())
+        EXPECT_EQ(grid->Image().Row(150)[column], ink) << "longitude line at column " << column;
+    for (std::int32_t row : grid->Grid().LineRows())
+        EXPECT_EQ(grid->Image().Row(row)[200], ink) << "latitude line at row " << row;
 }
 
 TEST(MaptechMercatorChart, ViewStateBytes)
