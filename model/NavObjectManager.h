@@ -234,7 +234,6 @@ private:
     std::list<CNavObjRef>& MutableList(NavList list) { return m_lists[int(list)]; }
     void RebuildPens();
     void DrawList(NavList list, int view, pf::Dc& dc, const pf::Rect& clip, const CNavObject* skip = nullptr);
-    void DeleteObjectOf(std::list<CNavOID*>::iterator record);
 
     std::vector<INavChartView*> m_views; // by view index; a freed index holds null
     mutable std::recursive_mutex m_lock;
