@@ -5,33 +5,22 @@
 
 #include "platform/core/Archive.h"
 #include "tests/platform/ArchiveStandIns.h"
+#include "tests/support/FileText.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TestEnv.h"
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using helmora::test::ReadFileText;
+using helmora::test::WriteFileText;
 
 namespace {
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Stores `records` grid records (about 90 bytes each) through an archive and commits.
 void SaveGrids(const fs::path& target, int records)
@@ -51,9 +40,9 @@ void SaveGrids(const fs::path& target, int records)
 TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporary)
 {
     const fs::path target = helmora::test::TestDir() / "chartman.dat";
-    Spit(target, "old contents");
+    WriteFileText(target, "old contents");
     SaveGrids(target, 2);
-    const std::string saved = Slurp(target);
+    const std::string saved = ReadFileText(target);
     EXPECT_EQ(saved.size(), 2 + (6 + 20 + 87) + (2 + 87));
     EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "chartman.dat.tmp"));
 
@@ -63,26 +52,26 @@ TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporary)
     EXPECT_TRUE(fs::exists(helmora::test::TestDir() / "NavState.tmp"));
     out.GetFile().Write(std::vector<std::uint8_t>{1, 2, 3});
     out.Commit();
-    EXPECT_EQ(Slurp(state), std::string("\x01\x02\x03"));
+    EXPECT_EQ(ReadFileText(state), std::string("\x01\x02\x03"));
     EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "NavState.tmp"));
 }
 
 TEST(AtomicFile, UncommittedLeavesTheTargetAlone)
 {
     const fs::path target = helmora::test::TestDir() / "chartman.dat";
-    Spit(target, "old contents");
+    WriteFileText(target, "old contents");
     {
         pf::AtomicFile out(target);
         out.GetFile().Write(std::vector<std::uint8_t>(100, 7));
     }
-    EXPECT_EQ(Slurp(target), "old contents");
+    EXPECT_EQ(ReadFileText(target), "old contents");
     EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "chartman.dat.tmp"));
 }
 
 TEST(AtomicFile, KeepsTheTargetsPermissions)
 {
     const fs::path target = helmora::test::TestDir() / "private.dat";
-    Spit(target, "x");
+    WriteFileText(target, "x");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     SaveGrids(target, 1);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -110,7 +99,7 @@ TEST(AtomicFile, AFailedSaveKeepsTheOldFile)
     const fs::path temporary = helmora::test::TestDir() / "chartman.dat.tmp";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Spit(target, "the previous database");
+        WriteFileText(target, "the previous database");
         fs::remove(temporary);
         pf::ScopedFileFault fault(c.operation, c.nth, c.osErrno);
         try {
@@ -124,7 +113,7 @@ TEST(AtomicFile, AFailedSaveKeepsTheOldFile)
             EXPECT_NE(std::string(e.what()).find("chartman.dat"), std::string::npos) << e.what();
         }
         EXPECT_TRUE(fault.Fired());
-        EXPECT_EQ(Slurp(target), "the previous database");
+        EXPECT_EQ(ReadFileText(target), "the previous database");
         EXPECT_EQ(fs::exists(temporary), c.temporaryKept);
         if (c.temporaryKept) {  // complete: the new contents, for the user to recover
             EXPECT_EQ(fs::file_size(temporary), 2u + (6 + 20 + 87) + 199u * (2 + 87));
@@ -135,14 +124,14 @@ TEST(AtomicFile, AFailedSaveKeepsTheOldFile)
 TEST(AtomicFile, AnArchiveThatWasNeverClosedIsNotCommitted)
 {
     const fs::path target = helmora::test::TestDir() / "chartman.dat";
-    Spit(target, "old");
+    WriteFileText(target, "old");
     pf::AtomicFile out(target);
     {
         pf::Archive ar(out.GetFile(), pf::Archive::Mode::Store);
         ar.WriteString("lost in the buffer");
     }
     EXPECT_THROW(out.Commit(), std::logic_error);
-    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(ReadFileText(target), "old");
 }
 
 TEST(AtomicFile, ATargetWhereNoFileCanBeIsAnOpenError)
@@ -212,7 +201,7 @@ TEST(ArchiveFile, ReadingAFileThatIsNotThereIsNotFound)
 TEST(ArchiveFile, DeviceFailuresOnOpenAndReadAreFileErrors)
 {
     const fs::path target = helmora::test::TestDir() / "chartman.dat";
-    Spit(target, "old");
+    WriteFileText(target, "old");
     {
         pf::ScopedFileFault fault(pf::FileOperation::Open, 1, EACCES);
         try {
@@ -224,7 +213,7 @@ TEST(ArchiveFile, DeviceFailuresOnOpenAndReadAreFileErrors)
             EXPECT_FALSE(e.IsWriteFailure());
         }
     }
-    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_EQ(ReadFileText(target), "old");
 
     SaveGrids(target, 100);  // about 9 kB: three reads of the archive's buffer
     pf::File in = pf::File::Open(target, pf::File::Mode::Read);

@@ -3,34 +3,22 @@
 #include "platform/core/FileSystem.h"
 
 #include "platform/core/File.h"
+#include "tests/support/FileText.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TestEnv.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using helmora::test::ReadFileText;
+using helmora::test::WriteFileText;
 using helmora::test::TestDir;
 
 namespace {
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 pf::FileError::Cause CauseOf(const std::function<void()>& action)
 {
@@ -51,15 +39,15 @@ TEST(FileSystem, CopyReplacesTheTargetWholeIncludingAReadOnlyOne)
     const fs::path target = TestDir() / "copy.kap";
     std::string big(300000, 'k');  // several copy chunks
     big[12345] = 'X';
-    Spit(source, big);
+    WriteFileText(source, big);
     pf::CopyFileReplacing(source, target);
-    EXPECT_EQ(Slurp(target), big);
+    EXPECT_EQ(ReadFileText(target), big);
 
-    Spit(source, "new");
+    WriteFileText(source, "new");
     fs::permissions(target, fs::perms::owner_read);
     pf::CopyFileReplacing(source, target);
-    EXPECT_EQ(Slurp(target), "new");
-    EXPECT_EQ(Slurp(source), "new");
+    EXPECT_EQ(ReadFileText(target), "new");
+    EXPECT_EQ(ReadFileText(source), "new");
     // No temporary file is left beside them.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(TestDir()))
@@ -71,8 +59,8 @@ TEST(FileSystem, ACopyThatFailsKeepsTheOldTarget)
 {
     const fs::path source = TestDir() / "source.kap";
     const fs::path target = TestDir() / "target.kap";
-    Spit(source, std::string(200000, 's'));
-    Spit(target, "old target");
+    WriteFileText(source, std::string(200000, 's'));
+    WriteFileText(target, "old target");
 
     EXPECT_EQ(CauseOf([&] { pf::CopyFileReplacing(TestDir() / "missing.kap", target); }),
               pf::FileError::Cause::NotFound);
@@ -82,7 +70,7 @@ TEST(FileSystem, ACopyThatFailsKeepsTheOldTarget)
     }
     EXPECT_EQ(CauseOf([&] { pf::CopyFileReplacing(source, helmora::test::MissingPath()); }),
               pf::FileError::Cause::NotFound);
-    EXPECT_EQ(Slurp(target), "old target");
+    EXPECT_EQ(ReadFileText(target), "old target");
     EXPECT_FALSE(fs::exists(TestDir() / "target.kap.copying"));
 }
 
@@ -91,16 +79,16 @@ TEST(FileSystem, ACopyThatFailsKeepsTheOldTarget)
 TEST(FileSystem, CopyNeverUsesTheSourceAsItsTemporary)
 {
     const fs::path source = TestDir() / "state.copying";
-    Spit(source, "precious");
+    WriteFileText(source, "precious");
     pf::CopyFileReplacing(source, TestDir() / "state");
-    EXPECT_EQ(Slurp(source), "precious");
-    EXPECT_EQ(Slurp(TestDir() / "state"), "precious");
+    EXPECT_EQ(ReadFileText(source), "precious");
+    EXPECT_EQ(ReadFileText(TestDir() / "state"), "precious");
 }
 
 TEST(FileSystem, DeleteForcedRemovesReadOnlyFilesAndReportsTheRest)
 {
     const fs::path file = TestDir() / "chart.bmp";
-    Spit(file, "x");
+    WriteFileText(file, "x");
     fs::permissions(file, fs::perms::owner_read);
     pf::DeleteFileForced(file);
     EXPECT_FALSE(fs::exists(file));
@@ -145,10 +133,10 @@ TEST(FileSystem, NamesFoundWithoutCase)
 {
     const fs::path dir = TestDir() / "Maptech";
     fs::create_directories(dir / "CHARTHDR");
-    Spit(dir / "CHARTHDR" / "abc.hdr", "h");
-    Spit(dir / "Tile.A01", "t");
-    Spit(dir / "exact.kap", "1");
-    Spit(dir / "EXACT.KAP", "2");
+    WriteFileText(dir / "CHARTHDR" / "abc.hdr", "h");
+    WriteFileText(dir / "Tile.A01", "t");
+    WriteFileText(dir / "exact.kap", "1");
+    WriteFileText(dir / "EXACT.KAP", "2");
 
     EXPECT_EQ(pf::FindFileNoCase(dir, "tile.a01"), dir / "Tile.A01");
     EXPECT_EQ(pf::FindFileNoCase(dir, "TILE.A01"), dir / "Tile.A01");

@@ -7,13 +7,13 @@
 
 #include "platform/core/Text.h"
 #include "tests/charts/support/KapWriter.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include <QByteArray>
@@ -75,14 +75,6 @@ QJsonObject GdalInfo(const fs::path& p)
     return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
 }
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 struct Decoder {
     BsbChartInfo info;
     BsbFile file;
@@ -122,7 +114,7 @@ TEST(BsbGdalOracle, DecodedRowsEqualGdalTranslate)
         ProcessResult r = RunProcess({"gdal_translate", "-q", "-of", "ENVI", c.path.string(), raw.string()},
                                      {.timeout = std::chrono::milliseconds(240000)});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::string gdal = ReadAll(raw);
+        const std::string gdal = ReadFileText(raw);
         ASSERT_EQ(gdal.size(), std::size_t(w) * std::size_t(h));
         // Rows 0 to H - 2, every column, in bands so that a large chart never sits in memory twice.
         for (std::int32_t y = 0; y < h - 1; y += 256) {

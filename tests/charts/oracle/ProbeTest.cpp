@@ -1,10 +1,10 @@
 // The developers' probe program over the BSB/KAP reader, with GDAL as the oracle.
 #include "platform/core/Text.h"
 #include "tests/charts/support/KapWriter.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -21,14 +21,6 @@ ProcessResult Probe(const std::vector<std::string>& args)
     return RunProcess(argv);
 }
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 TEST(Probe, DecodeWritesTheWindowGdalCutsOut)
@@ -42,11 +34,11 @@ TEST(Probe, DecodeWritesTheWindowGdalCutsOut)
     ProcessResult g = RunProcess({"gdal_translate", "-q", "-of", "ENVI", "-srcwin", "333", "7", "900", "40",
                                   chart.string(), theirs.string()});
     ASSERT_EQ(g.exitCode, 0) << g.err;
-    EXPECT_EQ(ReadAll(ours), ReadAll(theirs));
+    EXPECT_EQ(ReadFileText(ours), ReadFileText(theirs));
 
     ProcessResult reduced = Probe({"decode", chart.string(), "0", "0", "1500", "59", "8", ours.string()});
     ASSERT_EQ(reduced.exitCode, 0) << reduced.err;
-    EXPECT_EQ(ReadAll(ours).size(), std::size_t(188 * 8)) << "ceil(1500 / 8) x ceil(59 / 8)";
+    EXPECT_EQ(ReadFileText(ours).size(), std::size_t(188 * 8)) << "ceil(1500 / 8) x ceil(59 / 8)";
 
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"decode", chart.string(), "0", "0", "1501", "1", "1", ours.string()},
                                                 {"decode", chart.string(), "0", "0", "10", "10", "3", ours.string()},
