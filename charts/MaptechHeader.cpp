@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/Text.h"
+#include "platform/core/Utf8.h"
 
 namespace maptech {
 
@@ -253,20 +254,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 bool AllFinite(std::initializer_list<double> values)
 {
     for (double v : values)
@@ -352,9 +339,9 @@ std::string HeaderTextToUtf8(std::string_view bytes)
         if (c < 0x80)
             out += char(c);
         else if (c < 0xA0)
-            AppendUtf8(out, kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : char32_t(0xFFFD));
+            pf::AppendUtf8(out, kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : char32_t(0xFFFD));
         else
-            AppendUtf8(out, c);
+            pf::AppendUtf8(out, c);
     }
     return out;
 }
