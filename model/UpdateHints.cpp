@@ -1,5 +1,6 @@
 #include "model/UpdateHints.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -229,9 +230,19 @@ void BroadcastUpdateHint(const IUpdateHintReceiver* sender, int hint, void* obje
     if (IUpdateHintReceiver* frame = g_receivers.propertySheetFrame)
         frame->OnUpdateHint(sender, hint, object);
     if (g_receivers.viewsInOpeningOrder) {
-        for (IUpdateHintReceiver* view : g_receivers.viewsInOpeningOrder())
-            if (view && view != sender)
-                view->OnUpdateHint(sender, hint, object);
+        const std::vector<IUpdateHintReceiver*> views = g_receivers.viewsInOpeningOrder();
+        for (IUpdateHintReceiver* view : views) {
+            if (!view || view == sender)
+                continue;
+            // An earlier view's handler may have closed this one: only views still
+            // open hear the hint.
+            if (views.size() > 1) {
+                const std::vector<IUpdateHintReceiver*> open = g_receivers.viewsInOpeningOrder();
+                if (std::find(open.begin(), open.end(), view) == open.end())
+                    continue;
+            }
+            view->OnUpdateHint(sender, hint, object);
+        }
     }
     if (IUpdateHintReceiver* console = g_receivers.console)
         console->OnUpdateHint(sender, hint, object);

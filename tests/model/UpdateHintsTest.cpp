@@ -174,6 +174,25 @@ TEST_F(UpdateHintsTest, AReceiverRemovedDuringTheBroadcastIsNotCalled)
     EXPECT_EQ(Receivers(), (std::vector<std::string>{"sheet", "chartA", "planBook", "chartB"}));
 }
 
+TEST_F(UpdateHintsTest, AViewClosedByAnEarlierViewDuringTheBroadcastHearsNothing)
+{
+    // The PlanBook's handler closes the last chart window: its document leaves the list
+    // at once, and the window may be freed, so the broadcast must not reach it.
+    bool chartBOpen = true;
+    HintReceivers receivers;
+    receivers.viewsInOpeningOrder = [&] {
+        std::vector<IUpdateHintReceiver*> views{&chartA, &planBook};
+        if (chartBOpen)
+            views.push_back(&chartB);
+        return views;
+    };
+    receivers.console = &console;
+    SetHintReceivers(std::move(receivers));
+    planBook.onHint = [&](int, void*) { chartBOpen = false; };
+    BroadcastUpdateHint(nullptr, HINT_REFRESH_ALL, nullptr);
+    EXPECT_EQ(Receivers(), (std::vector<std::string>{"chartA", "planBook", "console"}));
+}
+
 // Only the console records, to keep the logs short.
 class QueueTest : public UpdateHintsTest {
 protected:
