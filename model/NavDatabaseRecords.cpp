@@ -1,12 +1,14 @@
 #include "model/NavDatabaseRecords.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/NavBoat.h"
 #include "model/NavBoundary.h"
 #include "model/NavBoundaryCircle.h"
 #include "model/NavBoundaryMark.h"
@@ -29,6 +31,13 @@ namespace {
 std::uint32_t LiveId(const CNavObjectManager& manager, const CNavObjRef& ref)
 {
     return ref.m_id != 0 && manager.FindObject(ref.m_id) ? ref.m_id : 0;
+}
+
+// A data item's state as stored: a restart has no current value yet, so every value that
+// was current is kept as the value held (NAV_DATA_NONE).
+std::int32_t StoredItemState(std::int32_t state)
+{
+    return state == NAV_DATA_UNSET ? NAV_DATA_UNSET : NAV_DATA_NONE;
 }
 
 std::int64_t StampNs(NavTime t)
@@ -132,13 +141,43 @@ ObjectRecord Snapshot(const CNavObjectManager& manager, const CNavObject& object
         for (const TrackPoint& p : t->Points())
             tr.points.push_back({p.position, p.time, StampNs(p.stamp)});
     }
+    if (const auto* v = dynamic_cast<const CNavVesselBase*>(&object)) {
+        VesselRecord& vr = r.vessel.emplace();
+        vr.showActiveLine = v->m_showActiveLine;
+        vr.trueBearings = v->m_trueBearings;
+        for (std::size_t i = 0; i < std::size_t(kAlarmCount); ++i) {
+            vr.alarmOn[i] = v->m_alarmOn[i];
+            vr.alarmSound[i] = v->m_alarmSound[i];
+        }
+        vr.minDepthM = v->m_minDepth;
+        vr.arrivalRadiusKm = v->m_arrivalRadius;
+        vr.maxXteKm = v->m_maxXte;
+        for (std::size_t i = 0; i < std::size_t(kNavItemCount); ++i) {
+            const auto [value, prev] = v->ItemValues(NavItem(i));
+            vr.items[i] = {value, prev, StoredItemState(v->ItemState(NavItem(i)))};
+        }
+        vr.lastLogTime = v->m_lastLogTime;
+        vr.acceptDeviceVariation = v->m_acceptDeviceVariation;
+        vr.predictorTimeMs = v->m_predictorTime;
+        vr.logPath = v->LogPath();
+        vr.autopilotIntervalMs = v->m_autopilotInterval;
+        vr.logIntervalS = v->m_logInterval;
+        vr.drPeriodMs = v->m_drPeriod;
+        for (const CDevicePrecedence& d : v->DevicePrecedence())
+            vr.devices.push_back({std::string(d.m_talker, strnlen(d.m_talker, 2)), d.m_port, d.m_timeout,
+                                  d.m_lastHeard, d.m_lastHeardByKind});
+        for (std::uint32_t id : v->AnchoredLineIds())
+            if (manager.FindObject(id))
+                vr.anchoredLines.push_back(id);
+    }
     return r;
 }
 
 // --- validation ----------------------------------------------------------------------
 
 struct ClassParts {
-    bool positioned, mark, circle, boundaryMark, lineMark, collection, route, track;
+    bool positioned, mark, circle, boundaryMark, lineMark, collection, route, track, vessel;
+    friend bool operator==(const ClassParts&, const ClassParts&) = default;
 };
 
 ClassParts PartsOf(const pf::RuntimeClass& cls)
@@ -150,7 +189,8 @@ ClassParts PartsOf(const pf::RuntimeClass& cls)
             cls.IsDerivedFrom(CNavRangeBearingMark::ClassObject()),
             cls.IsDerivedFrom(CNavCollectionBase::ClassObject()),
             cls.IsDerivedFrom(CNavRoute::ClassObject()),
-            cls.IsDerivedFrom(CNavTrack::ClassObject())};
+            cls.IsDerivedFrom(CNavTrack::ClassObject()),
+            cls.IsDerivedFrom(CNavVesselBase::ClassObject())};
 }
 
 const pf::RuntimeClass& NavigationClass(const std::string& name)
@@ -281,6 +321,45 @@ void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, cons
         t->RestorePoints(std::move(points), tr.lengthKm);
         t->FollowDefaultColor(manager.m_trackColor);
     }
+    if (auto* v = dynamic_cast<CNavVesselBase*>(&object)) {
+        const VesselRecord& vr = *r.vessel;
+        v->m_showActiveLine = vr.showActiveLine;
+        v->m_trueBearings = vr.trueBearings;
+        for (std::size_t i = 0; i < std::size_t(kAlarmCount); ++i) {
+            v->m_alarmOn[i] = vr.alarmOn[i];
+            v->m_alarmSound[i] = vr.alarmSound[i];
+        }
+        v->m_minDepth = float(vr.minDepthM);
+        v->m_arrivalRadius = float(vr.arrivalRadiusKm);
+        v->m_maxXte = float(vr.maxXteKm);
+        for (std::size_t i = 0; i < std::size_t(kNavItemCount); ++i)
+            v->RestoreItem(NavItem(i), vr.items[i].value, vr.items[i].prevValue, StoredItemState(vr.items[i].state));
+        v->m_lastLogTime = vr.lastLogTime;
+        v->m_acceptDeviceVariation = vr.acceptDeviceVariation;
+        v->m_predictorTime = vr.predictorTimeMs;
+        v->SetLogPath(vr.logPath);
+        v->m_autopilotInterval = vr.autopilotIntervalMs;
+        v->m_logInterval = vr.logIntervalS;
+        v->m_drPeriod = vr.drPeriodMs;
+        std::vector<CDevicePrecedence> devices;
+        for (const DeviceRecord& d : vr.devices) {
+            CDevicePrecedence& device = devices.emplace_back();
+            d.talker.copy(device.m_talker, 2);
+            device.m_port = d.port;
+            device.m_timeout = d.timeoutS;
+            device.m_lastHeard = d.lastHeard;
+            device.m_lastHeardByKind = d.lastHeardByKind;
+        }
+        v->SetDevicePrecedence(std::move(devices));
+        std::vector<std::uint32_t> lines;
+        for (std::uint32_t line : vr.anchoredLines)
+            if (const std::uint32_t id = refs.Keep<CNavRangeBearing>(line))
+                lines.push_back(id);
+        v->RestoreAnchoredLines(lines);
+    }
+    // The boat's fill follows its colour.
+    if (auto* boat = dynamic_cast<CNavBoat*>(&object))
+        boat->m_fillBrush = pf::Brush::Solid(boat->m_color);
 }
 
 } // namespace
@@ -303,12 +382,10 @@ void ValidateModel(const ModelRecord& model)
         if (r.id == 0 || !ids.insert(r.id).second)
             throw CorruptData("identity 0 or twice");
         const ClassParts want = PartsOf(NavigationClass(r.className));
-        const ClassParts have{r.positioned.has_value(), r.mark.has_value(),           r.circle.has_value(),
+        const ClassParts have{r.positioned.has_value(),     r.mark.has_value(),       r.circle.has_value(),
                               r.boundaryOfMark.has_value(), r.lineOfMark.has_value(), r.collection.has_value(),
-                              r.route.has_value(),       r.track.has_value()};
-        if (want.positioned != have.positioned || want.mark != have.mark || want.circle != have.circle ||
-            want.boundaryMark != have.boundaryMark || want.lineMark != have.lineMark ||
-            want.collection != have.collection || want.route != have.route || want.track != have.track)
+                              r.route.has_value(),          r.track.has_value(),      r.vessel.has_value()};
+        if (want != have)
             throw CorruptData("the parts of " + r.className + " do not fit it");
     }
 }

@@ -11,14 +11,20 @@
 // running update). The links of a running voyage are stored inactive: the boat's active
 // mark and route and its live track, a mark's or route's link to the boat and a track's
 // live flag are not stored, so a loaded model has nothing active and every worker gate
-// of the boat stays as its construction leaves it. The objects themselves, with their
-// points, are kept.
+// of the boat stays as its construction leaves it: so are the boat's simulation and its
+// automatic log (off), and its data items keep their values with no value current (a
+// restart has heard from no device yet). The objects themselves, with their points, are
+// kept.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/AlarmSignals.h"
+#include "model/DevicePrecedence.h"
 #include "model/LatLon.h"
+#include "model/NmeaSink.h"
 
 class CNavObjectManager;
 
@@ -99,6 +105,45 @@ struct TrackRecord {
     friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
 };
 
+// One input device of the boat's list.
+struct DeviceRecord {
+    std::string talker; // two letters, or empty for any talker
+    std::int32_t port = 1;
+    std::int32_t timeoutS = 10;
+    std::int64_t lastHeard = 0;
+    std::array<std::int64_t, kNmeaDataKindCount> lastHeardByKind{};
+    friend bool operator==(const DeviceRecord&, const DeviceRecord&) = default;
+};
+
+struct ItemRecord {
+    double value = 0.0;
+    double prevValue = 0.0;
+    std::int32_t state = 0; // 0 never set, 1 no current value
+    friend bool operator==(const ItemRecord&, const ItemRecord&) = default;
+};
+
+// The boat (every CNavVesselBase): its settings, alarms, items, devices and anchored lines.
+struct VesselRecord {
+    bool showActiveLine = true;
+    bool trueBearings = true;
+    std::array<bool, kAlarmCount> alarmOn{};
+    std::array<std::int32_t, kAlarmCount> alarmSound{};
+    double minDepthM = 0.0;
+    double arrivalRadiusKm = 0.0;
+    double maxXteKm = 0.0;
+    std::array<ItemRecord, kNavItemCount> items{};
+    std::int64_t lastLogTime = 0;
+    bool acceptDeviceVariation = true;
+    std::int32_t predictorTimeMs = -1;
+    std::string logPath;
+    std::int32_t autopilotIntervalMs = 1000;
+    std::int32_t logIntervalS = 1800;
+    std::int32_t drPeriodMs = 1000;
+    std::vector<DeviceRecord> devices;      // first = highest precedence
+    std::vector<std::uint32_t> anchoredLines;
+    friend bool operator==(const VesselRecord&, const VesselRecord&) = default;
+};
+
 struct ObjectRecord {
     std::uint32_t id = 0;
     std::string className;
@@ -120,6 +165,7 @@ struct ObjectRecord {
     std::optional<CollectionRecord> collection;
     std::optional<RouteRecord> route;
     std::optional<TrackRecord> track;
+    std::optional<VesselRecord> vessel;
 
     friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };

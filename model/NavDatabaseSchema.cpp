@@ -1,6 +1,8 @@
 #include "model/NavDatabaseSchema.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -117,6 +119,65 @@ constexpr const char* kSchema[] = {
     " age_minutes INTEGER NOT NULL"
     ") STRICT",
 
+    // The boat: its settings; its alarms, data items, devices and anchored lines below.
+    "CREATE TABLE vessel ("
+    " id INTEGER PRIMARY KEY " NAVDB_REF("positioned") ","
+    " show_active_line INTEGER NOT NULL,"
+    " true_bearings INTEGER NOT NULL,"
+    " min_depth_m REAL, arrival_radius_km REAL, max_xte_km REAL,"
+    " last_log_time INTEGER NOT NULL,"
+    " accept_device_variation INTEGER NOT NULL,"
+    " predictor_time_ms INTEGER NOT NULL,"
+    " log_path TEXT NOT NULL,"
+    " autopilot_interval_ms INTEGER NOT NULL,"
+    " log_interval_s INTEGER NOT NULL,"
+    " dr_period_ms INTEGER NOT NULL"
+    ") STRICT",
+
+    "CREATE TABLE vessel_alarm ("
+    " vessel INTEGER NOT NULL " NAVDB_REF("vessel") ","
+    " alarm INTEGER NOT NULL,"
+    " is_on INTEGER NOT NULL,"
+    " sound INTEGER NOT NULL,"
+    " PRIMARY KEY (vessel, alarm)"
+    ") STRICT, WITHOUT ROWID",
+
+    "CREATE TABLE vessel_item ("
+    " vessel INTEGER NOT NULL " NAVDB_REF("vessel") ","
+    " item INTEGER NOT NULL,"
+    " value REAL, prev_value REAL,"
+    " state INTEGER NOT NULL,"
+    " PRIMARY KEY (vessel, item)"
+    ") STRICT, WITHOUT ROWID",
+
+    // The input devices in their order of precedence.
+    "CREATE TABLE device ("
+    " vessel INTEGER NOT NULL " NAVDB_REF("vessel") ","
+    " seq INTEGER NOT NULL,"
+    " talker TEXT NOT NULL,"
+    " port INTEGER NOT NULL,"
+    " timeout_s INTEGER NOT NULL,"
+    " last_heard INTEGER NOT NULL,"
+    " PRIMARY KEY (vessel, seq)"
+    ") STRICT, WITHOUT ROWID",
+
+    // When each kind of data was last taken from a device.
+    "CREATE TABLE device_heard ("
+    " vessel INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL,"
+    " last_heard INTEGER NOT NULL,"
+    " PRIMARY KEY (vessel, seq, kind),"
+    " FOREIGN KEY (vessel, seq) REFERENCES device (vessel, seq) DEFERRABLE INITIALLY DEFERRED"
+    ") STRICT, WITHOUT ROWID",
+
+    "CREATE TABLE anchored_line ("
+    " vessel INTEGER NOT NULL " NAVDB_REF("vessel") ","
+    " seq INTEGER NOT NULL,"
+    " line INTEGER NOT NULL " NAVDB_REF("collection") ","
+    " PRIMARY KEY (vessel, seq)"
+    ") STRICT, WITHOUT ROWID",
+
     "CREATE TABLE track_point ("
     " track INTEGER NOT NULL " NAVDB_REF("track") ","
     " seq INTEGER NOT NULL,"
@@ -128,9 +189,10 @@ constexpr const char* kSchema[] = {
 };
 
 // Children before parents, so that even an immediate check would pass.
-constexpr const char* kTables[] = {"track_point", "track",      "route",  "member",     "range_bearing_mark",
-                                   "boundary_mark", "circle",   "mark_owner", "collection", "mark",
-                                   "positioned",    "object"};
+constexpr const char* kTables[] = {"anchored_line", "device_heard",  "device",        "vessel_item", "vessel_alarm",
+                                   "vessel",        "track_point",   "track",         "route",       "member",
+                                   "range_bearing_mark", "boundary_mark", "circle",   "mark_owner",  "collection",
+                                   "mark",          "positioned",    "object"};
 
 using SchemaRow = std::tuple<std::string, std::string, std::string, std::string>;
 
@@ -182,7 +244,13 @@ public:
           route_(db, "INSERT INTO route VALUES (?1, ?2, ?3)"),
           track_(db, "INSERT INTO track VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
                      "?16)"),
-          point_(db, "INSERT INTO track_point VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+          point_(db, "INSERT INTO track_point VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          vessel_(db, "INSERT INTO vessel VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+          alarm_(db, "INSERT INTO vessel_alarm VALUES (?1, ?2, ?3, ?4)"),
+          item_(db, "INSERT INTO vessel_item VALUES (?1, ?2, ?3, ?4, ?5)"),
+          device_(db, "INSERT INTO device VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          heard_(db, "INSERT INTO device_heard VALUES (?1, ?2, ?3, ?4)"),
+          anchored_(db, "INSERT INTO anchored_line VALUES (?1, ?2, ?3)")
     {
     }
 
@@ -242,11 +310,37 @@ public:
                 point_.Bind(5, p.time).Bind(6, p.stampNs).Run();
             }
         }
+        if (const auto& v = r.vessel)
+            WriteVessel(id, *v);
     }
 
 private:
+    void WriteVessel(std::int64_t id, const VesselRecord& v)
+    {
+        vessel_.Bind(1, id).Bind(2, B(v.showActiveLine)).Bind(3, B(v.trueBearings));
+        vessel_.Bind(4, v.minDepthM).Bind(5, v.arrivalRadiusKm).Bind(6, v.maxXteKm).Bind(7, v.lastLogTime);
+        vessel_.Bind(8, B(v.acceptDeviceVariation)).Bind(9, std::int64_t(v.predictorTimeMs)).BindText(10, v.logPath);
+        vessel_.Bind(11, std::int64_t(v.autopilotIntervalMs)).Bind(12, std::int64_t(v.logIntervalS));
+        vessel_.Bind(13, std::int64_t(v.drPeriodMs)).Run();
+        for (std::size_t i = 0; i < v.alarmOn.size(); ++i)
+            alarm_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, B(v.alarmOn[i])).Bind(4, std::int64_t(v.alarmSound[i])).Run();
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            item_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, v.items[i].value).Bind(4, v.items[i].prevValue);
+            item_.Bind(5, std::int64_t(v.items[i].state)).Run();
+        }
+        for (std::size_t i = 0; i < v.devices.size(); ++i) {
+            const DeviceRecord& d = v.devices[i];
+            device_.Bind(1, id).Bind(2, std::int64_t(i)).BindText(3, d.talker).Bind(4, std::int64_t(d.port));
+            device_.Bind(5, std::int64_t(d.timeoutS)).Bind(6, d.lastHeard).Run();
+            for (std::size_t k = 0; k < d.lastHeardByKind.size(); ++k)
+                heard_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(k)).Bind(4, d.lastHeardByKind[k]).Run();
+        }
+        for (std::size_t i = 0; i < v.anchoredLines.size(); ++i)
+            anchored_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(v.anchoredLines[i])).Run();
+    }
+
     SqlStatement object_, positioned_, mark_, owner_, circle_, boundaryMark_, lineMark_, collection_, member_,
-        route_, track_, point_;
+        route_, track_, point_, vessel_, alarm_, item_, device_, heard_, anchored_;
 };
 
 // --- reading -------------------------------------------------------------------------
@@ -280,6 +374,7 @@ public:
         ReadCollections();
         ReadRoutes();
         ReadTracks();
+        ReadVessels();
         return std::move(model_);
     }
 
@@ -433,6 +528,88 @@ private:
             ObjectRecord* r = Find(p.Ref(0));
             if (r && r->track)
                 r->track->points.push_back({ReadLatLon(p, 1), p.Real(3), p.Int(4)});
+        }
+    }
+
+    void ReadVessels()
+    {
+        SqlStatement s(db_, "SELECT id, show_active_line, true_bearings, min_depth_m, arrival_radius_km, max_xte_km, "
+                            "last_log_time, accept_device_variation, predictor_time_ms, log_path, "
+                            "autopilot_interval_ms, log_interval_s, dr_period_ms FROM vessel");
+        while (s.Step()) {
+            ObjectRecord* r = Find(s.Ref(0));
+            if (!r)
+                continue;
+            VesselRecord& v = r->vessel.emplace();
+            v.showActiveLine = s.Bool(1);
+            v.trueBearings = s.Bool(2);
+            v.minDepthM = s.Real(3);
+            v.arrivalRadiusKm = s.Real(4);
+            v.maxXteKm = s.Real(5);
+            v.lastLogTime = s.Int(6);
+            v.acceptDeviceVariation = s.Bool(7);
+            v.predictorTimeMs = s.Int32In(8, -1, kI32Max);
+            v.logPath = s.Text(9);
+            v.autopilotIntervalMs = s.Int32In(10, 0, kI32Max);
+            v.logIntervalS = s.Int32In(11, 0, kI32Max);
+            v.drPeriodMs = s.Int32In(12, 0, kI32Max);
+        }
+        // Every alarm and every item has its row: a boat without them is not whole.
+        std::unordered_map<std::uint32_t, int> alarms, items;
+        SqlStatement a(db_, "SELECT vessel, alarm, is_on, sound FROM vessel_alarm");
+        while (a.Step()) {
+            ObjectRecord* r = Find(a.Ref(0));
+            if (!r || !r->vessel)
+                continue;
+            const auto i = std::size_t(a.IntIn(1, 0, kAlarmCount - 1));
+            r->vessel->alarmOn[i] = a.Bool(2);
+            r->vessel->alarmSound[i] = a.Int32In(3, ALARM_SOUND_OFF, ALARM_SOUND_CONTINUOUS);
+            ++alarms[r->id];
+        }
+        SqlStatement it(db_, "SELECT vessel, item, value, prev_value, state FROM vessel_item");
+        while (it.Step()) {
+            ObjectRecord* r = Find(it.Ref(0));
+            if (!r || !r->vessel)
+                continue;
+            const auto i = std::size_t(it.IntIn(1, 0, kNavItemCount - 1));
+            r->vessel->items[i] = {it.Real(2), it.Real(3), it.Int32In(4, NAV_DATA_UNSET, NAV_DATA_DEVICE)};
+            ++items[r->id];
+        }
+        for (const ObjectRecord& r : model_.objects)
+            if (r.vessel && (alarms[r.id] != kAlarmCount || items[r.id] != kNavItemCount))
+                throw CorruptData("a boat without all its alarms and items");
+
+        SqlStatement d(db_, "SELECT vessel, talker, port, timeout_s, last_heard, seq FROM device ORDER BY vessel, seq");
+        std::map<std::pair<std::uint32_t, std::int64_t>, std::size_t> places; // (boat, seq): index in its list
+        while (d.Step()) {
+            ObjectRecord* r = Find(d.Ref(0));
+            if (!r || !r->vessel)
+                continue;
+            DeviceRecord device;
+            device.talker = d.Text(1);
+            if (device.talker.size() > 2)
+                throw CorruptData("a talker of more than two letters");
+            device.port = d.Int32In(2, 1, 32);
+            device.timeoutS = d.Int32In(3, 0, kI32Max);
+            device.lastHeard = d.Int(4);
+            places[{r->id, d.Int(5)}] = r->vessel->devices.size();
+            r->vessel->devices.push_back(device);
+        }
+        SqlStatement h(db_, "SELECT vessel, seq, kind, last_heard FROM device_heard");
+        while (h.Step()) {
+            ObjectRecord* r = Find(h.Ref(0));
+            auto place = places.find({h.Ref(0), h.Int(1)});
+            if (!r || !r->vessel || place == places.end())
+                continue;
+            r->vessel->devices[place->second].lastHeardByKind[std::size_t(h.IntIn(2, 0, kNmeaDataKindCount - 1))] =
+                h.Int(3);
+        }
+        SqlStatement l(db_, "SELECT vessel, line FROM anchored_line ORDER BY vessel, seq");
+        while (l.Step()) {
+            ObjectRecord* r = Find(l.Ref(0));
+            const std::uint32_t line = l.Ref(1);
+            if (r && r->vessel && line != 0)
+                r->vessel->anchoredLines.push_back(line);
         }
     }
 

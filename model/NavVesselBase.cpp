@@ -375,6 +375,39 @@ std::uint32_t CNavVesselBase::ItemReceivedCount(NavItem item) const
     return Item(item).m_received.load();
 }
 
+std::pair<double, double> CNavVesselBase::ItemValues(NavItem item) const
+{
+    std::scoped_lock lock(m_dataLock);
+    return {Item(item).m_value, Item(item).m_prevValue};
+}
+
+void CNavVesselBase::RestoreItem(NavItem item, double value, double prevValue, std::int32_t state)
+{
+    {
+        std::scoped_lock lock(m_dataLock);
+        Item(item).m_value = value;
+        Item(item).m_prevValue = prevValue;
+    }
+    Item(item).m_state = state;
+}
+
+std::vector<std::uint32_t> CNavVesselBase::AnchoredLineIds() const
+{
+    auto lock = LockNavModel();
+    std::vector<std::uint32_t> ids;
+    for (const CNavObjRef& ref : m_anchoredLines)
+        ids.push_back(ref.m_id);
+    return ids;
+}
+
+void CNavVesselBase::RestoreAnchoredLines(const std::vector<std::uint32_t>& ids)
+{
+    auto lock = LockNavModel();
+    m_anchoredLines.clear();
+    for (std::uint32_t id : ids)
+        m_anchoredLines.emplace_back(id, nullptr);
+}
+
 NmeaValue CNavVesselBase::ItemSnapshot(NavItem item) const
 {
     std::scoped_lock lock(m_dataLock);

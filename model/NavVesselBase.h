@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/AlarmSignals.h"
@@ -223,6 +224,16 @@ public:
     void ArrivalWatch();
     // What the alarm thread does for one raised signal (VesselAlarmThread.cpp).
     void AlarmStep(int alarm);
+
+    // --- the navigation database ---------------------------------------------------------
+    // An item's value and the value before it, read together (data lock).
+    std::pair<double, double> ItemValues(NavItem item) const;
+    // An item as it was saved, set before the boat runs (no hint, no recomputation).
+    void RestoreItem(NavItem item, double value, double prevValue, std::int32_t state);
+    // The range/bearing lines anchored on the boat, by identity (model lock); and the same
+    // set again by a load, before the references are resolved.
+    std::vector<std::uint32_t> AnchoredLineIds() const;
+    void RestoreAnchoredLines(const std::vector<std::uint32_t>& ids);
 
     // What the NMEA input layer stores into, and what autopilot output reads.
     INmeaSink& NmeaSink();

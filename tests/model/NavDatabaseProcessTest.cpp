@@ -106,7 +106,7 @@ TEST_F(NavDatabaseChild, LoadsWhatTheFirstProcessSaved)
     const std::string loaded = DumpModel(*g_pNavObjects);
     EXPECT_EQ(loaded, ReadBytes(dir / "expected.txt"));
     EXPECT_EQ(loaded.find("BAD"), std::string::npos);
-    EXPECT_EQ(DumpActivation(*g_pNavObjects), "boat: mark -, route -, track -, watch paused\n");
+    EXPECT_EQ(DumpActivation(*g_pNavObjects), kBoatAtRest);
 }
 
 // For every write of one save (journal and file alike), a process killed right after it

@@ -123,24 +123,50 @@ TEST_F(NavDatabaseTest, LoadedObjectsKeepTheirIdentitiesAndNewOnesDrawAroundThem
     EXPECT_EQ(g_pNavObjects->ObjectCount(), 4u);
 }
 
+TEST_F(NavDatabaseTest, TheStoredBoatIsTheOneStartUpFinds)
+{
+    std::uint32_t boatId = 0;
+    {
+        auto db = NewDatabase();
+        boatId = BuildEveryKind(chart).boat->Id();
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    LoadedDump();
+    EXPECT_EQ(g_pBoat.load(), nullptr) << "the load makes no boat current";
+    const std::size_t count = g_pNavObjects->ObjectCount();
+    CNavVesselBase* boat = CreateOrFindBoat();
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->Id(), boatId);
+    EXPECT_EQ(g_pBoat.load(), boat);
+    EXPECT_EQ(boat->m_name, "Wanderer");
+    EXPECT_EQ(boat->DevicePrecedence().size(), 3u);
+    EXPECT_EQ(g_pNavObjects->ObjectCount(), count) << "no second boat";
+}
+
 TEST_F(NavDatabaseTest, AnActiveVoyageIsStoredInactiveWhileTheRunningModelKeepsIt)
 {
     auto db = NewDatabase();
     EveryKind k = BuildEveryKind(chart);
+    k.boat->SetSimulation(true, false);
+    k.boat->SetLogging(true);
     const std::string running = DumpActivation(*g_pNavObjects);
     ASSERT_NE(running.find("Harbour run: followed by"), std::string::npos) << running;
-    ASSERT_NE(running.find("live"), std::string::npos) << running;
+    ASSERT_NE(running.find("track live, simulating 1, logging 1, fixes ignored, gates: dead reckoning open, log open, "
+                           "track open, arrival open"),
+              std::string::npos)
+        << running;
     ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
     EXPECT_EQ(DumpActivation(*g_pNavObjects), running) << "a save changes nothing of the voyage";
 
     // A fresh program finds the model as it is once the voyage is stopped: the route in
-    // its inactive colour, its mark not linked or blinking, the track finished, the boat
-    // with no target and its arrival watch paused.
+    // its inactive colour, its mark not linked or blinking, the track not recorded, no
+    // value current; the boat with no target, not simulating or logging, every worker's
+    // gate shut.
     StopVoyage(k);
     const std::string stopped = DumpModel(*g_pNavObjects);
     db.reset();
     EXPECT_EQ(LoadedDump(), stopped);
-    EXPECT_EQ(DumpActivation(*g_pNavObjects), "boat: mark -, route -, track -, watch paused\n");
+    EXPECT_EQ(DumpActivation(*g_pNavObjects), kBoatAtRest);
 }
 
 TEST_F(NavDatabaseTest, AFileItCannotReadIsRefusedWithTheMessageAndLeftAsItWas)

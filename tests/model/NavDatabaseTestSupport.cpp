@@ -20,8 +20,6 @@
 
 namespace navdbtest {
 
-using navtest::StubBoat;
-
 namespace {
 
 NavTime At(std::int64_t seconds)
@@ -48,10 +46,42 @@ void Join(CNavMark* m, CNavRoute* route)
 EveryKind BuildEveryKind(navtest::TestChartView& chart)
 {
     EveryKind k;
-    k.boat = g_pNavObjects->CreateNavObject<StubBoat>();
-    k.boat->SetPositionQuiet(chart.At(200, 150));
-    k.boat->Rename("SS Minnow");
+    k.boat = g_pNavObjects->CreateNavObject<CNavBoat>();
+    CNavBoat& b = *k.boat;
+    b.SetPositionQuiet(chart.At(200, 150));
+    b.SetPositionQuiet(chart.At(201, 150));
+    b.Rename("Wanderer");
+    b.SetColor(0x00204080);
     g_pBoat = k.boat;
+    const std::pair<NavItem, double> values[] = {{NavItem::Depth, 7.5},  {NavItem::Heading, 118.0},
+                                                 {NavItem::Heading, 119.5}, {NavItem::Cog, 123.25},
+                                                 {NavItem::Sog, 11.5},   {NavItem::Stw, 10.75},
+                                                 {NavItem::Awd, 45.0},   {NavItem::Aws, 20.0}};
+    for (auto [item, value] : values) {
+        b.SetItemState(item, NAV_DATA_DEVICE);
+        b.SetItemValue(item, value);
+    }
+    b.SetVariation(-12.5);
+    b.m_showActiveLine = false;
+    b.SetTrueBearings(false);
+    b.m_alarmOn[2] = true;
+    b.m_alarmSound[4] = 3;
+    b.m_minDepth = 3.5f;
+    b.m_arrivalRadius = 0.25f;
+    b.m_maxXte = 0.5f;
+    b.m_lastLogTime = 1680000000;
+    b.m_acceptDeviceVariation = false;
+    b.SetPredictorTime(120000);
+    b.SetLogPath("/home/skipper/logs/b\xC3\xA5tlog.txt");
+    b.m_autopilotInterval = 2000;
+    b.m_logInterval = 600;
+    b.m_drPeriod = 500;
+    std::vector<CDevicePrecedence> devices{CDevicePrecedence("GP", 3, 15, 1680000000),
+                                           CDevicePrecedence("", 1, 10, 1680000100),
+                                           CDevicePrecedence("II", 32, 5, 1680000200)};
+    devices[0].m_lastHeardByKind[1] = 1680000321;
+    devices[2].m_lastHeardByKind[4] = 1680000444;
+    b.SetDevicePrecedence(devices);
 
     k.active = g_pNavObjects->CreateNavObject<CNavRoute>();
     k.active->Rename("Harbour run");
@@ -120,8 +150,15 @@ EveryKind BuildEveryKind(navtest::TestChartView& chart)
         k.line->InsertMark(e);
         e->AddOwnerRef(k.line);
     }
+    k.anchored = g_pNavObjects->CreateNavObject<CNavRangeBearing>();
+    k.anchored->InsertMark(k.boat);
+    k.boat->AddOwnerRef(k.anchored);
+    auto* far = g_pNavObjects->CreateNavObject<CNavRangeBearingMark>();
+    far->InitNew(chart.At(260, 210));
+    k.anchored->InsertMark(far);
+    far->AddOwnerRef(k.anchored);
     k.finished = g_pNavObjects->CreateNavObject<CNavTrack>();
-    k.finished->InitNew("VESSEL TRACK - Created 05/04/23 10:00:00", k.boat->SelfRef());
+    k.finished->InitNew("Passage to the island", k.boat->SelfRef());
     k.finished->m_byDistance = true;
     k.finished->m_distance = 0.25;
     k.finished->m_dropOld = true;
@@ -132,17 +169,13 @@ EveryKind BuildEveryKind(navtest::TestChartView& chart)
         k.finished->AppendPoint(chart.At(10 + i * 3, 10 + (i * i) % 17), At(1680688800 + i * 37));
     k.finished->SetColor(0x0000AA00);
 
-    k.live = g_pNavObjects->CreateNavObject<CNavTrack>();
-    k.live->InitNew("VESSEL TRACK - Created 06/04/23 08:00:00", k.boat->SelfRef());
-    k.live->m_byCourse = true;
-    k.live->m_courseChange = 10;
-    k.live->m_byTime = true;
-    k.live->m_interval = 30;
+    SetNavClock([] { return At(1680768000); });
+    b.StartStopTrack(true, true, true, false, 10, 30);
+    SetNavClock({});
+    k.live = b.LiveTrack();
     k.live->m_lastCourse = 123.5;
     for (int i = 0; i < 300; ++i)
         k.live->AppendPoint(chart.At(200 - i / 3, 150 - (i % 50)), At(1680768000 + i * 30));
-    k.live->m_live = true;
-    k.boat->liveTrack = k.live;
 
     k.active->Activate(k.boat, 1);
     return k;
@@ -151,8 +184,11 @@ EveryKind BuildEveryKind(navtest::TestChartView& chart)
 void StopVoyage(EveryKind& k)
 {
     k.active->Deactivate(k.boat);
+    k.boat->ForgetLiveTrack(k.live);
     k.live->m_live = false;
-    k.boat->liveTrack = nullptr;
+    for (int i = 0; i < kNavItemCount; ++i)
+        if (k.boat->ItemState(NavItem(i)) > NAV_DATA_NONE)
+            k.boat->SetItemState(NavItem(i), NAV_DATA_NONE);
 }
 
 void ChangeTheModel()
@@ -166,7 +202,7 @@ void ChangeTheModel()
         }
     }
     for (CNavObject* o : g_pNavObjects->Objects()) {
-        if (auto* t = dynamic_cast<CNavTrack*>(o); t && t->m_name.find("06/04/23") != std::string::npos)
+        if (auto* t = dynamic_cast<CNavTrack*>(o); t && t->m_name.rfind("VESSEL TRACK - Created", 0) == 0)
             for (int i = 0; i < 60; ++i)
                 t->AppendPoint(LatLon(10.0 - i * 0.001, 20.0), At(1700000000 + i));
         if (o->m_name == "Anchorage\nnorth side")
@@ -282,13 +318,48 @@ void DumpObject(Dump& d, const CNavObject& o)
     }
 }
 
+void DumpVessel(Dump& d, const CNavVesselBase& v)
+{
+    d.Int("showActiveLine", v.m_showActiveLine);
+    d.Int("trueBearings", v.TrueBearings());
+    for (int i = 0; i < kAlarmCount; ++i)
+        d.Field("alarm", pf::Format("%d on %d sound %d", i, int(v.m_alarmOn[std::size_t(i)]),
+                                    v.m_alarmSound[std::size_t(i)].load()));
+    d.Field("thresholds", pf::Format("%a %a %a", double(v.m_minDepth), double(v.m_arrivalRadius.load()),
+                                     double(v.m_maxXte)));
+    for (int i = 0; i < kNavItemCount; ++i)
+        d.Field("item", pf::Format("%s %a %a %d", NavItemName(NavItem(i)), v.ItemValue(NavItem(i)),
+                                   v.ItemPrevValue(NavItem(i)), v.ItemState(NavItem(i))));
+    d.Int("lastLogTime", v.m_lastLogTime);
+    d.Int("acceptDeviceVariation", v.m_acceptDeviceVariation);
+    d.Int("predictorTime", v.m_predictorTime);
+    d.Text("logPath", v.LogPath());
+    d.Field("intervals", pf::Format("%d %d %d", v.m_autopilotInterval.load(), v.m_logInterval.load(),
+                                    v.m_drPeriod.load()));
+    for (const CDevicePrecedence& dev : v.DevicePrecedence()) {
+        std::string kinds;
+        for (std::int64_t t : dev.m_lastHeardByKind)
+            kinds += " " + std::to_string(t);
+        d.Field("device", pf::Format("[%.2s] %d %d %lld", dev.m_talker, dev.m_port, dev.m_timeout,
+                                     static_cast<long long>(dev.m_lastHeard)) +
+                              kinds);
+    }
+    for (std::uint32_t id : v.AnchoredLineIds())
+        d.Int("anchoredLine", id);
+}
+
 } // namespace
 
 std::string DumpModel(const CNavObjectManager& manager)
 {
     Dump d(manager);
-    for (const CNavObject* o : manager.Objects())
+    for (const CNavObject* o : manager.Objects()) {
         DumpObject(d, *o);
+        if (const auto* v = dynamic_cast<const CNavVesselBase*>(o))
+            DumpVessel(d, *v);
+        if (const auto* b = dynamic_cast<const CNavBoat*>(o))
+            d.Int("fill", b->m_fillBrush.color);
+    }
     for (int list = 0; list < kNavListCount; ++list) {
         d.Out() << "list " << list << ":";
         for (const CNavObjRef& r : manager.List(NavList(list)))
@@ -312,11 +383,15 @@ std::string DumpActivation(const CNavObjectManager& manager)
         if (const auto* t = dynamic_cast<const CNavTrack*>(o))
             if (t->m_live)
                 d.Out() << o->m_name << ": live\n";
-        if (const auto* b = dynamic_cast<const StubBoat*>(o))
-            d.Out() << "boat: mark " << (b->activeMark ? b->activeMark->m_name : "-") << ", route "
-                    << (b->activeRoute ? b->activeRoute->m_name : "-") << ", track "
-                    << (b->liveTrack ? b->liveTrack->m_name : "-") << ", watch "
-                    << (b->watchRunning ? "running" : "paused") << "\n";
+        if (const auto* b = dynamic_cast<const CNavVesselBase*>(o)) {
+            auto gate = [](const PauseGate& g) { return g.IsOpen() ? "open" : "shut"; };
+            d.Out() << "boat: mark " << (b->ActiveMark() ? b->ActiveMark()->m_name : "-") << ", route "
+                    << (b->ActiveRoute() ? b->ActiveRoute()->m_name : "-") << ", track "
+                    << (b->LiveTrack() ? "live" : "-") << ", simulating " << b->Simulating() << ", logging "
+                    << b->Logging() << ", fixes " << (b->m_acceptDevicePosition ? "taken" : "ignored")
+                    << ", gates: dead reckoning " << gate(b->m_drGate) << ", log " << gate(b->m_logGate)
+                    << ", track " << gate(b->m_trackGate) << ", arrival " << gate(b->m_arrivalGate) << "\n";
+        }
     }
     return d.Str();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model/NavBoat.h"
 #include "model/NavBoundary.h"
 #include "model/NavBoundaryCircle.h"
 #include "model/NavDataMarkAnnotation.h"
@@ -24,7 +25,7 @@ namespace navdbtest {
 
 // The objects of the model that the tests look at again.
 struct EveryKind {
-    navtest::StubBoat* boat = nullptr;
+    CNavBoat* boat = nullptr;
     CNavRoute* active = nullptr;  // the boat follows it, from its second mark
     CNavRoute* loop = nullptr;    // its first mark stands at its end too
     CNavMark* shared = nullptr;   // in both routes
@@ -36,15 +37,18 @@ struct EveryKind {
     CNavBoundaryCircle* circle = nullptr;
     CNavBoundary* boundary = nullptr;
     CNavRangeBearing* line = nullptr;     // two range/bearing marks
+    CNavRangeBearing* anchored = nullptr; // the boat and a range/bearing mark
 };
 
-// Builds the model in the fixture's manager: the boat (g_pBoat), two routes sharing a
-// mark, a loop, a kept mark, an annotation, a man-overboard mark, a circle of its own
-// colour, a boundary, a range/bearing line, a live and a finished track; the first
-// route active. Texts carry UTF-8 and line breaks.
+// Builds the model in the fixture's manager: the boat (g_pBoat) with its settings, data
+// items and a device list, two routes sharing a mark, a loop, a kept mark, an annotation,
+// a man-overboard mark, a circle of its own colour, a boundary, a range/bearing line and
+// one anchored on the boat, a live and a finished track; the first route active. Texts
+// carry UTF-8 and line breaks.
 EveryKind BuildEveryKind(navtest::TestChartView& chart);
-// The links of the running voyage go (the route and its mark deactivated, the track
-// finished); every object stays as it was.
+// The model as a restart finds it: the links of the running voyage gone (the route and
+// its mark deactivated, the track no longer recorded) and no data item current; every
+// object and every value stays as it was.
 void StopVoyage(EveryKind& k);
 // The same change of a loaded every-kind model each time, with the same new identities:
 // the loop deleted, points added to the live track, the kept mark renamed, an
@@ -56,8 +60,13 @@ void ChangeTheModel();
 // its pointer is not the object of its identity. The links of a running voyage are left
 // out (DumpActivation).
 std::string DumpModel(const CNavObjectManager& manager);
-// The active mark and route, links to the boat, live flags, the blink.
+// The active mark and route, links to the boat, live flags, the blink, the boat's switches
+// and the gates of its workers.
 std::string DumpActivation(const CNavObjectManager& manager);
+// What DumpActivation gives for a model with nothing running.
+inline constexpr const char* kBoatAtRest =
+    "boat: mark -, route -, track -, simulating 0, logging 0, fixes taken, gates: dead reckoning shut, log shut, "
+    "track shut, arrival shut\n";
 
 // The fault seam. Install makes a counting VFS the default for connections opened
 // afterwards; Arm starts counting from 0: xWrite, xTruncate and xDelete each count once,

@@ -1,7 +1,8 @@
-// The navigation database's save while worker threads record a track and move a mark,
-// as the boat's recording and dead-reckoning threads do, run under ThreadSanitizer: each
-// snapshot holds the track's points with the length of exactly those points, and each
-// position with the position it was moved from.
+// The navigation database's save while worker threads record a track, move a mark and
+// feed the boat, as the boat's recording, dead-reckoning and input threads do, run under
+// ThreadSanitizer: each snapshot holds the track's points with the length of exactly
+// those points, each position with the position it was moved from, each data item with
+// the value before it.
 #include "model/NavDatabase.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "model/AppSettings.h"
 #include "model/Geodesy.h"
+#include "model/NavBoat.h"
 #include "model/NavDatabaseRecords.h"
 #include "model/NavMark.h"
 #include "model/NavObjectManager.h"
@@ -39,6 +41,8 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     track->m_live = true;
     auto* mark = manager->CreateNavObject<CNavMark>();
     mark->SetPositionQuiet(Place(0));
+    auto* boat = manager->CreateNavObject<CNavBoat>();
+    boat->SetItemState(NavItem::Sog, NAV_DATA_DEVICE);
 
     std::atomic<bool> stop{false};
     // Bounded, and paced so that the saves overlap the changes throughout.
@@ -51,6 +55,12 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     std::thread mover([&] {
         for (int i = 1; !stop && i < 200000; ++i) {
             mark->SetPositionQuiet(Place(i));
+            std::this_thread::yield();
+        }
+    });
+    std::thread input([&] {
+        for (int i = 1; !stop && i < 200000; ++i) {
+            boat->SetItemValue(NavItem::Sog, double(i));
             std::this_thread::yield();
         }
     });
@@ -68,6 +78,13 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
                         ComputeRangeBearing(r.track->points[i - 1].position, r.track->points[i].position).distanceKm;
                 EXPECT_EQ(r.track->lengthKm, length) << r.track->points.size() << " points";
             }
+            if (r.vessel) {
+                const navdb::ItemRecord& sog = r.vessel->items[std::size_t(NavItem::Sog)];
+                if (sog.value > 1) {
+                    EXPECT_EQ(sog.prevValue, sog.value - 1);
+                }
+                EXPECT_EQ(sog.state, NAV_DATA_NONE) << "stored as no current value";
+            }
             if (r.mark) {
                 // Place(i) was moved to from Place(i - 1): find i by the latitude.
                 const int i = int(std::lround((r.positioned->position.latitude - 10.0) / 1e-4));
@@ -81,6 +98,7 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     stop = true;
     recorder.join();
     mover.join();
+    input.join();
     EXPECT_GE(checked, 5);
     db.Close();
     DeleteNavObjectManager();
