@@ -52,7 +52,9 @@ CNavBoat::CNavBoat()
 
 CNavBoat::~CNavBoat()
 {
-    // The workers read the boat's drawing and geometry: they end before any of it goes.
+    // The port threads and the workers read the boat's drawing and geometry: they end
+    // before any of it goes.
+    StopPorts();
     StopThreads();
     m_destroying = true;
     if (g_pBoat.load() == this) {
@@ -256,6 +258,7 @@ CNavVesselBase* CreateOrFindBoat()
         boat->CreateViewDataAll();
     }
     g_pBoat = boat;
+    boat->BecomeBearingReference();
     const std::string mask = g_pSettings ? g_pSettings->Value(AppSetting::AutopilotStringsToSend) : std::string();
     boat->m_autopilotSentences = ParseAutopilotSentenceMask(mask);
     boat->UpdateNavigation();

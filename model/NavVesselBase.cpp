@@ -11,6 +11,7 @@
 #include "model/NavTrack.h"
 #include "model/NavVesselSink.h"
 #include "model/UpdateHints.h"
+#include "model/VesselPorts.h"
 #include "model/VesselThreads.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -99,16 +100,23 @@ CNavVesselBase::CNavVesselBase()
     } catch (const std::bad_alloc&) {
         ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, "");
     }
+}
+
+void CNavVesselBase::BecomeBearingReference()
+{
     SetBearingReferenceProvider(this);
+    m_bearingReference = true;
 }
 
 CNavVesselBase::~CNavVesselBase()
 {
+    StopPorts();
     StopThreads();
     m_destroying = true;
     INavVesselLink* self = this;
     g_pBoat.compare_exchange_strong(self, nullptr);
-    SetBearingReferenceProvider(nullptr);
+    if (m_bearingReference)
+        SetBearingReferenceProvider(nullptr);
 
     // What still names the boat forgets it (the object manager's teardown deletes the boat
     // before the other objects, while no deactivation runs).
@@ -187,6 +195,21 @@ void CNavVesselBase::ResolveReferences()
     g_pNavObjects->ResolveRef(m_activeMark);
     for (CNavObjRef& line : m_anchoredLines)
         g_pNavObjects->ResolveRef(line);
+    // A range/bearing line loaded with the boat among its members is anchored on it (the
+    // members are compared by identity: the line may resolve its own references later).
+    for (const CNavObjRef& ref : g_pNavObjects->List(NavList::RangeBearingLines)) {
+        auto* line = dynamic_cast<CNavCollectionBase*>(ref.m_pObject);
+        if (!line)
+            continue;
+        bool member = false;
+        for (const CNavObjRef& m : line->m_marks)
+            member = member || m.m_id == Id();
+        bool known = false;
+        for (const CNavObjRef& a : m_anchoredLines)
+            known = known || a.m_id == line->Id();
+        if (member && !known)
+            m_anchoredLines.emplace_back(static_cast<CNavObject*>(line));
+    }
     // The gates follow what the boat has after loading.
     m_trackGate.Set(m_liveTrack.m_pObject != nullptr);
     m_arrivalGate.Set(m_activeMark.m_pObject != nullptr);

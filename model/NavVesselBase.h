@@ -48,6 +48,7 @@
 #include "model/PauseGate.h"
 
 class CBoatNmeaSink;
+class CNmeaInput;
 class CNavCollectionBase;
 class CNavRoute;
 class CNavTrack;
@@ -90,8 +91,7 @@ public:
     };
 
     // Members as their table gives them; every pause gate shut (each worker waits), the
-    // autopilot gate open when AutopilotCommPorts chooses a port. The boat becomes the
-    // bearing reference of range/bearing labels.
+    // autopilot gate open when AutopilotCommPorts chooses a port.
     CNavVesselBase();
     // Stops the threads first, then lets its active mark and route go and deletes the
     // range/bearing lines anchored on it.
@@ -139,8 +139,10 @@ public:
     CNavTrack* LiveTrack() const override;
     void ForgetLiveTrack(CNavTrack* track) override;
 
-    // The bearing reference of labels: true or magnetic, and the variation.
+    // The bearing reference of labels: true or magnetic, and the variation. The program's
+    // boat installs itself as the labels' reference (until it goes).
     BearingReference CurrentBearingReference() const override;
+    void BecomeBearingReference();
 
     // --- items -----------------------------------------------------------------------
     // The one way the program stores an item: previous := value, value := the new one;
@@ -234,6 +236,17 @@ public:
     // set again by a load, before the references are resolved.
     std::vector<std::uint32_t> AnchoredLineIds() const;
     void RestoreAnchoredLines(const std::vector<std::uint32_t>& ids);
+
+    // The serial ports (VesselPorts.cpp): the NMEA input layer over the boat's sink and the
+    // autopilot output from its settings, handed to the port table, which opens the ports
+    // the settings choose. StartPorts once at start-up (needs g_pSettings); StopPorts ends
+    // and joins every port thread, before anything of the boat goes. GUI thread, without
+    // the model lock.
+    void StartPorts();
+    void StopPorts();
+    bool PortsStarted() const { return m_portsStarted; }
+    // The input layer the ports feed (made by StartPorts; tests feed it directly).
+    CNmeaInput* NmeaInput() const;
 
     // What the NMEA input layer stores into, and what autopilot output reads.
     INmeaSink& NmeaSink();
@@ -341,6 +354,10 @@ private:
     std::thread::id m_ownerThread;
     std::unique_ptr<CVesselThreads> m_threads;
     std::unique_ptr<CBoatNmeaSink> m_nmeaSink;
+    struct PortIo;
+    std::unique_ptr<PortIo> m_portIo;
+    bool m_portsStarted = false;
+    bool m_bearingReference = false;
 };
 
 // The boat as its class, or null (g_pBoat when it is a vessel).

@@ -119,6 +119,21 @@ TEST_F(VesselBoat, AnAutopilotPortOpensTheAutopilotGate)
     }
 }
 
+TEST_F(VesselBoat, LabelsFollowTheBoatsBearingReference)
+{
+    boat->SetVariation(10);
+    boat->SetTrueBearings(false);
+    EXPECT_EQ(CurrentBearingReference().trueBearings, false);
+    EXPECT_EQ(CurrentBearingReference().variationDeg, 10);
+    EXPECT_EQ(FormatRangeBearing(1.0, 45).substr(FormatRangeBearing(1.0, 45).size() - 5), "035 M");
+    // Another vessel object coming and going leaves the program's boat the reference.
+    delete g_pNavObjects->CreateNavObject<CNavBoat>();
+    EXPECT_EQ(CurrentBearingReference().variationDeg, 10);
+    delete boat;
+    boat = nullptr;
+    EXPECT_EQ(CurrentBearingReference().trueBearings, true) << "no boat: true bearings";
+}
+
 TEST_F(VesselBoat, MovesAndFixesAreAnnouncedAndCounted)
 {
     boat->SetPositionQuiet(LatLon(10, 20));
@@ -369,6 +384,29 @@ TEST_F(VesselBoat, TheBoatDeletesItsAnchoredLinesAndALineLetsItGo)
     EXPECT_EQ(g_pNavObjects->FindObject(ids[0]), nullptr);
     EXPECT_EQ(g_pNavObjects->FindObject(ids[1]), nullptr);
     EXPECT_EQ(g_pBoat.load(), nullptr);
+}
+
+TEST_F(VesselBoat, ALineLoadedWithTheBoatAsMemberIsAnchoredOnItOnceResolved)
+{
+    // As the navigation database rebuilds it: members by identity, no owner call.
+    auto* line = g_pNavObjects->CreateNavObject<CNavRangeBearing>();
+    auto* end = g_pNavObjects->CreateNavObject<CNavRangeBearingMark>();
+    end->InitNew(LatLon(10.1, 20));
+    line->m_marks.push_back(CNavObjRef(boat->Id(), nullptr));
+    line->m_marks.push_back(CNavObjRef(end->Id(), nullptr));
+    line->m_legs.resize(2);
+    end->m_line = CNavObjRef(static_cast<CNavObject*>(line));
+    boat->ResolveReferences();
+    boat->ResolveReferences(); // once only
+    line->ResolveReferences();
+    end->ResolveReferences();
+    boat->SetPositionQuiet(LatLon(10, 20));
+    EXPECT_NEAR(line->m_totalLength, 0.1 * 111.12, 1e-6) << "the leg follows the boat";
+    const std::uint32_t ids[] = {line->Id(), end->Id()};
+    delete boat;
+    boat = nullptr;
+    EXPECT_EQ(g_pNavObjects->FindObject(ids[0]), nullptr);
+    EXPECT_EQ(g_pNavObjects->FindObject(ids[1]), nullptr);
 }
 
 TEST_F(VesselBoat, DeletingTheBoatLetsItsMarkAndRouteGo)
