@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/AppSettings.h"
@@ -104,8 +105,11 @@ ShipsLogWrite AppendToShipsLog(const std::string& path, std::string_view bytes)
     if (fd < 0)
         return ShipsLogWrite::OpenFailed;
     // Opened for writing with other writers kept out: a file another program holds
-    // locked counts as one that cannot be opened.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // locked counts as one that cannot be opened. Only files are locked (a device such as
+    // /dev/null is shared by every program).
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return ShipsLogWrite::OpenFailed;
     }

@@ -58,16 +58,22 @@ TEST_F(VesselShutdown, StoppingWithABoxOpenAndASoundPlayingReturns)
     CNavMark* mark = MakeMark(LatLon(10, 20.0001));
     mark->Activate(boat); // reached: its question opens
     boat->m_alarmSound[ALARM_BOUNDARY] = ALARM_SOUND_ONCE;
-    boat->m_alarmObjects.Set(ALARM_BOUNDARY, {1, "Reef", AlarmObjectKind::Boundary});
-    boat->m_alarmSignals.Raise(ALARM_BOUNDARY);
     boat->StartThreads();
 
-    // Once the question is open (inside its own loop), the program closes.
+    // Once the question is open (inside its own loop), the boat crosses a boundary (its
+    // sound plays once, 20 s), and then the program closes.
     Clock::duration took{};
     bool stopped = false;
+    int ticksSinceCrossing = -1;
     QTimer close;
     QObject::connect(&close, &QTimer::timeout, [&] {
         if (boxes->shown.load() == 0 || stopped)
+            return;
+        if (ticksSinceCrossing < 0) {
+            boat->m_alarmObjects.Set(ALARM_BOUNDARY, {1, "Reef", AlarmObjectKind::Boundary});
+            boat->m_alarmSignals.Raise(ALARM_BOUNDARY);
+        }
+        if (++ticksSinceCrossing < 6)
             return;
         const auto start = Clock::now();
         boat->StopThreads();

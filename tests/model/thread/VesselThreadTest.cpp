@@ -137,19 +137,23 @@ TEST_F(VesselThreads, StopReturnsWithEveryThreadRunningABoxOpenAndASoundPlaying)
     auto* mark = Make<CNavMark>();
     mark->InitNew(CNavObjRef(), LatLon(10, 20.0001), true);
     mark->Activate(boat);
+    boat->StartThreads();
+    ASSERT_TRUE(boat->ThreadsRunning());
+    auto deadline = Clock::now() + 10s;
+    while (boxes->open.load() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(boxes->open.load(), 1) << "the arrival question is open";
+
+    // Then the boat crosses a boundary: its sound is played once and held. (Raised only
+    // now: the arrival alarm without sound stops whatever sounds before it asks, the boat
+    // having one sound at a time.)
     BoundarySoundFile();
     boat->m_alarmSound[ALARM_BOUNDARY] = ALARM_SOUND_ONCE;
     sound->Hold(true);
     boat->m_alarmObjects.Set(ALARM_BOUNDARY, {1, "Reef", AlarmObjectKind::Boundary});
     boat->m_alarmSignals.Raise(ALARM_BOUNDARY);
-    boat->StartThreads();
-    ASSERT_TRUE(boat->ThreadsRunning());
-
-    const auto deadline = Clock::now() + 10s;
-    while ((boxes->open.load() == 0 || !sound->Waiting()) && Clock::now() < deadline)
-        std::this_thread::sleep_for(2ms);
-    ASSERT_EQ(boxes->open.load(), 1) << "the arrival question is open";
-    ASSERT_TRUE(sound->Waiting()) << "the boundary alarm's sound plays";
+    ASSERT_TRUE(sound->WaitUntilWaiting(10s)) << "the boundary alarm's sound plays";
+    EXPECT_EQ(boxes->open.load(), 1);
 
     const auto start = Clock::now();
     boat->StopThreads();
