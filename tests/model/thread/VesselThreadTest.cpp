@@ -230,10 +230,12 @@ TEST_F(VesselThreads, InputDeadReckoningAndTheWatchRunWhileObjectsComeAndGo)
         auto* line = Make<CNavRangeBearing>();
         auto* end1 = Make<CNavRangeBearingMark>();
         end1->InitNew(LatLon(10.01, 20.01));
-        line->InsertMark(boat);
-        boat->AddOwnerRef(line);
+        // The line is whole before the boat takes it in: the workers reach its far end
+        // through the boat from then on.
         line->InsertMark(end1);
         end1->AddOwnerRef(line);
+        line->InsertMark(boat, CNavCollectionBase::InsertPlace::Start);
+        boat->AddOwnerRef(line);
         boat->SetTrueBearings(round % 2 == 0);
         boat->SetDevicePrecedence({CDevicePrecedence("GP", 1, 10, 0)});
         ProcessPendingHints();
