@@ -12,7 +12,9 @@
 // file that was being written when the process died opens with the model before or
 // after that save, never a mix. The connection stays open for the whole run in exclusive
 // locking mode, so a second instance of the program cannot read the file while this one
-// may still write it (it gets the load error and ends).
+// may still write it (it gets the load error and ends). Nothing else in the process may
+// open the file: its locks belong to the process, and closing any other descriptor of
+// the file would drop them.
 //
 // A file that cannot be read (corrupt, truncated, not this program's, from a newer
 // version, locked by another process) is refused with the "Error Loading Data" message

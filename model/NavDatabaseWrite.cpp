@@ -1,0 +1,155 @@
+// The navigation database's writing: every row replaced by the records of one save.
+#include "model/NavDatabaseSchema.h"
+
+#include <string>
+
+#include "model/NavDatabaseSql.h"
+
+namespace navdb {
+
+namespace {
+
+// Children before parents, so that even an immediate check would pass.
+constexpr const char* kTables[] = {"anchored_line", "device_heard",  "device",        "vessel_item", "vessel_alarm",
+                                   "vessel",        "track_point",   "track",         "route",       "member",
+                                   "range_bearing_mark", "boundary_mark", "circle",   "mark_owner",  "collection",
+                                   "mark",          "positioned",    "object"};
+
+void BindLatLon(SqlStatement& s, int index, const LatLon& p)
+{
+    s.Bind(index, p.latitude).Bind(index + 1, p.longitude);
+}
+
+std::int64_t B(bool v)
+{
+    return v ? 1 : 0;
+}
+
+class Writer {
+public:
+    explicit Writer(SqlConnection& db)
+        : object_(db, "INSERT INTO object VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+          positioned_(db, "INSERT INTO positioned VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+          mark_(db, "INSERT INTO mark VALUES (?1, ?2, ?3, ?4, ?5)"),
+          owner_(db, "INSERT INTO mark_owner VALUES (?1, ?2, ?3)"),
+          circle_(db, "INSERT INTO circle VALUES (?1, ?2, ?3, ?4)"),
+          boundaryMark_(db, "INSERT INTO boundary_mark VALUES (?1, ?2)"),
+          lineMark_(db, "INSERT INTO range_bearing_mark VALUES (?1, ?2)"),
+          collection_(db, "INSERT INTO collection VALUES (?1, ?2, ?3, ?4)"),
+          member_(db, "INSERT INTO member VALUES (?1, ?2, ?3, ?4, ?5)"),
+          route_(db, "INSERT INTO route VALUES (?1, ?2, ?3)"),
+          track_(db, "INSERT INTO track VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                     "?16)"),
+          point_(db, "INSERT INTO track_point VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          vessel_(db, "INSERT INTO vessel VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+          alarm_(db, "INSERT INTO vessel_alarm VALUES (?1, ?2, ?3, ?4)"),
+          item_(db, "INSERT INTO vessel_item VALUES (?1, ?2, ?3, ?4, ?5)"),
+          device_(db, "INSERT INTO device VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+          heard_(db, "INSERT INTO device_heard VALUES (?1, ?2, ?3, ?4)"),
+          anchored_(db, "INSERT INTO anchored_line VALUES (?1, ?2, ?3)")
+    {
+    }
+
+    void Write(const ObjectRecord& r, std::int64_t seq)
+    {
+        const auto id = std::int64_t(r.id);
+        object_.Bind(1, id).Bind(2, seq).BindText(3, r.className).Bind(4, std::int64_t(r.type));
+        object_.BindText(5, r.name).BindText(6, r.prevName).BindText(7, r.description);
+        object_.Bind(8, B(r.visible)).Bind(9, std::int64_t(r.lockState)).Bind(10, std::int64_t(r.color));
+        object_.Bind(11, r.created).Run();
+
+        if (const auto& p = r.positioned) {
+            positioned_.Bind(1, id);
+            BindLatLon(positioned_, 2, p->position);
+            BindLatLon(positioned_, 4, p->prevPosition);
+            positioned_.Bind(6, std::int64_t(p->nameDx)).Bind(7, std::int64_t(p->nameDy));
+            positioned_.Bind(8, std::int64_t(p->descDx)).Bind(9, std::int64_t(p->descDy));
+            positioned_.Bind(10, std::int64_t(p->labelFlags)).Bind(11, B(p->arrived));
+            positioned_.Bind(12, p->arrivalRadiusKm).Bind(13, std::int64_t(p->symbol)).Run();
+        }
+        if (const auto& m = r.mark) {
+            mark_.Bind(1, id).Bind(2, std::int64_t(m->routePointNumber)).Bind(3, B(m->userNamed));
+            mark_.Bind(4, B(m->keep)).Bind(5, m->legSpeedKmh).Run();
+            for (std::size_t i = 0; i < m->owners.size(); ++i)
+                owner_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(m->owners[i])).Run();
+        }
+        if (const auto& c = r.circle) {
+            circle_.Bind(1, id).Bind(2, c->radiusKm).Bind(3, B(c->alarmOutside));
+            circle_.Bind(4, std::int64_t(c->penWidth)).Run();
+        }
+        if (r.boundaryOfMark)
+            boundaryMark_.Bind(1, id).BindRef(2, *r.boundaryOfMark).Run();
+        if (r.lineOfMark)
+            lineMark_.Bind(1, id).BindRef(2, *r.lineOfMark).Run();
+        if (const auto& k = r.collection) {
+            collection_.Bind(1, id).Bind(2, std::int64_t(k->penWidth)).Bind(3, B(k->showLegLabels));
+            collection_.Bind(4, k->totalLengthKm).Run();
+            for (std::size_t i = 0; i < k->members.size(); ++i) {
+                const MemberRecord& m = k->members[i];
+                member_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(m.mark));
+                member_.Bind(4, m.legDistanceKm).Bind(5, m.legBearingDeg).Run();
+            }
+        }
+        if (const auto& route = r.route)
+            route_.Bind(1, id).Bind(2, std::int64_t(route->activeColor)).Bind(3, std::int64_t(route->inactiveColor)).Run();
+        if (const auto& t = r.track) {
+            track_.Bind(1, id).Bind(2, std::int64_t(t->penWidth)).Bind(3, t->lengthKm).BindRef(4, t->boat);
+            track_.Bind(5, B(t->byCourse)).Bind(6, B(t->byTime)).Bind(7, B(t->byDistance));
+            track_.Bind(8, t->courseChangeDeg).Bind(9, std::int64_t(t->intervalS)).Bind(10, t->distanceKm);
+            track_.Bind(11, t->lastCourseDeg).Bind(12, t->lastTime);
+            BindLatLon(track_, 13, t->lastPosition);
+            track_.Bind(15, B(t->dropOld)).Bind(16, std::int64_t(t->ageMinutes)).Run();
+            for (std::size_t i = 0; i < t->points.size(); ++i) {
+                const TrackPointRecord& p = t->points[i];
+                point_.Bind(1, id).Bind(2, std::int64_t(i));
+                BindLatLon(point_, 3, p.position);
+                point_.Bind(5, p.time).Bind(6, p.stampNs).Run();
+            }
+        }
+        if (const auto& v = r.vessel)
+            WriteVessel(id, *v);
+    }
+
+private:
+    void WriteVessel(std::int64_t id, const VesselRecord& v)
+    {
+        vessel_.Bind(1, id).Bind(2, B(v.showActiveLine)).Bind(3, B(v.trueBearings));
+        vessel_.Bind(4, v.minDepthM).Bind(5, v.arrivalRadiusKm).Bind(6, v.maxXteKm).Bind(7, v.lastLogTime);
+        vessel_.Bind(8, B(v.acceptDeviceVariation)).Bind(9, std::int64_t(v.predictorTimeMs)).BindText(10, v.logPath);
+        vessel_.Bind(11, std::int64_t(v.autopilotIntervalMs)).Bind(12, std::int64_t(v.logIntervalS));
+        vessel_.Bind(13, std::int64_t(v.drPeriodMs)).Run();
+        for (std::size_t i = 0; i < v.alarmOn.size(); ++i)
+            alarm_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, B(v.alarmOn[i])).Bind(4, std::int64_t(v.alarmSound[i])).Run();
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            item_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, v.items[i].value).Bind(4, v.items[i].prevValue);
+            item_.Bind(5, std::int64_t(v.items[i].state)).Run();
+        }
+        for (std::size_t i = 0; i < v.devices.size(); ++i) {
+            const DeviceRecord& d = v.devices[i];
+            device_.Bind(1, id).Bind(2, std::int64_t(i)).BindText(3, d.talker).Bind(4, std::int64_t(d.port));
+            device_.Bind(5, std::int64_t(d.timeoutS)).Bind(6, d.lastHeard).Run();
+            for (std::size_t k = 0; k < d.lastHeardByKind.size(); ++k)
+                heard_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(k)).Bind(4, d.lastHeardByKind[k]).Run();
+        }
+        for (std::size_t i = 0; i < v.anchoredLines.size(); ++i)
+            anchored_.Bind(1, id).Bind(2, std::int64_t(i)).Bind(3, std::int64_t(v.anchoredLines[i])).Run();
+    }
+
+    SqlStatement object_, positioned_, mark_, owner_, circle_, boundaryMark_, lineMark_, collection_, member_,
+        route_, track_, point_, vessel_, alarm_, item_, device_, heard_, anchored_;
+};
+} // namespace
+
+void WriteModel(SqlConnection& db, const ModelRecord& model, const std::function<void()>& afterObject)
+{
+    for (const char* table : kTables)
+        db.Exec((std::string("DELETE FROM ") + table).c_str());
+    Writer writer(db);
+    for (std::size_t i = 0; i < model.objects.size(); ++i) {
+        writer.Write(model.objects[i], std::int64_t(i));
+        if (afterObject)
+            afterObject();
+    }
+}
+
+} // namespace navdb
