@@ -1,0 +1,226 @@
+// What the main timer and the boat's pages call: the simulation switch, the expiry of
+// device values, the live track, the alarm sound and the settings of the boat.
+#include "model/NavVesselBase.h"
+
+#include <algorithm>
+
+#include "model/AppSettings.h"
+#include "model/NavObjectManager.h"
+#include "model/NavTrack.h"
+#include "model/UpdateHints.h"
+#include "model/VesselThreads.h"
+#include "platform/core/Text.h"
+#include "platform/services/Sound.h"
+
+namespace {
+
+constexpr NavItem kMotionItems[] = {NavItem::Heading, NavItem::Stw, NavItem::Cog,
+                                    NavItem::Sog,     NavItem::Set, NavItem::Drift};
+
+std::string SettingValue(AppSetting id)
+{
+    return g_pSettings ? g_pSettings->Value(id) : CAppSettings::DefaultValue(id);
+}
+
+} // namespace
+
+// --- simulation and expiry -------------------------------------------------------------
+
+void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
+{
+    m_acceptDevicePosition = acceptDevicePosition;
+    if (m_simulating == on)
+        return;
+    if (on) {
+        m_simulating = true;
+        for (NavItem item : kMotionItems)
+            SetItemState(item, NAV_DATA_SIMULATED);
+        m_drGate.Open();
+    } else {
+        m_simulating = false;
+        for (NavItem item : kMotionItems)
+            SetItemState(item, NAV_DATA_NONE);
+        // The boat stands still with zero speeds from "a device", which expire unless a
+        // device sends.
+        SetItemState(NavItem::Sog, NAV_DATA_DEVICE);
+        StoreItem(NavItem::Sog, 0.0);
+        UpdateDerivedMotion();
+        UpdateNavigation();
+        PostUpdateHint(HINT_BOAT_MOTION_DATA, HintObject());
+        ++Item(NavItem::Sog).m_received;
+        if (ItemValue(NavItem::Stw) != 0.0 || ItemState(NavItem::Stw) != NAV_DATA_DEVICE) {
+            SetItemState(NavItem::Stw, NAV_DATA_DEVICE);
+            StoreItem(NavItem::Stw, 0.0);
+            UpdateDerivedMotion();
+            PostUpdateHint(HINT_BOAT_MOTION_DATA, HintObject());
+        }
+        ++Item(NavItem::Stw).m_received;
+        m_drGate.Shut();
+    }
+    m_lastDrTick = TickMs();
+    UpdateDerivedMotion();
+    RecomputeHeadingShape();
+    PostUpdateHint(0, nullptr);
+}
+
+void CNavVesselBase::ExpireDeviceData()
+{
+    for (int i = 0; i < kNavItemCount; ++i) {
+        const auto item = NavItem(i);
+        if (!ItemExpires(item) || ItemState(item) != NAV_DATA_DEVICE)
+            continue;
+        if (Item(item).m_received.exchange(0) == 0) {
+            SetItemState(item, NAV_DATA_NONE);
+            SendHint(NavItemHint(item));
+        }
+    }
+}
+
+// --- the live track ------------------------------------------------------------------
+
+void CNavVesselBase::StartStopTrack(bool start, bool byCourse, bool byTime, bool byDistance, double courseChange,
+                                    int seconds, double distanceKm, bool dropOld, int ageMinutes)
+{
+    if (!start || LiveTrack()) {
+        m_trackGate.Shut();
+        CNavTrack* track = nullptr;
+        {
+            // A recording step runs under the model lock: it has ended once the lock is ours.
+            auto lock = LockNavModel();
+            track = static_cast<CNavTrack*>(LiveObject(m_liveTrack));
+            m_liveTrack.Clear();
+            if (track)
+                track->m_live = false;
+        }
+        if (track) {
+            track->AppendPoint(GetPosition());
+            SendHint(HINT_TRACK_POINT_ADDED, static_cast<CNavObject*>(track));
+        }
+        if (!start)
+            return;
+    }
+    if (!g_pNavObjects)
+        return;
+    auto* track = g_pNavObjects->CreateNavObject<CNavTrack>();
+    if (!track)
+        return;
+    const NavTime now = NavNow();
+    const std::time_t seconds1970 = NavSeconds(now);
+    std::tm local{};
+    localtime_r(&seconds1970, &local);
+    // The time in one fixed form, whatever the user's locale.
+    track->InitNew(pf::Format("VESSEL TRACK - Created %02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1,
+                              local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec),
+                   CNavObjRef(static_cast<CNavObject*>(this)));
+    SendHint(HINT_OBJECT_CREATED, static_cast<CNavObject*>(track));
+    const LatLon position = GetPosition();
+    {
+        auto lock = LockNavModel();
+        m_liveTrack = CNavObjRef(static_cast<CNavObject*>(track));
+        track->m_byCourse = byCourse;
+        track->m_byTime = byTime;
+        track->m_byDistance = byDistance;
+        track->m_courseChange = courseChange;
+        track->m_interval = seconds;
+        track->m_distance = distanceKm;
+        track->m_dropOld = dropOld;
+        track->m_ageMinutes = ageMinutes;
+        track->m_live = true;
+        track->AppendPoint(position, now);
+        track->m_lastPosition = position;
+        track->m_lastTime = seconds1970;
+        track->m_lastCourse = TrueHeadingDeg();
+    }
+    SendHint(HINT_TRACK_POINT_ADDED, static_cast<CNavObject*>(track));
+    m_trackGate.Open();
+}
+
+// --- sound and settings --------------------------------------------------------------
+
+void CNavVesselBase::PlayAlarmSound(int mode)
+{
+    m_currentAlarmSound = mode;
+    std::shared_ptr<pf::SoundService> sound = pf::CurrentSoundService();
+    if (mode != ALARM_SOUND_ONCE && mode != ALARM_SOUND_CONTINUOUS) {
+        sound->Stop();
+        return;
+    }
+    if (m_threads && m_threads->Stopping())
+        return; // the shutdown waits for no sound
+    const int alarm = std::clamp(m_currentAlarm.load(), 0, kAlarmCount - 1);
+    const std::optional<std::string> path =
+        pf::FindSoundFile(SettingValue(AppSetting::LoadSaveDirectory), g_alarmWavNames[std::size_t(alarm)]);
+    if (!path) {
+        sound->Stop(); // a missing file plays nothing
+        return;
+    }
+    // A sound played once is waited for as long as it lasts, and a little more.
+    const std::chrono::milliseconds timeout =
+        pf::WavDuration(*path).value_or(std::chrono::seconds(8)) + std::chrono::seconds(2);
+    sound->Play(*path, mode == ALARM_SOUND_ONCE ? pf::SoundMode::Once : pf::SoundMode::Loop, timeout);
+}
+
+void CNavVesselBase::SetTrueBearings(bool trueBearings)
+{
+    if (m_trueBearings == trueBearings)
+        return;
+    {
+        std::scoped_lock lock(m_dataLock);
+        NavDataItem& heading = Item(NavItem::Heading);
+        const double variation = Item(NavItem::Variation).m_value;
+        heading.m_prevValue = heading.m_value;
+        heading.m_value = WrapDegrees(trueBearings ? heading.m_value + variation : heading.m_value - variation);
+    }
+    m_trueBearings = trueBearings;
+    RecomputeHeadingShape();
+}
+
+void CNavVesselBase::SetVariation(double variationDeg)
+{
+    StoreItem(NavItem::Variation, variationDeg);
+    UpdateDerivedMotion();
+    RecomputeHeadingShape();
+}
+
+void CNavVesselBase::SetPredictorTime(int ms)
+{
+    m_predictorTime = ms < 0 ? -1 : ms;
+    if (ms < 0) {
+        std::scoped_lock lock(m_dataLock);
+        m_predictorEnd = LatLon();
+        m_prevPredictorEnd = LatLon();
+    }
+    UpdateNavigation();
+    UpdateViewDataAll();
+}
+
+void CNavVesselBase::SetLogging(bool on)
+{
+    m_logging = on;
+    m_logGate.Set(on);
+}
+
+std::string CNavVesselBase::LogPath() const
+{
+    std::scoped_lock lock(m_logPathLock);
+    return m_logPath;
+}
+
+void CNavVesselBase::SetLogPath(std::string path)
+{
+    std::scoped_lock lock(m_logPathLock);
+    m_logPath = std::move(path);
+}
+
+void CNavVesselBase::SetDevicePrecedence(std::vector<CDevicePrecedence> devices)
+{
+    std::scoped_lock lock(m_deviceLock);
+    m_devicePrecedence.swap(devices);
+}
+
+std::vector<CDevicePrecedence> CNavVesselBase::DevicePrecedence() const
+{
+    std::scoped_lock lock(m_deviceLock);
+    return m_devicePrecedence;
+}
+
