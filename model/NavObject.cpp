@@ -84,6 +84,9 @@ void CNavObject::CreateViewDataAll()
 {
     if (!g_pNavObjects)
         return;
+    // Worker threads update the screen records of the boat and of live tracks under
+    // the model lock; the array may only grow under it too.
+    auto lock = LockNavModel();
     const int count = g_pNavObjects->ViewCount();
     if (m_viewData.size() < std::size_t(count))
         m_viewData.resize(std::size_t(count));

@@ -71,9 +71,13 @@ bool CNavRangeBearingMark::HitTest(int view, pf::Point point)
 
 void CNavRangeBearingMark::RemoveOwnerRef(CNavObject* owner)
 {
-    if (m_destroying || owner != m_line.m_pObject)
-        return;
-    m_line.Clear();
+    {
+        // The line's other end may be the boat, whose geometry workers read under the lock.
+        auto lock = LockNavModel();
+        if (m_destroying || owner != m_line.m_pObject)
+            return;
+        m_line.Clear();
+    }
     delete this;
 }
 
@@ -82,6 +86,7 @@ void CNavRangeBearingMark::AddOwnerRef(CNavObject* owner)
     auto* line = dynamic_cast<CNavCollectionBase*>(owner);
     if (!line)
         return;
+    auto lock = LockNavModel(); // the owner and the symbols are read by the geometry under it
     m_line = CNavObjRef(owner);
     // The first range/bearing mark of the line shows symbol 20, every later one 21 (the
     // strip has no further end symbols).
@@ -99,6 +104,7 @@ void CNavRangeBearingMark::AddOwnerRef(CNavObject* owner)
 
 void CNavRangeBearingMark::ReplaceOwner(CNavObject* from, CNavObject* to)
 {
+    auto lock = LockNavModel();
     if (m_line.m_pObject == from)
         m_line = CNavObjRef(to);
 }
