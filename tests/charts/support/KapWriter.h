@@ -48,7 +48,7 @@ struct KapSpec {
     std::size_t padToBytes = 3000;      // comment lines pad the header to at least this
 };
 
-// The generated header text (line ends as `crlf` of the KapSpec says).
+// The generated header text (its line ends follow `crlf`).
 std::string KapHeader(const KapSpec& spec);
 
 // One row's bytes: its 1-based row number, the runs of equal indices, the 0 byte.
