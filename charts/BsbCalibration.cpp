@@ -1,6 +1,7 @@
 #include "charts/BsbCalibration.h"
 
 #include "charts/BsbMercator.h"
+#include "charts/RasterFit.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
@@ -10,16 +11,11 @@ namespace bsb {
 
 namespace {
 
-struct Projected {
-    double x = 0.0;
-    double y = 0.0;
-};
-
 // The REF positions projected; longitudes unwrapped around the first point's, so that a
 // chart across the 180th meridian does not tear in two.
-std::vector<Projected> ProjectAll(const Mercator& m, const std::vector<Position>& positions)
+std::vector<projection::Projected> ProjectAll(const Mercator& m, const std::vector<Position>& positions)
 {
-    std::vector<Projected> out;
+    std::vector<projection::Projected> out;
     out.reserve(positions.size());
     const double lon0 = positions.empty() ? 0.0 : positions[0].lon;
     for (Position p : positions) {
@@ -27,117 +23,11 @@ std::vector<Projected> ProjectAll(const Mercator& m, const std::vector<Position>
             p.lon -= 360.0;
         else if (p.lon - lon0 < -180.0)
             p.lon += 360.0;
-        Projected q;
+        projection::Projected q;
         m.Forward(p, q.x, q.y);
         out.push_back(q);
     }
     return out;
-}
-
-// Least-squares line v = a + b * u; false when every u is the same.
-bool FitLine(const std::vector<double>& u, const std::vector<double>& v, double& a, double& b, double& ss)
-{
-    const double n = double(u.size());
-    double mu = 0, mv = 0;
-    for (std::size_t i = 0; i < u.size(); ++i) {
-        mu += u[i];
-        mv += v[i];
-    }
-    mu /= n;
-    mv /= n;
-    double suu = 0, suv = 0;
-    for (std::size_t i = 0; i < u.size(); ++i) {
-        suu += (u[i] - mu) * (u[i] - mu);
-        suv += (u[i] - mu) * (v[i] - mv);
-    }
-    if (!(suu > 0.0))
-        return false;
-    b = suv / suu;
-    a = mv - b * mu;
-    ss = 0;
-    for (std::size_t i = 0; i < u.size(); ++i) {
-        const double r = v[i] - (a + b * u[i]);
-        ss += r * r;
-    }
-    return true;
-}
-
-// For a fixed turn, the best scales and origin, and the squared error in pixels.
-struct TurnFit {
-    bool ok = false;
-    double ux = 0, uy = 0, left = 0, top = 0, errorPx2 = 0;
-};
-
-TurnFit FitAtTurn(const std::vector<Pixel>& pixels, const std::vector<Projected>& q, double turnRad)
-{
-    const double cb = std::cos(-turnRad), sb = std::sin(-turnRad);
-    std::vector<double> xr, yr, px, py;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const double X = pixels[i].x, Y = pixels[i].y;
-        xr.push_back(X * cb - Y * sb);
-        yr.push_back(Y * cb + X * sb);
-        px.push_back(q[i].x);
-        py.push_back(q[i].y);
-    }
-    TurnFit f;
-    double bx = 0, by = 0, ssx = 0, ssy = 0;
-    if (!FitLine(xr, px, f.left, bx, ssx) || !FitLine(yr, py, f.top, by, ssy))
-        return f;
-    f.ux = -bx;
-    f.uy = -by;
-    if (!(f.ux > 0.0) || !(f.uy > 0.0) || !std::isfinite(f.left) || !std::isfinite(f.top))
-        return f;
-    f.errorPx2 = ssx / (f.ux * f.ux) + ssy / (f.uy * f.uy);
-    f.ok = true;
-    return f;
-}
-
-// The turn of the affine fit x = a0 + a1 X + a2 Y, y = b0 + b1 X + b2 Y, or nothing when
-// the points lie on one line.
-std::optional<double> AffineTurn(const std::vector<Pixel>& pixels, const std::vector<Projected>& q)
-{
-    const std::size_t n = pixels.size();
-    if (n < 3)
-        return std::nullopt;
-    double mX = 0, mY = 0, mx = 0, my = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mX += pixels[i].x;
-        mY += pixels[i].y;
-        mx += q[i].x;
-        my += q[i].y;
-    }
-    mX /= double(n);
-    mY /= double(n);
-    mx /= double(n);
-    my /= double(n);
-    double sXX = 0, sXY = 0, sYY = 0, sXx = 0, sYx = 0, sXy = 0, sYy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double X = pixels[i].x - mX, Y = pixels[i].y - mY, x = q[i].x - mx, y = q[i].y - my;
-        sXX += X * X;
-        sXY += X * Y;
-        sYY += Y * Y;
-        sXx += X * x;
-        sYx += Y * x;
-        sXy += X * y;
-        sYy += Y * y;
-    }
-    const double det = sXX * sYY - sXY * sXY;
-    if (!(std::fabs(det) > 1e-9 * (sXX * sYY + 1.0)))
-        return std::nullopt;
-    const double a1 = (sXx * sYY - sYx * sXY) / det, a2 = (sYx * sXX - sXx * sXY) / det;
-    const double b1 = (sXy * sYY - sYy * sXY) / det, b2 = (sYy * sXX - sXy * sXY) / det;
-    // x = L - ux (X cos t + Y sin t) and y = T - uy (Y cos t - X sin t), t the turn:
-    // (cos t, sin t) lies along (-a1, -a2) and along (-b2, b1).
-    const double ax = -a1, ay = -a2, bx = -b2, by = b1;
-    const double lx = std::hypot(ax, ay), ly = std::hypot(bx, by);
-    if (!(lx > 0.0) || !(ly > 0.0))
-        return std::nullopt;
-    return std::atan2(ay / lx + by / ly, ax / lx + bx / ly);
-}
-
-double NearestTurnDeg(double turnDeg, double nearDeg)
-{
-    return turnDeg + 360.0 * std::round((nearDeg - turnDeg) / 360.0);
 }
 
 MercatorCalibration Finish(std::uint32_t scale, const Mercator& m, double ux, double uy, double left, double top,
@@ -191,49 +81,14 @@ std::optional<MercatorCalibration> FitCalibration(const std::vector<Pixel>& pixe
     if (scale == 0 || pixels.size() != positions.size() || pixels.size() < 2)
         return std::nullopt;
     const Mercator m(scale);
-    const std::vector<Projected> q = ProjectAll(m, positions);
-    if (headerSkewDeg == 0.0) {
-        TurnFit f = FitAtTurn(pixels, q, 0.0);
-        if (!f.ok)
-            return std::nullopt;
-        return Finish(scale, m, f.ux, f.uy, f.left, f.top, 0.0);
-    }
-    std::optional<double> start = AffineTurn(pixels, q);
-    if (!start)
+    std::vector<pf::Point> points;
+    points.reserve(pixels.size());
+    for (const Pixel& p : pixels)
+        points.push_back({p.x, p.y});
+    const std::optional<projection::RasterFit> f = projection::FitRaster(points, ProjectAll(m, positions), headerSkewDeg);
+    if (!f)
         return std::nullopt;
-    // The error is smooth and has one minimum near the affine turn: a golden-section
-    // search over a degree either side finds it to well below a microradian.
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double lo = *start - 0.02, hi = *start + 0.02;
-    auto error = [&](double t) {
-        TurnFit f = FitAtTurn(pixels, q, t);
-        return f.ok ? f.errorPx2 : HUGE_VAL;
-    };
-    double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
-    double fc = error(c), fd = error(d);
-    for (int i = 0; i < 100 && hi - lo > 1e-12; ++i) {
-        if (fc < fd) {
-            hi = d;
-            d = c;
-            fd = fc;
-            c = hi - g * (hi - lo);
-            fc = error(c);
-        } else {
-            lo = c;
-            c = d;
-            fc = fd;
-            d = lo + g * (hi - lo);
-            fd = error(d);
-        }
-    }
-    const double turn = (lo + hi) / 2;
-    TurnFit f = FitAtTurn(pixels, q, turn);
-    if (!f.ok)
-        return std::nullopt;
-    double skewDeg = NearestTurnDeg(turn * Mercator::kRadToDeg, headerSkewDeg);
-    if (skewDeg == 0.0)
-        skewDeg = 1e-12;  // still a skewed chart: the frame view and its conversions
-    return Finish(scale, m, f.ux, f.uy, f.left, f.top, skewDeg);
+    return Finish(scale, m, f->unitsPerPixelX, f->unitsPerPixelY, f->leftEasting, f->topNorthing, f->skewDeg);
 }
 
 std::optional<MercatorCalibration> ExtremePointCalibration(const std::vector<Pixel>& pixels,
@@ -243,9 +98,9 @@ std::optional<MercatorCalibration> ExtremePointCalibration(const std::vector<Pix
     if (scale == 0 || pixels.empty() || pixels.size() != positions.size())
         return std::nullopt;
     const Mercator m(scale);
-    std::vector<Projected> q;
+    std::vector<projection::Projected> q;
     for (const Position& p : positions) {
-        Projected r;
+        projection::Projected r;
         m.Forward(p, r.x, r.y);
         q.push_back(r);
     }

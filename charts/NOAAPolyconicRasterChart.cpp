@@ -11,7 +11,7 @@
 #include "charts/InstalledChartList.h"
 #include "charts/InstalledChartNOAARaster.h"
 #include "charts/NOAAMercatorRasterChartBase.h"
-#include "charts/NOAARasterFit.h"
+#include "charts/RasterFit.h"
 #include "model/ErrorReport.h"
 #include "model/MessageBox.h"
 #include "platform/core/Archive.h"
@@ -165,7 +165,7 @@ bool CNOAAPolyconicRasterChart::Calibrate(std::string_view datum)
     std::vector<projection::Projected> projected;
     for (const LatLon& p : m_refPositions)
         projected.push_back(GeoToPolyconic(p));
-    const std::optional<noaa::RasterFit> fit = noaa::FitRaster(m_refPixels, projected, m_headerSkew);
+    const std::optional<projection::RasterFit> fit = projection::FitRaster(m_refPixels, projected, m_headerSkew);
     if (!fit)
         return false;
     m_unitsPerPixelX = fit->unitsPerPixelX;

@@ -1,8 +1,9 @@
-#include "charts/NOAARasterFit.h"
+#include "charts/RasterFit.h"
 
+#include <algorithm>
 #include <cmath>
 
-namespace noaa {
+namespace projection {
 
 namespace {
 
@@ -35,7 +36,7 @@ struct TurnFit {
     double errorPx2 = 0;  // sum of squared pixel errors
 };
 
-TurnFit FitAtTurn(const std::vector<pf::Point>& pixels, const std::vector<projection::Projected>& q, double turnRad)
+TurnFit FitAtTurn(const std::vector<pf::Point>& pixels, const std::vector<Projected>& q, double turnRad)
 {
     const double cb = std::cos(-turnRad), sb = std::sin(-turnRad);
     std::vector<double> xr, yr, px, py;
@@ -69,7 +70,7 @@ TurnFit FitAtTurn(const std::vector<pf::Point>& pixels, const std::vector<projec
 
 // The turn of the affine fit x = a0 + a1 X + a2 Y, y = b0 + b1 X + b2 Y; nothing when the
 // points lie on one line.
-std::optional<double> AffineTurn(const std::vector<pf::Point>& pixels, const std::vector<projection::Projected>& q)
+std::optional<double> AffineTurn(const std::vector<pf::Point>& pixels, const std::vector<Projected>& q)
 {
     const std::size_t n = pixels.size();
     if (n < 3)
@@ -113,11 +114,11 @@ std::optional<double> AffineTurn(const std::vector<pf::Point>& pixels, const std
 } // namespace
 
 std::optional<RasterFit> FitRaster(const std::vector<pf::Point>& pixels,
-                                   const std::vector<projection::Projected>& projected, double headerSkewDeg)
+                                   const std::vector<Projected>& projected, double headerSkewDeg)
 {
     if (pixels.size() != projected.size() || pixels.size() < 2)
         return std::nullopt;
-    for (const projection::Projected& p : projected)
+    for (const Projected& p : projected)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return std::nullopt;
     if (headerSkewDeg == 0.0) {
@@ -158,11 +159,11 @@ std::optional<RasterFit> FitRaster(const std::vector<pf::Point>& pixels,
     TurnFit f = FitAtTurn(pixels, projected, turn);
     if (!f.ok)
         return std::nullopt;
-    double skewDeg = turn * projection::kRadToDeg;
+    double skewDeg = turn * kRadToDeg;
     skewDeg += 360.0 * std::round((headerSkewDeg - skewDeg) / 360.0);
     // A turn of exactly 0 would make the chart north-up; it is still the skewed kind.
     f.fit.skewDeg = skewDeg == 0.0 ? 1e-12 : skewDeg;
     return f.fit;
 }
 
-} // namespace noaa
+} // namespace projection

@@ -1,6 +1,8 @@
 #pragma once
 // The calibration of a raster in a projected plane, fitted to all of its reference points
 // by least squares: a turn of the raster (its skew) with separate scales across and down.
+// The one fit of the program: the BSB calibration of a Mercator chart and the polyconic
+// NOAA chart both use it.
 //
 //   projected x = leftEasting - (X cos(-skew) - Y sin(-skew)) * unitsPerPixelX
 //   projected y = topNorthing - (Y cos(-skew) + X sin(-skew)) * unitsPerPixelY
@@ -15,7 +17,7 @@
 #include "charts/Projection.h"
 #include "platform/core/Types.h"
 
-namespace noaa {
+namespace projection {
 
 struct RasterFit {
     double unitsPerPixelX = 0.0;
@@ -30,7 +32,7 @@ struct RasterFit {
 // affine fit of the points, given as the turn nearest the header's value. Nothing when the
 // points cannot determine it: fewer than two distinct columns and rows, points on one
 // line when skewed, or a fit whose scales are not positive.
-std::optional<RasterFit> FitRaster(const std::vector<pf::Point>& pixels,
-                                   const std::vector<projection::Projected>& projected, double headerSkewDeg);
+std::optional<RasterFit> FitRaster(const std::vector<pf::Point>& pixels, const std::vector<Projected>& projected,
+                                   double headerSkewDeg);
 
-} // namespace noaa
+} // namespace projection
