@@ -187,6 +187,9 @@ std::unique_ptr<CInstalledChartMaptech> MaptechChartSource::Install(const fs::pa
         }
     }
     auto record = std::make_unique<CInstalledChartMaptech>();
+    // The record of the chart installed before goes only once the new one is complete: a
+    // reinstall that fails keeps the chart the user had.
+    const CInstalledChart* replaced = nullptr;
     if (context.installed) {
         for (CInstalledChart* existing : *context.installed) {
             const auto* maptech = dynamic_cast<const CInstalledChartMaptech*>(existing);
@@ -198,7 +201,7 @@ std::unique_ptr<CInstalledChartMaptech> MaptechChartSource::Install(const fs::pa
                                     fileName.c_str())
                 != IDYES)
                 return nullptr;
-            context.installed->Remove(existing);  // deletes it
+            replaced = existing;
             break;
         }
     }
@@ -246,6 +249,8 @@ std::unique_ptr<CInstalledChartMaptech> MaptechChartSource::Install(const fs::pa
     record->m_datum = m_header.datumName;
     record->m_depthUnits = std::string(m_header.DepthUnits());
     record->m_projection = std::string(m_header.Projection());
+    if (replaced)
+        context.installed->Remove(replaced);  // deletes it; its files are the new chart's now
     return record;
 }
 

@@ -31,7 +31,7 @@ class InstalledChartList;
 // What an install needs to know of the program around it.
 struct MaptechInstallContext {
     // The chart manager's records: a chart installed before under the same header name is
-    // offered for reinstalling, and then taken out of this list.
+    // offered for reinstalling, and taken out of this list once the new record is made.
     InstalledChartList* installed = nullptr;
     // The records of the open chart windows (the Mercator install refuses to replace a
     // chart that is open). Without it, no window is open.

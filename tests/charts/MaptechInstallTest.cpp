@@ -178,6 +178,16 @@ TEST(MaptechInstall, ChartsInstalledOrOpenAlready)
         EXPECT_FALSE(fs::exists(charts));
     }
     {
+        SCOPED_TRACE("installed already, Yes, but the new header cannot be read: the old record stays");
+        ScriptedMessageBoxes boxes;
+        boxes.Script({IDYES});
+        EXPECT_FALSE(mercator.Install(TestDir() / "nothing" / "charthdr", charts, "bc12345.hdr", false, {&list, {}}));
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Chart Already Installed");
+        EXPECT_TRUE(list.Contains(oldRecord));
+        EXPECT_EQ(list.Count(), 2u);
+    }
+    {
         SCOPED_TRACE("installed already, Yes: the old record goes, the new one is made");
         ScriptedMessageBoxes boxes;
         boxes.Script({IDYES});
