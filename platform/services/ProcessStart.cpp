@@ -41,17 +41,17 @@ std::string FindInPath(const std::string& name)
     return {};
 }
 
-void WriteAll(int fd, const void* data, std::size_t size)
+// One record, a tag byte and its payload, in a single write: both processes write to the
+// pipe, and a write of fewer than PIPE_BUF bytes is never interleaved with another, so a
+// record never mixes with the other process's (two writes per record could, and a pid
+// split by a failure record would read as a started program).
+template <class Payload>
+void WriteRecord(int fd, char tag, const Payload& payload)
 {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        size -= std::size_t(n);
+    char record[1 + sizeof(Payload)];
+    record[0] = tag;
+    std::memcpy(record + 1, &payload, sizeof(Payload));
+    while (::write(fd, record, sizeof record) < 0 && errno == EINTR) {
     }
 }
 
@@ -104,15 +104,10 @@ ProcessStartResult StartProcess(const std::string& program, const std::vector<st
         const pid_t grandchild = ::fork();
         if (grandchild != 0) {
             if (grandchild > 0) {
-                const char tag = 'P';
-                WriteAll(report[1], &tag, 1);
-                WriteAll(report[1], &grandchild, sizeof grandchild);
+                WriteRecord(report[1], 'P', grandchild);
                 ::_exit(0);
             }
-            const Failure f{int(ProcessStartResult::Step::Fork), errno};
-            const char tag = 'F';
-            WriteAll(report[1], &tag, 1);
-            WriteAll(report[1], &f, sizeof f);
+            WriteRecord(report[1], 'F', Failure{int(ProcessStartResult::Step::Fork), errno});
             ::_exit(127);
         }
         Failure f{0, 0};
@@ -122,9 +117,7 @@ ProcessStartResult StartProcess(const std::string& program, const std::vector<st
             ::execv(argv[0], argv.data());
             f = {int(ProcessStartResult::Step::Exec), errno};
         }
-        const char tag = 'F';
-        WriteAll(report[1], &tag, 1);
-        WriteAll(report[1], &f, sizeof f);
+        WriteRecord(report[1], 'F', f);
         ::_exit(127);
     }
     ::close(report[1]);

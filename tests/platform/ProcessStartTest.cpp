@@ -80,3 +80,17 @@ TEST(ProcessStart, FailuresReportTheirErrno)
         EXPECT_EQ(r.pid, 0);
     }
 }
+
+// Both starting processes report on one pipe when the program cannot start in its
+// directory (the middle one its pid, the last one the failure); repeated, no start may
+// come back as started or with another cause.
+TEST(ProcessStart, AFailureReportedAlongsideThePidIsNeverAStart)
+{
+    const std::string gone = (TestDir() / "gone").string();
+    for (int i = 0; i < 100; ++i) {
+        const pf::ProcessStartResult r = pf::StartProcess("/bin/true", {}, gone);
+        ASSERT_FALSE(r.Started()) << "start " << i;
+        ASSERT_EQ(r.error, ENOENT) << "start " << i;
+        ASSERT_EQ(r.step, pf::ProcessStartResult::Step::WorkingDirectory) << "start " << i;
+    }
+}
