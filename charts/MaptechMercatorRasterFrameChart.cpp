@@ -9,14 +9,7 @@
 
 PF_IMPLEMENT_SERIAL(CMaptechMercatorRasterFrameChart, CMaptechMercatorRasterChartBase, 2)
 
-namespace {
-
-std::int32_t Clamp32(std::int64_t v)
-{
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
+using maptech::ClampToInt32;
 
 CMaptechMercatorRasterFrameChart::CMaptechMercatorRasterFrameChart() = default;
 CMaptechMercatorRasterFrameChart::~CMaptechMercatorRasterFrameChart() = default;
@@ -53,9 +46,9 @@ bool CMaptechMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
     const std::int64_t z = EffectiveZoom();
     pf::Rect region = rect;
     if (m_rasterHeight - 1 < m_imageHeight * z + m_originPixel.y)
-        region.bottom = Clamp32(rect.top + (std::int64_t(m_rasterHeight) - m_originPixel.y - 2) / z);
+        region.bottom = ClampToInt32(rect.top + (std::int64_t(m_rasterHeight) - m_originPixel.y - 2) / z);
     if (m_rasterWidth - 1 < m_imageWidth * z + m_originPixel.x)
-        region.right = Clamp32(rect.left + (std::int64_t(m_rasterWidth) - m_originPixel.x - 2) / z);
+        region.right = ClampToInt32(rect.left + (std::int64_t(m_rasterWidth) - m_originPixel.x - 2) / z);
     return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region, FrameLimit());
 }
 
@@ -75,61 +68,44 @@ bool CMaptechMercatorRasterFrameChart::Draw(pf::Dc& dc, const pf::Rect& rect)
     return DrawImage(dc, rect);
 }
 
-bool CMaptechMercatorRasterFrameChart::ScrollNorth(const pf::Rect& rect, std::int32_t& n)
+bool CMaptechMercatorRasterFrameChart::ScrollFramed(maptech::FrameDirection direction, const pf::Rect& rect,
+                                                    std::int32_t& n)
 {
     const std::int32_t z = EffectiveZoom();
-    const maptech::FrameStep step = maptech::StepBack(m_originPixel.y, n, rect.bottom, z);
-    n = step.n;
-    if (step.origin == m_originPixel.y)
+    const maptech::FrameScroll s = maptech::PlanFrameScroll(direction, m_originPixel, n, rect, m_imageWidth,
+                                                            m_imageHeight, m_rasterWidth, m_rasterHeight, z);
+    n = s.n;
+    if (!s.moves)
         return true;
-    m_viewNorthing += m_unitsPerPixelY * n * z;
-    m_originPixel.y = step.origin;
-    m_image.Scroll(0, n);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, rect.right, n - 1}, FrameLimit());
+    switch (direction) {
+    case maptech::FrameDirection::North: m_viewNorthing += m_unitsPerPixelY * n * z; break;
+    case maptech::FrameDirection::South: m_viewNorthing -= m_unitsPerPixelY * n * z; break;
+    case maptech::FrameDirection::West: m_viewEasting += z * m_unitsPerPixelX * n; break;
+    case maptech::FrameDirection::East: m_viewEasting -= m_unitsPerPixelX * n * z; break;
+    }
+    m_originPixel = s.originPixel;
+    m_image.Scroll(s.dx, s.dy);
+    return DecodeTilesWithin(s.x0, s.y0, s.strip, FrameLimit());
+}
+
+bool CMaptechMercatorRasterFrameChart::ScrollNorth(const pf::Rect& rect, std::int32_t& n)
+{
+    return ScrollFramed(maptech::FrameDirection::North, rect, n);
 }
 
 bool CMaptechMercatorRasterFrameChart::ScrollSouth(const pf::Rect& rect, std::int32_t& n)
 {
-    const std::int32_t z = EffectiveZoom();
-    if (n > rect.bottom)
-        n = rect.bottom - 1;
-    const maptech::FrameStep step = maptech::StepForward(m_originPixel.y, n, m_imageHeight, m_rasterHeight, z);
-    n = step.n;
-    if (step.origin == m_originPixel.y)
-        return true;
-    m_viewNorthing -= m_unitsPerPixelY * n * z;
-    m_originPixel.y = step.origin;
-    m_image.Scroll(0, -n);
-    return DecodeTilesWithin(m_originPixel.x, Clamp32(std::int64_t(m_imageHeight - n) * z + m_originPixel.y),
-                             {0, rect.bottom - n + 1, rect.right, rect.bottom}, FrameLimit());
+    return ScrollFramed(maptech::FrameDirection::South, rect, n);
 }
 
-bool CMaptechMercatorRasterFrameChart::ScrollWest(const pf::Rect&, std::int32_t& n)
+bool CMaptechMercatorRasterFrameChart::ScrollWest(const pf::Rect& rect, std::int32_t& n)
 {
-    const std::int32_t z = EffectiveZoom();
-    const maptech::FrameStep step = maptech::StepBack(m_originPixel.x, n, m_imageWidth, z);
-    n = step.n;
-    if (step.origin == m_originPixel.x)
-        return true;
-    m_viewEasting += z * m_unitsPerPixelX * n;
-    m_originPixel.x = step.origin;
-    m_image.Scroll(n, 0);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, n - 1, m_imageHeight - 1}, FrameLimit());
+    return ScrollFramed(maptech::FrameDirection::West, rect, n);
 }
 
-bool CMaptechMercatorRasterFrameChart::ScrollEast(const pf::Rect&, std::int32_t& n)
+bool CMaptechMercatorRasterFrameChart::ScrollEast(const pf::Rect& rect, std::int32_t& n)
 {
-    const std::int32_t z = EffectiveZoom();
-    const maptech::FrameStep step =
-        maptech::StepForward(m_originPixel.x, std::min(n, m_imageWidth), m_imageWidth, m_rasterWidth, z);
-    n = step.n;
-    if (step.origin == m_originPixel.x)
-        return true;
-    m_viewEasting -= m_unitsPerPixelX * n * z;
-    m_originPixel.x = step.origin;
-    m_image.Scroll(-n, 0);
-    return DecodeTilesWithin(Clamp32(std::int64_t(m_imageWidth - n) * z + m_originPixel.x), m_originPixel.y,
-                             {m_imageWidth - n, 0, m_imageWidth - 1, m_imageHeight - 1}, FrameLimit());
+    return ScrollFramed(maptech::FrameDirection::East, rect, n);
 }
 
 void CMaptechMercatorRasterFrameChart::CenterOn(const LatLon& position, const pf::Rect& rect)
@@ -144,7 +120,7 @@ void CMaptechMercatorRasterFrameChart::CenterOn(const LatLon& position, const pf
         x = m_rasterWidth + z * (rect.left - rect.right) - 1;
     if (m_rasterHeight - 1 < z * (rect.bottom - rect.top) + y)
         y = m_rasterHeight - z * (rect.bottom - rect.top) - 1;
-    m_originPixel = {Clamp32(std::max<std::int64_t>(x, 0)), Clamp32(std::max<std::int64_t>(y, 0))};
+    m_originPixel = {ClampToInt32(std::max<std::int64_t>(x, 0)), ClampToInt32(std::max<std::int64_t>(y, 0))};
     SetViewProjectionFromOrigin();
     m_origin = MercatorToGeo(m_viewEasting, m_viewNorthing);
 }

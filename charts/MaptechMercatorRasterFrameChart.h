@@ -2,6 +2,7 @@
 // The Maptech Mercator chart in frame mode: the view stays inside the chart image, and
 // the image's last row and column are never shown. The chart of every record that needs
 // a frame (small scales) and of QuickView.
+#include "charts/MaptechFrameScroll.h"
 #include "charts/MaptechMercatorRasterChartBase.h"
 
 class CMaptechMercatorRasterFrameChart : public CMaptechMercatorRasterChartBase {
@@ -38,4 +39,6 @@ public:
 private:
     // The image pixels a frame shows: all but the last row and column.
     maptech::TileArea FrameLimit() const;
+    // The four scrolls: the view moves inside the image, the strip it uncovers is rendered.
+    bool ScrollFramed(maptech::FrameDirection direction, const pf::Rect& rect, std::int32_t& n);
 };

@@ -16,11 +16,6 @@ namespace {
 constexpr double kGridRadiusCm = 6.37e8;
 constexpr double kCmPerInch = 2.54;
 
-std::int32_t Clamp32(std::int64_t v)
-{
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 CMaptechPolyconicChart::CMaptechPolyconicChart() = default;
@@ -163,9 +158,9 @@ bool CMaptechPolyconicChart::CreateImage(const pf::Rect& rect)
     const std::int64_t z = EffectiveZoom();
     pf::Rect region = rect;
     if (m_rasterHeight - 1 < m_imageHeight * z + m_originPixel.y)
-        region.bottom = Clamp32(std::int64_t(rect.top) + m_rasterHeight - m_originPixel.y - 2);
+        region.bottom = maptech::ClampToInt32(std::int64_t(rect.top) + m_rasterHeight - m_originPixel.y - 2);
     if (m_rasterWidth - 1 < m_imageWidth * z + m_originPixel.x)
-        region.right = Clamp32(std::int64_t(rect.left) + m_rasterWidth - m_originPixel.x - 2);
+        region.right = maptech::ClampToInt32(std::int64_t(rect.left) + m_rasterWidth - m_originPixel.x - 2);
     return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region);
 }
 
@@ -184,55 +179,37 @@ bool CMaptechPolyconicChart::Draw(pf::Dc& dc, const pf::Rect& rect)
     return DrawImage(dc, rect);
 }
 
+bool CMaptechPolyconicChart::ScrollFramed(maptech::FrameDirection direction, const pf::Rect& rect, std::int32_t& n)
+{
+    const maptech::FrameScroll s = maptech::PlanFrameScroll(direction, m_originPixel, n, rect, m_imageWidth,
+                                                            m_imageHeight, m_rasterWidth, m_rasterHeight,
+                                                            EffectiveZoom());
+    n = s.n;
+    if (!s.moves)
+        return true;
+    m_originPixel = s.originPixel;
+    m_image.Scroll(s.dx, s.dy);
+    return DecodeTilesWithin(s.x0, s.y0, s.strip);
+}
+
 bool CMaptechPolyconicChart::ScrollNorth(const pf::Rect& rect, std::int32_t& n)
 {
-    const maptech::FrameStep step = maptech::StepBack(m_originPixel.y, n, rect.bottom, EffectiveZoom());
-    n = step.n;
-    if (step.origin == m_originPixel.y)
-        return true;
-    m_originPixel.y = step.origin;
-    m_image.Scroll(0, n);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, rect.right, n - 1});
+    return ScrollFramed(maptech::FrameDirection::North, rect, n);
 }
 
 bool CMaptechPolyconicChart::ScrollSouth(const pf::Rect& rect, std::int32_t& n)
 {
-    const std::int32_t z = EffectiveZoom();
-    if (n > rect.bottom)
-        n = rect.bottom - 1;
-    const maptech::FrameStep step = maptech::StepForward(m_originPixel.y, n, m_imageHeight, m_rasterHeight, z);
-    n = step.n;
-    if (step.origin == m_originPixel.y)
-        return true;
-    m_originPixel.y = step.origin;
-    m_image.Scroll(0, -n);
-    return DecodeTilesWithin(m_originPixel.x, Clamp32(std::int64_t(m_imageHeight - n) * z + m_originPixel.y),
-                             {0, rect.bottom - n + 1, rect.right, rect.bottom});
+    return ScrollFramed(maptech::FrameDirection::South, rect, n);
 }
 
-bool CMaptechPolyconicChart::ScrollWest(const pf::Rect&, std::int32_t& n)
+bool CMaptechPolyconicChart::ScrollWest(const pf::Rect& rect, std::int32_t& n)
 {
-    const maptech::FrameStep step = maptech::StepBack(m_originPixel.x, n, m_imageWidth, EffectiveZoom());
-    n = step.n;
-    if (step.origin == m_originPixel.x)
-        return true;
-    m_originPixel.x = step.origin;
-    m_image.Scroll(n, 0);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, {0, 0, n - 1, m_imageHeight - 1});
+    return ScrollFramed(maptech::FrameDirection::West, rect, n);
 }
 
-bool CMaptechPolyconicChart::ScrollEast(const pf::Rect&, std::int32_t& n)
+bool CMaptechPolyconicChart::ScrollEast(const pf::Rect& rect, std::int32_t& n)
 {
-    const std::int32_t z = EffectiveZoom();
-    const maptech::FrameStep step =
-        maptech::StepForward(m_originPixel.x, std::min(n, m_imageWidth), m_imageWidth, m_rasterWidth, z);
-    n = step.n;
-    if (step.origin == m_originPixel.x)
-        return true;
-    m_originPixel.x = step.origin;
-    m_image.Scroll(-n, 0);
-    return DecodeTilesWithin(Clamp32(std::int64_t(m_imageWidth - n) * z + m_originPixel.x), m_originPixel.y,
-                             {m_imageWidth - n, 0, m_imageWidth - 1, m_imageHeight - 1});
+    return ScrollFramed(maptech::FrameDirection::East, rect, n);
 }
 
 void CMaptechPolyconicChart::CenterOn(const LatLon& position, const pf::Rect& rect)
@@ -249,7 +226,8 @@ void CMaptechPolyconicChart::CenterOn(const LatLon& position, const pf::Rect& re
         x = m_rasterWidth - 1 - spanX;
     if (spanY + y > m_rasterHeight - 1)
         y = m_rasterHeight - 1 - spanY;
-    m_originPixel = {Clamp32(std::max<std::int64_t>(x, 0)), Clamp32(std::max<std::int64_t>(y, 0))};
+    m_originPixel = {maptech::ClampToInt32(std::max<std::int64_t>(x, 0)),
+                     maptech::ClampToInt32(std::max<std::int64_t>(y, 0))};
 }
 
 pf::Point CMaptechPolyconicChart::LatLonToImagePixel(const LatLon& position) const

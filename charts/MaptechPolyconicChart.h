@@ -18,6 +18,7 @@
 #include <string>
 
 #include "charts/MaptechChartSource.h"
+#include "charts/MaptechFrameScroll.h"
 #include "charts/PolyconicChartBase.h"
 
 class CInstalledChartMaptech;
@@ -77,6 +78,8 @@ private:
     // The image pixels the frame shows (consistent with CreateImage's cut of its region).
     maptech::TileArea FrameLimit() const;
     bool DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r);
+    // The four scrolls: the view moves inside the image, the strip it uncovers is rendered.
+    bool ScrollFramed(maptech::FrameDirection direction, const pf::Rect& rect, std::int32_t& n);
 
     MaptechChartSource m_source;
     std::array<LatLon, 4> m_neatlineCorners;
