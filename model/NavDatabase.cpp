@@ -48,11 +48,13 @@ int SystemCodeOf(const navdb::SqlError& e)
     }
 }
 
-// PRAGMA quick_check: the b-trees and their pages are whole (a truncated or overwritten
-// file fails here, or throws).
+// PRAGMA integrity_check: the b-trees and their pages are whole (a truncated or
+// overwritten file fails here, or throws), and every index agrees with its table. A
+// damaged index passes quick_check and loads, but then fails every save ("malformed"):
+// the run's work could not be kept.
 bool PagesAreWhole(navdb::SqlConnection& db)
 {
-    navdb::SqlStatement s(db, "PRAGMA quick_check");
+    navdb::SqlStatement s(db, "PRAGMA integrity_check(1)");
     return s.Step() && s.Text(0) == "ok" && !s.Step();
 }
 

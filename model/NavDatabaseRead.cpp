@@ -10,20 +10,23 @@
 #include <utility>
 #include <vector>
 
+#include "model/LatLon.h"
 #include "model/NavDatabaseSql.h"
 
 namespace navdb {
 
 namespace {
 
-// A stored position; a coordinate that is not a finite number makes it undefined.
+// A stored position; a coordinate that is not a finite number makes it undefined. A
+// damaged coordinate far out of range (a flipped exponent bit) is brought into range as
+// a typed one is, so that no pixel computed from it can overflow.
 LatLon ReadLatLon(const SqlStatement& s, int column)
 {
     const double lat = s.Real(column);
     const double lon = s.Real(column + 1);
     if (!std::isfinite(lat) || !std::isfinite(lon))
         return LatLon();
-    return LatLon(lat, lon);
+    return LatLon(lat == LATLON_UNDEFINED ? lat : ClampLatitude(lat), lon == LATLON_UNDEFINED ? lon : WrapLongitude(lon));
 }
 
 constexpr std::int32_t kI32Min = INT32_MIN;

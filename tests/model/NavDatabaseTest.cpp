@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -414,4 +415,113 @@ TEST_F(NavDatabaseTest, AMissingDirectoryIsMadeWithTheFileAndAnImpossibleOneIsRe
     EXPECT_FALSE(SaveNavDatabase());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find("navobj.mdb"), std::string::npos) << boxes.Last().text;
+}
+
+namespace {
+
+// The leaf pages of every table and index of a file, from SQLite's dbstat table.
+std::vector<std::pair<std::string, std::int64_t>> LeafPages(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::int64_t>> pages;
+    sqlite3* h = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(h, "SELECT name, pageno FROM dbstat WHERE pagetype = 'leaf' ORDER BY pageno", -1, &s,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW)
+            pages.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1));
+    sqlite3_finalize(s);
+    sqlite3_close_v2(h);
+    return pages;
+}
+
+} // namespace
+
+// A bit flipped inside the cells of any table or index (SQLite keeps no checksums, so
+// such damage reaches the reader) either refuses the file, left as it was, or loads a
+// model that is whole and that the next save writes. A damaged index that the load let
+// through would instead fail every save of the run.
+TEST_F(NavDatabaseTest, AFlippedBitInAnyTableOrIndexRefusesTheFileOrLoadsOneThatSaves)
+{
+    {
+        auto db = NewDatabase();
+        BuildEveryKind(chart);
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    const std::string good = ReadBytes(path);
+    const auto pages = LeafPages(path);
+    ASSERT_GT(pages.size(), 10u) << "dbstat is not available";
+    std::set<std::string> trees;
+    int refused = 0;
+    int loaded = 0;
+    for (const auto& [tree, page] : pages) {
+        if (!trees.insert(tree).second)
+            continue; // one leaf of each table and index
+        for (std::size_t fromEnd : {3u, 11u, 29u, 61u, 130u, 260u}) {
+            const std::size_t at = std::size_t(page) * 4096 - fromEnd;
+            for (int bit : {0, 6}) {
+                SCOPED_TRACE(pf::Format("%s, page %lld, byte %zu, bit %d", tree.c_str(), (long long)page, at, bit));
+                std::string bytes = good;
+                bytes[at] = char(bytes[at] ^ (1 << bit));
+                fs::remove(path + "-journal");
+                WriteBytes(path, bytes);
+                Restart();
+                ScriptedMessageBoxes boxes;
+                auto db = Database();
+                if (db->Load(*g_pNavObjects) == NavDbLoad::Refused) {
+                    ++refused;
+                    EXPECT_EQ(boxes.Last().text, RefusedText(path));
+                    db.reset();
+                    EXPECT_EQ(ReadBytes(path), bytes);
+                    continue;
+                }
+                ++loaded;
+                EXPECT_EQ(DumpModel(*g_pNavObjects).find("BAD"), std::string::npos);
+                g_pNavObjects->UpdateAllForView(view);
+                navtest::Make<CNavMark>("after the load");
+                EXPECT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+            }
+        }
+    }
+    EXPECT_GT(trees.count("member_mark"), 0u);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
+
+// A coordinate damaged far out of range loads in range, so that no pixel computed from it
+// overflows.
+TEST_F(NavDatabaseTest, ACoordinateFarOutOfRangeLoadsInRange)
+{
+    {
+        auto db = NewDatabase();
+        BuildEveryKind(chart);
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    RunSql(path, "UPDATE positioned SET latitude = 4.7e154, longitude = -1.2e300 WHERE id = (SELECT min(id) FROM mark);"
+                 "UPDATE positioned SET latitude = -95, longitude = 190 WHERE id = (SELECT max(id) FROM mark);"
+                 "UPDATE track_point SET latitude = -3e200, longitude = 5e200 WHERE seq = 0");
+    LoadedDump();
+    g_pNavObjects->UpdateAllForView(view);
+    int positions = 0;
+    for (const CNavObject* o : g_pNavObjects->Objects()) {
+        std::vector<LatLon> at;
+        if (const auto* p = dynamic_cast<const CNavMarkBase*>(o))
+            at = {p->GetPosition(), p->GetPrevPosition()};
+        if (const auto* t = dynamic_cast<const CNavTrack*>(o))
+            for (const TrackPoint& point : t->Points())
+                at.push_back(point.position);
+        for (const LatLon& p : at) {
+            if (p.IsUndefined())
+                continue;
+            ++positions;
+            EXPECT_LE(std::fabs(p.latitude), 90.0) << o->m_name;
+            EXPECT_LE(std::fabs(p.longitude), 180.0) << o->m_name;
+        }
+    }
+    EXPECT_GT(positions, 10);
+    bool wrapped = false;
+    for (const CNavObject* o : g_pNavObjects->Objects())
+        if (const auto* p = dynamic_cast<const CNavMarkBase*>(o))
+            wrapped = wrapped || p->GetPosition() == LatLon(-90, -170);
+    EXPECT_TRUE(wrapped) << "-95 and 190 read as -90 and 170 E";
 }
