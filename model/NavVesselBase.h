@@ -335,6 +335,10 @@ private:
     mutable std::mutex m_dataLock;  // the items' values, derived values, leg start, predictor ends
     LatLon m_legStart;              // data lock
     LatLon m_predictorEnd, m_prevPredictorEnd; // data lock
+    // The boat's last move tested against the boundary lines (model lock): every sentence
+    // between two fixes recomputes the navigation from the same two positions, and a
+    // crossing is raised once, when the boat makes it.
+    LatLon m_crossingTestedFrom, m_crossingTestedTo;
     mutable std::mutex m_deviceLock; // the device list
     std::vector<CDevicePrecedence> m_devicePrecedence;
     mutable std::mutex m_logPathLock;

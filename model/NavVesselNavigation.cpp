@@ -242,11 +242,16 @@ void CNavVesselBase::TestBoundaries(const LatLon& position, const LatLon& previo
 {
     const bool boatAlarm = m_alarmOn[ALARM_BOUNDARY];
     const bool predictorAlarm = m_alarmOn[ALARM_PREDICTOR] && predictorOn;
+    // A move is tested once, also while the alarm is off: a crossing made then is not
+    // raised when the alarm is switched on later.
+    const bool newMove = !(previous == m_crossingTestedFrom && position == m_crossingTestedTo);
+    m_crossingTestedFrom = previous;
+    m_crossingTestedTo = position;
     if ((!boatAlarm && !predictorAlarm) || !g_pNavObjects)
         return;
     // A segment needs both its ends: nothing crosses from an undefined place (the first
     // predictor segment after the predictor was switched on has none).
-    const bool boatMoved = boatAlarm && !position.IsUndefined() && !previous.IsUndefined();
+    const bool boatMoved = boatAlarm && newMove && !position.IsUndefined() && !previous.IsUndefined();
     const bool predictorMoved = predictorAlarm && !predictorEnd.IsUndefined() && !prevPredictorEnd.IsUndefined();
 
     if (boatMoved || predictorMoved) {

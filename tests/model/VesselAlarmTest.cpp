@@ -58,6 +58,33 @@ TEST_F(VesselAlarms, ABoundaryCrossedRaisesTheBoundaryAlarmOnlyWhileItIsOn)
     EXPECT_FALSE(boat->m_alarmSignals.IsRaised(ALARM_PREDICTOR));
 }
 
+TEST_F(VesselAlarms, ACrossingIsRaisedOnceAndNotAgainByTheUpdatesBeforeTheBoatMovesOn)
+{
+    Cross();
+    ASSERT_EQ(boat->m_alarmSignals.Take(), ALARM_BOUNDARY);
+    ASSERT_TRUE(boat->m_alarmObjects.TakeLine(ALARM_BOUNDARY)); // reported by the alarm thread
+    // Heading and depth sentences between two fixes recompute the navigation from the same
+    // two positions: the crossing reported is not raised again.
+    boat->NmeaSink().SetItemValue(NavItem::Heading, 270);
+    boat->NmeaSink().SetItemValue(NavItem::Depth, 12);
+    boat->UpdateNavigation();
+    EXPECT_FALSE(boat->m_alarmSignals.IsRaised(ALARM_BOUNDARY));
+    EXPECT_FALSE(boat->m_alarmObjects.Peek(ALARM_BOUNDARY));
+    // Crossing back is a crossing of its own.
+    StayEast();
+    EXPECT_TRUE(boat->m_alarmSignals.IsRaised(ALARM_BOUNDARY));
+    EXPECT_TRUE(boat->m_alarmObjects.TakeLine(ALARM_BOUNDARY));
+    boat->m_alarmSignals.Clear();
+
+    // A crossing made while the alarm is off is not raised once the alarm is switched on.
+    boat->m_alarmOn[ALARM_BOUNDARY] = false;
+    Cross();
+    boat->m_alarmOn[ALARM_BOUNDARY] = true;
+    boat->UpdateNavigation();
+    EXPECT_FALSE(boat->m_alarmSignals.IsRaised(ALARM_BOUNDARY));
+    EXPECT_FALSE(boat->m_alarmObjects.Peek(ALARM_BOUNDARY));
+}
+
 TEST_F(VesselAlarms, ThePredictorRaisesOnlyWhileOnAndNotFromItsFirstSegment)
 {
     boat->m_alarmOn[ALARM_BOUNDARY] = false;
