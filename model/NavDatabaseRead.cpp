@@ -2,6 +2,7 @@
 // is read.
 #include "model/NavDatabaseSchema.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -27,6 +28,16 @@ LatLon ReadLatLon(const SqlStatement& s, int column)
     if (!std::isfinite(lat) || !std::isfinite(lon))
         return LatLon();
     return LatLon(lat == LATLON_UNDEFINED ? lat : ClampLatitude(lat), lon == LATLON_UNDEFINED ? lon : WrapLongitude(lon));
+}
+
+// A label's offset from its symbol, in pixels. Labels are dragged within a window, so a
+// larger offset is damage; it is held to this reach rather than refuse the file, so that
+// no label corner computed from it can overflow.
+constexpr std::int32_t kMaxLabelOffsetPx = 32767;
+
+std::int32_t LabelOffset(const SqlStatement& s, int column)
+{
+    return std::int32_t(std::clamp<std::int64_t>(s.Int(column), -kMaxLabelOffsetPx, kMaxLabelOffsetPx));
 }
 
 constexpr std::int32_t kI32Min = INT32_MIN;
@@ -95,10 +106,10 @@ private:
             PositionedRecord& p = r->positioned.emplace();
             p.position = ReadLatLon(s, 1);
             p.prevPosition = ReadLatLon(s, 3);
-            p.nameDx = s.Int32In(5, kI32Min, kI32Max);
-            p.nameDy = s.Int32In(6, kI32Min, kI32Max);
-            p.descDx = s.Int32In(7, kI32Min, kI32Max);
-            p.descDy = s.Int32In(8, kI32Min, kI32Max);
+            p.nameDx = LabelOffset(s, 5);
+            p.nameDy = LabelOffset(s, 6);
+            p.descDx = LabelOffset(s, 7);
+            p.descDy = LabelOffset(s, 8);
             p.labelFlags = s.Int32In(9, 0, 3);
             p.arrived = s.Bool(10);
             p.arrivalRadiusKm = s.Real(11);

@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "model/AppSettings.h"
@@ -18,6 +20,7 @@
 #include "model/NavObjectManager.h"
 #include "tests/model/NavDatabaseTestSupport.h"
 #include "platform/core/Text.h"
+#include "platform/gui/Dc.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
@@ -488,9 +491,9 @@ TEST_F(NavDatabaseTest, AFlippedBitInAnyTableOrIndexRefusesTheFileOrLoadsOneThat
     EXPECT_GT(loaded, 0);
 }
 
-// A coordinate damaged far out of range loads in range, so that no pixel computed from it
-// overflows.
-TEST_F(NavDatabaseTest, ACoordinateFarOutOfRangeLoadsInRange)
+// Coordinates and label offsets damaged far out of range load in range, so that no pixel
+// computed from them overflows when the model is drawn and hit-tested.
+TEST_F(NavDatabaseTest, ValuesFarOutOfRangeLoadInRangeAndDraw)
 {
     {
         auto db = NewDatabase();
@@ -499,9 +502,23 @@ TEST_F(NavDatabaseTest, ACoordinateFarOutOfRangeLoadsInRange)
     }
     RunSql(path, "UPDATE positioned SET latitude = 4.7e154, longitude = -1.2e300 WHERE id = (SELECT min(id) FROM mark);"
                  "UPDATE positioned SET latitude = -95, longitude = 190 WHERE id = (SELECT max(id) FROM mark);"
-                 "UPDATE track_point SET latitude = -3e200, longitude = 5e200 WHERE seq = 0");
+                 "UPDATE track_point SET latitude = -3e200, longitude = 5e200 WHERE seq = 0;"
+                 "UPDATE positioned SET name_dx = 2147483647, name_dy = -2147483648, desc_dx = -2147483648, "
+                 "desc_dy = 2147483647, label_flags = 3;"
+                 "UPDATE circle SET radius_km = 1e300");
     LoadedDump();
     g_pNavObjects->UpdateAllForView(view);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    pf::Dc dc(image);
+    g_pNavObjects->DrawAll(view, dc, {0, 0, 400, 300});
+    for (int x = 0; x < 400; x += 9)
+        for (int y = 0; y < 300; y += 9) {
+            int part = 0;
+            g_pNavObjects->ObjectAt(view, {x, y});
+            g_pNavObjects->DragTargetAt(view, {x, y}, part);
+            g_pNavObjects->CircleRimAt(view, {x, y});
+        }
     int positions = 0;
     for (const CNavObject* o : g_pNavObjects->Objects()) {
         std::vector<LatLon> at;
@@ -524,4 +541,12 @@ TEST_F(NavDatabaseTest, ACoordinateFarOutOfRangeLoadsInRange)
         if (const auto* p = dynamic_cast<const CNavMarkBase*>(o))
             wrapped = wrapped || p->GetPosition() == LatLon(-90, -170);
     EXPECT_TRUE(wrapped) << "-95 and 190 read as -90 and 170 E";
+    for (const CNavObject* o : g_pNavObjects->Objects())
+        if (const auto* p = dynamic_cast<const CNavMarkBase*>(o)) {
+            SCOPED_TRACE(o->m_name);
+            EXPECT_LE(std::abs(p->m_nameOffset.x), 32767);
+            EXPECT_LE(std::abs(p->m_nameOffset.y), 32767);
+            EXPECT_LE(std::abs(p->m_descOffset.x), 32767);
+            EXPECT_LE(std::abs(p->m_descOffset.y), 32767);
+        }
 }
