@@ -227,15 +227,24 @@ bool StartPackage(const std::string& program, char* const* envp)
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, envp);
     posix_spawnattr_destroy(&attr);
+    int status = 0;
+    bool waited = false;
     if (rc == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        int w = 0;
+        while ((w = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        waited = w == pid;
     }
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
     if (rc != 0)
         std::fprintf(stderr, "pkgsetup: cannot start %s: %s\n", program.c_str(), std::strerror(rc));
+    // A package that crashed (a truncated or damaged one, typically) would otherwise
+    // pass unnoticed before the closing prompt; a shell reports such an end the same
+    // way, and is silent on an interrupt or a broken pipe.
+    if (waited && WIFSIGNALED(status) && WTERMSIG(status) != SIGINT && WTERMSIG(status) != SIGPIPE)
+        std::fprintf(stderr, "pkgsetup: %s ended by signal %d: %s\n", program.c_str(), WTERMSIG(status),
+                     strsignal(WTERMSIG(status)));
     return rc == 0;
 }
 

@@ -35,11 +35,12 @@ std::string TargetDirectory(char* const* envp);
 // On failure, prints one line on standard error and returns false.
 bool CopyPackage(const std::string& from, const std::string& to);
 
-// Runs `program` with the environment `envp` and waits for it; its exit status is not
+// Runs `program` with the environment `envp` and waits for it; its exit code is not
 // looked at. As the C library's system() does, SIGINT and SIGQUIT are ignored here while
 // it runs (a Ctrl-C ends the package, and the installer goes on to remove the copy).
 // Standard output is flushed first. When it cannot be started, prints one line on
-// standard error and returns false.
+// standard error and returns false; when it is killed by a signal (other than SIGINT or
+// SIGPIPE), prints one line on standard error too.
 bool StartPackage(const std::string& program, char* const* envp);
 
 // Removes the copy; a copy that is already gone is not an error. On failure, prints one

@@ -49,6 +49,9 @@ int RunPackageSetup(int argc, char** argv, char** envp)
 {
     for (const char* line : kBanner)
         std::fputs(line, stdout);
+    // Standard output may be a pipe or a log file, fully buffered: without this, the
+    // lines the file steps print on standard error would come out ahead of the banner.
+    std::fflush(stdout);
 
     const std::string argv0 = (argc > 0 && argv && argv[0]) ? argv[0] : "";
     // Fixed before the working directory changes, so that a relative start path or a

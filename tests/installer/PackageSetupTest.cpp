@@ -394,14 +394,18 @@ TEST(PackageSetup, FailedStartOrRemovalIsReportedAndTheSequenceGoesOn)
     struct Case {
         const char* name;
         std::string package;
-        std::string says;  // the package's own output
-        std::string error; // in the one line on standard error
+        std::string says; // the package's own output
+        // The one line on standard error holds before + the copy's path + after.
+        std::string before, after;
         bool copyRemains;
     };
     const Case cases[] = {
-        {"a package that is no program", "this is not a program\n", "", "cannot start", false},
+        {"a package that is no program", "this is not a program\n", "", "cannot start ", "", false},
         {"a package that leaves a directory in its place",
-         PackageScript("medium", "rm -f \"$0\"; mkdir \"$0\"; touch \"$0/keep\"\n"), kPackageSays, "cannot remove", true},
+         PackageScript("medium", "rm -f \"$0\"; mkdir \"$0\"; touch \"$0/keep\"\n"), kPackageSays, "cannot remove ", "",
+         true},
+        {"a package that crashes", PackageScript("medium", "kill -SEGV $$\n"), kPackageSays, "",
+         " ended by signal " + std::to_string(SIGSEGV), false},
     };
     fs::path target = TestDir() / "target";
     for (const auto& c : cases) {
@@ -418,10 +422,31 @@ TEST(PackageSetup, FailedStartOrRemovalIsReportedAndTheSequenceGoesOn)
         EXPECT_EQ(r.out, kBanner + c.says + kPrompt);
         auto err = Lines(r.err);
         ASSERT_EQ(err.size(), 1u) << r.err;
-        EXPECT_NE(err[0].find(c.error + " " + (fs::canonical(target) / "hlmra2d.exe").string()), std::string::npos)
+        EXPECT_NE(err[0].find(c.before + (fs::canonical(target) / "hlmra2d.exe").string() + c.after), std::string::npos)
             << err[0];
         EXPECT_EQ(fs::exists(target / "hlmra2d.exe"), c.copyRemains);
     }
+}
+
+TEST(PackageSetup, ProblemLinesFollowTheBannerInOneLog)
+{
+    // Both streams into one pipe, as in `pkgsetup 2>&1 | tee install.log`: standard
+    // output is then fully buffered, standard error is not.
+    Medium m = MakeMedium(TestDir() / "cd", std::nullopt);
+    fs::path target = TestDir() / "target";
+    fs::create_directories(target);
+    helmora::test::ProcessOptions o;
+    o.env = {{"PKGSETUP_TARGET_DIR", target.string()}, {"PKG_MARKER", Marker().string()}};
+    auto r = helmora::test::RunProcess({"/bin/sh", "-c", "exec \"$0\" 2>&1", m.program.string()}, o);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_GE(r.out.size(), kBanner.size() + kPrompt.size()) << r.out;
+    EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - kPrompt.size()), kPrompt) << r.out;
+    auto between = Lines(r.out.substr(kBanner.size(), r.out.size() - kBanner.size() - kPrompt.size()));
+    ASSERT_EQ(between.size(), 2u) << r.out;
+    EXPECT_NE(between[0].find("cannot copy"), std::string::npos) << between[0];
+    EXPECT_NE(between[1].find("not started"), std::string::npos) << between[1];
 }
 
 TEST(PackageSetup, TerminalIsRestoredWhenTheWaitIsInterrupted)
