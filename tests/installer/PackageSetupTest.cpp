@@ -4,7 +4,9 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -426,6 +428,30 @@ TEST(PackageSetup, FailedStartOrRemovalIsReportedAndTheSequenceGoesOn)
             << err[0];
         EXPECT_EQ(fs::exists(target / "hlmra2d.exe"), c.copyRemains);
     }
+}
+
+TEST(PackageSetup, CopyThatFailsPartWayIsNeitherStartedNorLeftBehind)
+{
+    // The file-size limit makes the copy's writes fail past 16 KiB (with SIGXFSZ
+    // ignored, as a write error), as a disk that fills up during the copy would.
+    Medium m = MakeMedium(TestDir() / "cd", PackageScript("medium") + "#" + std::string(200000, '#') + "\n");
+    fs::path target = TestDir() / "target";
+    fs::create_directories(target);
+    WriteFile(target / "hlmra2d.exe", PackageScript("stale"), fs::perms(0755));
+    helmora::test::ProcessOptions o;
+    o.env = {{"PKGSETUP_TARGET_DIR", target.string()}, {"PKG_MARKER", Marker().string()}};
+    auto r = helmora::test::RunProcess({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\"", m.program.string()}, o);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner + kPrompt);
+    auto err = Lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_NE(err[0].find("cannot copy"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find(std::strerror(EFBIG)), std::string::npos) << err[0];
+    EXPECT_NE(err[1].find("not started"), std::string::npos) << err[1];
+    EXPECT_FALSE(fs::exists(Marker())) << "a partial or stale copy ran";
+    EXPECT_TRUE(FilesNamed(target, "hlmra2d.exe").empty());
+    EXPECT_TRUE(FilesNamed(target, ".hlmra2d").empty()) << "the partial copy was left behind";
 }
 
 TEST(PackageSetup, ProblemLinesFollowTheBannerInOneLog)
