@@ -324,8 +324,7 @@ private:
     // The recomputations after an item changed (see SetItemValue).
     void AfterItemChange(NavItem item);
     void UpdateActiveMarkValues(const LatLon& position, const Items& items);
-    void TestBoundaries(const LatLon& position, const LatLon& previous, bool predictorOn, const LatLon& predictorEnd,
-                        const LatLon& prevPredictorEnd);
+    void TestBoundaries(const LatLon& position, const LatLon& previous, bool predictorOn, const LatLon& predictorEnd);
     void RaiseObjectAlarm(int alarm, const AlarmObjectInfo& object);
     // The arrival watch's parts (VesselArrivalThread.cpp).
     void ArrivalBlink(CNavMarkBase& mark);
@@ -339,6 +338,9 @@ private:
     // between two fixes recomputes the navigation from the same two positions, and a
     // crossing is raised once, when the boat makes it.
     LatLon m_crossingTestedFrom, m_crossingTestedTo;
+    // The predictor end at the last boundary test (model lock): a derived course moves the
+    // end before the navigation update, which tests the whole move from here.
+    LatLon m_predictorTestedEnd;
     mutable std::mutex m_deviceLock; // the device list
     std::vector<CDevicePrecedence> m_devicePrecedence;
     mutable std::mutex m_logPathLock;

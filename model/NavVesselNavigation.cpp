@@ -150,7 +150,7 @@ void CNavVesselBase::UpdateNavigation()
     // 1. The predictor.
     const int predictor = m_predictorTime;
     const bool predictorOn = predictor != -1;
-    LatLon predictorEnd, prevPredictorEnd;
+    LatLon predictorEnd;
     if (predictorOn) {
         LatLon end = position;
         if (item(NavItem::Sog).state != NAV_DATA_UNSET && item(NavItem::Cog).state != NAV_DATA_UNSET &&
@@ -160,7 +160,6 @@ void CNavVesselBase::UpdateNavigation()
         std::scoped_lock lock(m_dataLock);
         m_prevPredictorEnd = m_predictorEnd;
         m_predictorEnd = end;
-        prevPredictorEnd = m_prevPredictorEnd;
         predictorEnd = end;
     }
 
@@ -168,7 +167,7 @@ void CNavVesselBase::UpdateNavigation()
     UpdateActiveMarkValues(position, items);
 
     // 3. Boundaries and circles.
-    TestBoundaries(position, previous, predictorOn, predictorEnd, prevPredictorEnd);
+    TestBoundaries(position, previous, predictorOn, predictorEnd);
 
     // 4. The range/bearing lines anchored on the boat.
     for (const CNavObjRef& ref : m_anchoredLines)
@@ -238,7 +237,7 @@ void CNavVesselBase::RaiseObjectAlarm(int alarm, const AlarmObjectInfo& object)
 }
 
 void CNavVesselBase::TestBoundaries(const LatLon& position, const LatLon& previous, bool predictorOn,
-                                    const LatLon& predictorEnd, const LatLon& prevPredictorEnd)
+                                    const LatLon& predictorEnd)
 {
     const bool boatAlarm = m_alarmOn[ALARM_BOUNDARY];
     const bool predictorAlarm = m_alarmOn[ALARM_PREDICTOR] && predictorOn;
@@ -247,6 +246,8 @@ void CNavVesselBase::TestBoundaries(const LatLon& position, const LatLon& previo
     const bool newMove = !(previous == m_crossingTestedFrom && position == m_crossingTestedTo);
     m_crossingTestedFrom = previous;
     m_crossingTestedTo = position;
+    const LatLon prevPredictorEnd = m_predictorTestedEnd;
+    m_predictorTestedEnd = predictorOn ? predictorEnd : LatLon();
     if ((!boatAlarm && !predictorAlarm) || !g_pNavObjects)
         return;
     // A segment needs both its ends: nothing crosses from an undefined place (the first

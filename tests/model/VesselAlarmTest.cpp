@@ -112,6 +112,27 @@ TEST_F(VesselAlarms, ThePredictorRaisesOnlyWhileOnAndNotFromItsFirstSegment)
     EXPECT_EQ(boat->m_alarmObjects.Peek(ALARM_PREDICTOR)->name, "Reef");
 }
 
+TEST_F(VesselAlarms, APredictorMovedByADerivedCourseIsTestedAcrossItsWholeSwing)
+{
+    boat->m_alarmOn[ALARM_BOUNDARY] = false;
+    boat->m_alarmOn[ALARM_PREDICTOR] = true;
+    // Course and speed over ground come from the water track and a current entered by hand:
+    // the derivation moves the predictor end before the navigation update runs.
+    SetItem(NavItem::Set, 0, NAV_DATA_SIMULATED);
+    SetItem(NavItem::Drift, 1, NAV_DATA_SIMULATED);
+    boat->NmeaSink().SetItemValue(NavItem::Heading, 90);
+    boat->NmeaSink().SetItemValue(NavItem::Stw, 10);
+    ASSERT_EQ(boat->ItemState(NavItem::Cog), NAV_DATA_COMPUTED);
+    boat->SetPredictorTime(10 * 60000); // 1.7 km east of the boat
+    boat->m_alarmSignals.Clear();
+    boat->m_alarmObjects.Clear();
+    // Turned west: the end swings 1.7 km west, across the boundary 1.1 km west of the boat.
+    boat->NmeaSink().SetItemValue(NavItem::Heading, 270);
+    EXPECT_TRUE(boat->m_alarmSignals.IsRaised(ALARM_PREDICTOR));
+    ASSERT_TRUE(boat->m_alarmObjects.Peek(ALARM_PREDICTOR));
+    EXPECT_EQ(boat->m_alarmObjects.Peek(ALARM_PREDICTOR)->name, "Reef");
+}
+
 TEST_F(VesselAlarms, CirclesRaiseInsideOrOutsideOnEveryUpdate)
 {
     struct Case {
