@@ -1,14 +1,12 @@
 #include "charts/NOAAMercatorRasterChartBase.h"
 
-#include "charts/ChartFiles.h"
 #include "charts/InstalledChartList.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAChartFile.h"
 #include "model/ErrorReport.h"
 #include "model/MessageBox.h"
 
 #include <cmath>
-#include <strings.h>
-#include <system_error>
 
 namespace {
 
@@ -16,11 +14,6 @@ CNOAAMercatorRasterChartBase::OpenChartQuery& OpenQuery()
 {
     static CNOAAMercatorRasterChartBase::OpenChartQuery query;
     return query;
-}
-
-bool SameFileName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 void Show(const bsb::BsbMessage& m)
@@ -277,44 +270,14 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::Install
                             fileName.c_str());
         return nullptr;
     }
-    // A record of the same file name (the name itself, in any case: "X1234.KAP" is not
-    // "1234.KAP") is replaced only once the new one has been read.
+    // A record of the same file name is replaced only once the new one has been read.
     CInstalledChartNOAARaster* replaced = nullptr;
-    if (list) {
-        for (CInstalledChart* rec : *list) {
-            auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
-            if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
-                continue;
-            if (FormattedMessageBox("Already Installed", MB_YESNO,
-                                    "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
-                                    "this chart?",
-                                    fileName.c_str())
-                != IDYES)
-                return nullptr;
-            replaced = noaa;
-            break;
-        }
-    }
-    const std::filesystem::path source = sourceDir / fileName;
-    std::filesystem::path target = source;
-    if (!inPlace) {
-        const std::filesystem::path dir = chartDir / "noaarast";
-        target = dir / fileName;
-        std::error_code ec;
-        if (!std::filesystem::equivalent(sourceDir, dir, ec)) {
-            if (!CreateDirectoryPath(dir)) {
-                FormattedMessageBox("Installation Unsuccessful", MB_OK, "Could not create the path: %s.\nChart %s was not installed.",
-                                    dir.c_str(), fileName.c_str());
-                return nullptr;
-            }
-            if (!CopyFileReplacing(source, target)) {
-                FormattedMessageBox("Installation Unsuccessful", MB_OK, "Error copying file: %s to %s\nChart %s was not installed.",
-                                    source.c_str(), target.c_str(), fileName.c_str());
-                return nullptr;
-            }
-        }
-    }
-    m_number = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    if (!noaa::AskToReplace(list, fileName, replaced))
+        return nullptr;
+    std::filesystem::path target;
+    if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
+        return nullptr;
+    m_number = noaa::ChartNumberOf(fileName);
     if (!ReadHeader(target))
         return nullptr;
     std::unique_ptr<CInstalledChartNOAARaster> rec = MakeRecord(target, inPlace);
@@ -323,39 +286,15 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::Install
     return rec;
 }
 
-void CNOAAMercatorRasterChartBase::RemoveChartFiles()
-{
-    auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(m_record);
-    // Any non-zero value means in place: the user's own files are never deleted.
-    if (rec && rec->m_inPlace != 0)
-        return;
-    m_file.Close();
-    const std::string path = rec ? rec->m_chartPath : m_chartPath;
-    if (path.empty())
-        return;
-    if (!DeleteFileForced(path))
-        FormattedMessageBox("Finished Unistalling", MB_OK,
-                            "An error occured while removing the BSB Noaa raster chart %s.\nThe chart may need to be "
-                            "removed manually.",
-                            m_number.c_str());
-}
+void CNOAAMercatorRasterChartBase::RemoveChartFiles() { noaa::RemoveChartFile(m_file, m_record, m_chartPath, m_number); }
 
 bool CNOAAMercatorRasterChartBase::OpenFromRecord(CInstalledChartNOAARaster* rec)
 {
     m_record = rec;
     m_chartPath = rec->m_chartPath;
     m_number = rec->m_number;
-    for (;;) {
-        const bsb::BsbFile::Status s = m_file.Open(m_chartPath);
-        if (s == bsb::BsbFile::Status::Ok)
-            break;
-        if (s == bsb::BsbFile::Status::BadLayout) {
-            Show(bsb::ChartDataError(m_number));
-            return false;
-        }
-        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath) != IDRETRY)
-            return false;
-    }
+    if (!noaa::OpenRecordFile(m_file, *rec))
+        return false;
     m_sourceEdition = rec->m_sourceEdition;
     m_rasterEdition = rec->m_rasterEdition;
     m_editionDate = rec->m_editionDate;
@@ -386,22 +325,6 @@ bool CNOAAMercatorRasterChartBase::OpenFromRecord(CInstalledChartNOAARaster* rec
     m_gridUnitsPerPixel = rec->m_calibration[2];
     m_gridRadius = rec->m_calibration[3];
     m_reduction = bsb::Reduction::Weighted;
-    // The file may have been replaced since it was installed: its row index is checked
-    // against the raster the record describes.
-    switch (m_file.ReadRowIndex(m_rasterHeight)) {
-    case bsb::BsbFile::Status::Ok:
-        break;
-    case bsb::BsbFile::Status::BadLayout:
-        Show(bsb::ChartDataError(m_number));
-        return false;
-    default:
-        ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath);
-        return false;
-    }
-    if (rec->m_palette.IsEmpty() || m_ifm < 1 || m_ifm > 7 || m_scale == 0) {
-        Show(bsb::ChartDataError(m_number));
-        return false;
-    }
     SetPalettes(rec->m_palette);
     m_refPositions = rec->m_refPositions;
     m_refPixels = rec->m_refPixels;
@@ -412,25 +335,7 @@ bool CNOAAMercatorRasterChartBase::OpenFromRecord(CInstalledChartNOAARaster* rec
 bool CNOAAMercatorRasterChartBase::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                                              const pf::Rect& dest)
 {
-    if (m_image.IsNull())
-        return true;
-    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
-    const std::int32_t right = std::min(dest.right, m_image.Columns() - 1);
-    const std::int32_t bottom = std::min(dest.bottom, m_image.Rows() - 1);
-    x1 = std::min(x1, m_rasterWidth - 1);
-    r1 = std::min(r1, m_rasterHeight - 1);
-    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
-        return true;
-    const bsb::DecodeTarget target{m_image.Row(top) + left, m_image.Stride(), right - left + 1, bottom - top + 1};
-    const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, m_reduction};
-    for (;;) {
-        const bsb::DecodeStatus s =
-            bsb::DecodeRows(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, ChartReadBuffer, m_rowStart);
-        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
-            return true;
-        if (s == bsb::DecodeStatus::BadRequest)
-            return false;
-        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_CHART, m_document, m_chartPath) != IDRETRY)
-            return false;
-    }
+    const noaa::RowSource source{m_file, {m_colorShift, m_runMask, m_blackIndex, m_reduction}, nullptr, m_rowStart};
+    return noaa::DecodeIntoImage(m_image, source, x0, r0, x1, r1, m_rasterHeight - 1, m_rasterWidth, EffectiveZoom(),
+                                 dest, m_document, m_chartPath);
 }

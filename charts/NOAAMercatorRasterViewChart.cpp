@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "charts/InstalledChartNOAARaster.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/NOAAChartFile.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 
@@ -14,13 +13,7 @@ CNOAAMercatorRasterViewChart::~CNOAAMercatorRasterViewChart() = default;
 
 void CNOAAMercatorRasterViewChart::Serialize(pf::Archive& ar)
 {
-    ar.Transfer(m_origin.latitude);
-    ar.Transfer(m_origin.longitude);
-    ar.Transfer(m_originPixel.x);
-    ar.Transfer(m_originPixel.y);
-    ar.Transfer(m_zoom);
-    if (ar.IsLoading() && m_zoom < 1)
-        m_zoom = 1;
+    noaa::SerializeFrameViewState(ar, m_origin, m_originPixel, m_zoom);
 }
 
 bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, bool northUpOnly)
@@ -35,8 +28,7 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
     // A grid chart cannot show a turned raster; a skewed record opens framed only.
     const bool calibrated = m_skew != 0.0 ? !northUpOnly && CalibrateSkewed() : CalibrateNorthUp();
     if (!calibrated) {
-        const bsb::BsbMessage m = bsb::ChartDataError(m_number);
-        FormattedMessageBox(m.caption.c_str(), MB_ICONWARNING, "%s", m.text.c_str());
+        noaa::ShowChartDataError(m_number);
         return false;
     }
     return true;
@@ -45,27 +37,10 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
 bool CNOAAMercatorRasterViewChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                                               const pf::Rect& dest)
 {
-    if (m_image.IsNull())
-        return true;
-    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
-    const std::int32_t right = std::min(dest.right, m_image.Columns() - 1);
-    const std::int32_t bottom = std::min(dest.bottom, m_image.Rows() - 1);
-    x1 = std::min(x1, m_rasterWidth - 1);
-    r1 = std::min(r1, m_rasterHeight - 2);
-    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
-        return true;
-    const bsb::DecodeTarget target{m_image.Row(top) + left, m_image.Stride(), right - left + 1, bottom - top + 1};
-    const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, m_reduction};
-    for (;;) {
-        const bsb::DecodeStatus s =
-            noaa::DecodeRowsIndexed(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, m_rowStart, m_rowEntries);
-        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
-            return true;
-        if (s == bsb::DecodeStatus::BadRequest)
-            return false;
-        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_CHART, m_document, m_chartPath) != IDRETRY)
-            return false;
-    }
+    const noaa::RowSource source{m_file, {m_colorShift, m_runMask, m_blackIndex, m_reduction}, &m_rowEntries,
+                                 m_rowStart};
+    return noaa::DecodeIntoImage(m_image, source, x0, r0, x1, r1, m_rasterHeight - 2, m_rasterWidth, EffectiveZoom(),
+                                 dest, m_document, m_chartPath);
 }
 
 bool CNOAAMercatorRasterViewChart::BeginImage(const pf::Rect& rect)

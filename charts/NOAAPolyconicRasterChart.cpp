@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
-#include <system_error>
 
 #include "charts/BsbCalibration.h"
 #include "charts/BsbRowDecoder.h"
-#include "charts/ChartFiles.h"
 #include "charts/InstalledChartList.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAChartFile.h"
 #include "charts/NOAAMercatorRasterChartBase.h"
 #include "charts/RasterFit.h"
-#include "model/ErrorReport.h"
 #include "model/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
@@ -21,16 +18,7 @@ PF_IMPLEMENT_SERIAL(CNOAAPolyconicRasterChart, CPolyconicChartBase, 2)
 
 namespace {
 
-void ShowChartDataError(const std::string& number)
-{
-    const bsb::BsbMessage m = bsb::ChartDataError(number);
-    FormattedMessageBox(m.caption.c_str(), MB_ICONWARNING, "%s", m.text.c_str());
-}
-
-bool SameFileName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+using noaa::ShowChartDataError;
 
 // The BSB header is read, checked and turned into a record by the one BSB reader of the
 // program; the polyconic chart only adds its own values to that record.
@@ -50,13 +38,7 @@ CNOAAPolyconicRasterChart::~CNOAAPolyconicRasterChart() = default;
 
 void CNOAAPolyconicRasterChart::Serialize(pf::Archive& ar)
 {
-    ar.Transfer(m_origin.latitude);
-    ar.Transfer(m_origin.longitude);
-    ar.Transfer(m_originPixel.x);
-    ar.Transfer(m_originPixel.y);
-    ar.Transfer(m_zoom);
-    if (ar.IsLoading() && m_zoom < 1)
-        m_zoom = 1;
+    noaa::SerializeFrameViewState(ar, m_origin, m_originPixel, m_zoom);
 }
 
 void CNOAAPolyconicRasterChart::TakeRecordValues(const CInstalledChartNOAARaster& rec)
@@ -99,34 +81,9 @@ bool CNOAAPolyconicRasterChart::Open(CInstalledChart* record)
     m_record = rec;
     m_chartPath = rec->m_chartPath;
     m_number = rec->m_number;
-    for (;;) {
-        const bsb::BsbFile::Status s = m_file.Open(m_chartPath);
-        if (s == bsb::BsbFile::Status::Ok)
-            break;
-        if (s == bsb::BsbFile::Status::BadLayout) {
-            ShowChartDataError(m_number);
-            return false;
-        }
-        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath) != IDRETRY)
-            return false;
-    }
+    if (!noaa::OpenRecordFile(m_file, *rec))
+        return false;
     TakeRecordValues(*rec);
-    // The file may have been replaced since it was installed: its row index is checked
-    // against the raster the record describes.
-    switch (m_file.ReadRowIndex(m_rasterHeight)) {
-    case bsb::BsbFile::Status::Ok:
-        break;
-    case bsb::BsbFile::Status::BadLayout:
-        ShowChartDataError(m_number);
-        return false;
-    default:
-        ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, m_chartPath);
-        return false;
-    }
-    if (rec->m_palette.IsEmpty() || m_ifm < 1 || m_ifm > 7 || m_scale == 0) {
-        ShowChartDataError(m_number);
-        return false;
-    }
     SetPalettes(rec->m_palette);
     m_rowEntries.Reset(m_rasterHeight);
     m_originPixel = {0, 0};
@@ -194,22 +151,7 @@ std::unique_ptr<CChartBase> CNOAAPolyconicRasterChart::Clone() const
     return chart;
 }
 
-void CNOAAPolyconicRasterChart::RemoveChartFiles()
-{
-    auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(m_record);
-    // Any non-zero value means in place: the user's own files are never deleted.
-    if (rec && rec->m_inPlace != 0)
-        return;
-    m_file.Close();
-    const std::string path = rec ? rec->m_chartPath : m_chartPath;
-    if (path.empty())
-        return;
-    if (!DeleteFileForced(path))
-        FormattedMessageBox("Finished Unistalling", MB_OK,
-                            "An error occured while removing the BSB Noaa raster chart %s.\nThe chart may need to be "
-                            "removed manually.",
-                            m_number.c_str());
-}
+void CNOAAPolyconicRasterChart::RemoveChartFiles() { noaa::RemoveChartFile(m_file, m_record, m_chartPath, m_number); }
 
 noaa::FrameView CNOAAPolyconicRasterChart::ViewNumbers() const
 {
@@ -249,27 +191,10 @@ bool CNOAAPolyconicRasterChart::DrawRegion(std::int32_t x, std::int32_t y, const
 bool CNOAAPolyconicRasterChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                                            const pf::Rect& dest)
 {
-    if (m_image.IsNull())
-        return true;
-    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
-    const std::int32_t right = std::min(dest.right, m_image.Columns() - 1);
-    const std::int32_t bottom = std::min(dest.bottom, m_image.Rows() - 1);
-    x1 = std::min(x1, m_rasterWidth - 1);
-    r1 = std::min(r1, m_rasterHeight - 2);
-    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
-        return true;
-    const bsb::DecodeTarget target{m_image.Row(top) + left, m_image.Stride(), right - left + 1, bottom - top + 1};
-    const bsb::RowCoding coding{m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins};
-    for (;;) {
-        const bsb::DecodeStatus s =
-            noaa::DecodeRowsIndexed(m_file, coding, x0, r0, x1, r1, EffectiveZoom(), target, m_rowStart, m_rowEntries);
-        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
-            return true;
-        if (s == bsb::DecodeStatus::BadRequest)
-            return false;
-        if (ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_CHART, m_document, m_chartPath) != IDRETRY)
-            return false;
-    }
+    const noaa::RowSource source{m_file, {m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins},
+                                 &m_rowEntries, m_rowStart};
+    return noaa::DecodeIntoImage(m_image, source, x0, r0, x1, r1, m_rasterHeight - 2, m_rasterWidth, EffectiveZoom(),
+                                 dest, m_document, m_chartPath);
 }
 
 bool CNOAAPolyconicRasterChart::Scroll(noaa::ScrollDirection d, const pf::Rect& rect, std::int32_t& n)
@@ -368,46 +293,14 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(co
                                                                             const std::string& fileName, bool inPlace,
                                                                             InstalledChartList* list)
 {
-    // A record of the same file name (the name itself, in any case) is replaced only once
-    // the new one has been read.
+    // A record of the same file name is replaced only once the new one has been read.
     CInstalledChartNOAARaster* replaced = nullptr;
-    if (list) {
-        for (CInstalledChart* rec : *list) {
-            auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
-            if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
-                continue;
-            if (FormattedMessageBox("Already Installed", MB_YESNO,
-                                    "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
-                                    "this chart?",
-                                    fileName.c_str())
-                != IDYES)
-                return nullptr;
-            replaced = noaa;
-            break;
-        }
-    }
-    const std::filesystem::path source = sourceDir / fileName;
-    std::filesystem::path target = source;
-    if (!inPlace) {
-        const std::filesystem::path dir = chartDir / "noaarast";
-        target = dir / fileName;
-        std::error_code ec;
-        if (!std::filesystem::equivalent(sourceDir, dir, ec)) {
-            if (!CreateDirectoryPath(dir)) {
-                FormattedMessageBox("Installation Unsuccessful", MB_OK,
-                                    "Could not create the path: %s.\nChart %s was not installed.", dir.c_str(),
-                                    fileName.c_str());
-                return nullptr;
-            }
-            if (!CopyFileReplacing(source, target)) {
-                FormattedMessageBox("Installation Unsuccessful", MB_OK,
-                                    "Error copying file: %s to %s\nChart %s was not installed.", source.c_str(),
-                                    target.c_str(), fileName.c_str());
-                return nullptr;
-            }
-        }
-    }
-    m_number = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    if (!noaa::AskToReplace(list, fileName, replaced))
+        return nullptr;
+    std::filesystem::path target;
+    if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
+        return nullptr;
+    m_number = noaa::ChartNumberOf(fileName);
     HeaderReader reader;
     if (!reader.Read(target, m_number))
         return nullptr;

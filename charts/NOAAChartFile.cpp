@@ -1,0 +1,176 @@
+#include "charts/NOAAChartFile.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <system_error>
+
+#include "charts/BsbHeader.h"
+#include "charts/ChartFiles.h"
+#include "charts/ChartImage.h"
+#include "charts/InstalledChartList.h"
+#include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAARowEntries.h"
+#include "model/ErrorReport.h"
+#include "model/LatLon.h"
+#include "model/MessageBox.h"
+#include "platform/core/Archive.h"
+
+namespace noaa {
+
+namespace {
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+} // namespace
+
+std::string ChartNumberOf(const std::string& fileName)
+{
+    return fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+}
+
+void ShowChartDataError(const std::string& number)
+{
+    const bsb::BsbMessage m = bsb::ChartDataError(number);
+    FormattedMessageBox(m.caption.c_str(), MB_ICONWARNING, "%s", m.text.c_str());
+}
+
+bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstalledChartNOAARaster*& replaced)
+{
+    replaced = nullptr;
+    if (!list)
+        return true;
+    for (CInstalledChart* rec : *list) {
+        auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
+        if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
+            continue;
+        if (FormattedMessageBox("Already Installed", MB_YESNO,
+                                "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
+                                "this chart?",
+                                fileName.c_str())
+            != IDYES)
+            return false;
+        replaced = noaa;
+        break;
+    }
+    return true;
+}
+
+bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
+                    const std::string& fileName, bool inPlace, std::filesystem::path& target)
+{
+    const std::filesystem::path source = sourceDir / fileName;
+    target = source;
+    if (inPlace)
+        return true;
+    const std::filesystem::path dir = chartDir / "noaarast";
+    target = dir / fileName;
+    std::error_code ec;
+    if (std::filesystem::equivalent(sourceDir, dir, ec))
+        return true;
+    if (!CreateDirectoryPath(dir)) {
+        FormattedMessageBox("Installation Unsuccessful", MB_OK,
+                            "Could not create the path: %s.\nChart %s was not installed.", dir.c_str(),
+                            fileName.c_str());
+        return false;
+    }
+    if (!CopyFileReplacing(source, target)) {
+        FormattedMessageBox("Installation Unsuccessful", MB_OK,
+                            "Error copying file: %s to %s\nChart %s was not installed.", source.c_str(),
+                            target.c_str(), fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record)
+{
+    for (;;) {
+        const bsb::BsbFile::Status s = file.Open(record.m_chartPath);
+        if (s == bsb::BsbFile::Status::Ok)
+            break;
+        if (s == bsb::BsbFile::Status::BadLayout) {
+            ShowChartDataError(record.m_number);
+            return false;
+        }
+        if (ReportError(SystemErrorCode(file.Errno()), ERROR_KIND_GENERAL, record.m_chartPath) != IDRETRY)
+            return false;
+    }
+    switch (file.ReadRowIndex(record.m_rasterHeight)) {
+    case bsb::BsbFile::Status::Ok:
+        break;
+    case bsb::BsbFile::Status::BadLayout:
+        ShowChartDataError(record.m_number);
+        return false;
+    default:
+        ReportError(SystemErrorCode(file.Errno()), ERROR_KIND_GENERAL, record.m_chartPath);
+        return false;
+    }
+    if (record.m_palette.IsEmpty() || record.m_ifm < 1 || record.m_ifm > 7 || record.m_scale == 0) {
+        ShowChartDataError(record.m_number);
+        return false;
+    }
+    return true;
+}
+
+void RemoveChartFile(bsb::BsbFile& file, const CInstalledChart* record, const std::string& chartPath,
+                     const std::string& number)
+{
+    const auto* rec = dynamic_cast<const CInstalledChartNOAARaster*>(record);
+    if (rec && rec->m_inPlace != 0)
+        return;
+    file.Close();
+    const std::string path = rec ? rec->m_chartPath : chartPath;
+    if (path.empty())
+        return;
+    if (!DeleteFileForced(path))
+        FormattedMessageBox("Finished Unistalling", MB_OK,
+                            "An error occured while removing the BSB Noaa raster chart %s.\nThe chart may need to be "
+                            "removed manually.",
+                            number.c_str());
+}
+
+bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                     std::int32_t r1, std::int32_t lastRow, std::int32_t rasterWidth, std::int32_t zoom,
+                     const pf::Rect& dest, CCorvexDoc* document, const std::string& chartPath)
+{
+    if (image.IsNull())
+        return true;
+    const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
+    const std::int32_t right = std::min(dest.right, image.Columns() - 1);
+    const std::int32_t bottom = std::min(dest.bottom, image.Rows() - 1);
+    x1 = std::min(x1, rasterWidth - 1);
+    r1 = std::min(r1, lastRow);
+    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
+        return true;
+    const bsb::DecodeTarget target{image.Row(top) + left, image.Stride(), right - left + 1, bottom - top + 1};
+    for (;;) {
+        const bsb::DecodeStatus s =
+            source.entries
+                ? DecodeRowsIndexed(source.file, source.coding, x0, r0, x1, r1, zoom, target, source.rowStart,
+                                    *source.entries)
+                : bsb::DecodeRows(source.file, source.coding, x0, r0, x1, r1, zoom, target, ChartReadBuffer,
+                                  source.rowStart);
+        if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
+            return true;
+        if (s == bsb::DecodeStatus::BadRequest)
+            return false;
+        if (ReportError(SystemErrorCode(source.file.Errno()), ERROR_KIND_CHART, document, chartPath) != IDRETRY)
+            return false;
+    }
+}
+
+void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originPixel, std::int32_t& zoom)
+{
+    ar.Transfer(origin.latitude);
+    ar.Transfer(origin.longitude);
+    ar.Transfer(originPixel.x);
+    ar.Transfer(originPixel.y);
+    ar.Transfer(zoom);
+    if (ar.IsLoading() && zoom < 1)
+        zoom = 1;
+}
+
+} // namespace noaa

@@ -1,0 +1,84 @@
+#pragma once
+// What every NOAA chart class (the Mercator charts and the polyconic chart) does with its
+// chart file in the same way: the steps of an install before the header is read (the
+// question before replacing a record of the same file name, the copy into the chart
+// directory), opening the file for a view from a record, decoding rows into the view
+// image with Retry, removing the file at uninstall, and the frame-mode view state.
+//
+// GUI thread only, like the chart operations that call them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "charts/BsbFile.h"
+#include "charts/BsbRowDecoder.h"
+#include "platform/core/Types.h"
+
+class CCorvexDoc;
+class CInstalledChart;
+class CInstalledChartNOAARaster;
+class ChartImage;
+class InstalledChartList;
+struct LatLon;
+
+namespace pf {
+class Archive;
+}
+
+namespace noaa {
+
+class RowEntries;
+
+// The chart number of a file name: the name without its last four characters.
+std::string ChartNumberOf(const std::string& fileName);
+
+// The "Error in Chart Data" box naming the chart number.
+void ShowChartDataError(const std::string& number);
+
+// Looks in `list` (may be null) for a NOAA record whose file has the name `fileName`
+// (the name itself, in any case: "X1234.KAP" is not "1234.KAP") and asks once whether to
+// reinstall it. False when the user keeps it; otherwise `replaced` is that record (null
+// when there is none), which the caller removes only once the new record has been read.
+bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstalledChartNOAARaster*& replaced);
+
+// Where an install reads the chart: in place, sourceDir/fileName; otherwise
+// chartDir/noaarast/fileName, created and copied there unless sourceDir is that directory.
+// False after the "Installation Unsuccessful" box.
+bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
+                    const std::string& fileName, bool inPlace, std::filesystem::path& target);
+
+// Opens the chart file of a record for a view (Retry through the error report), checks its
+// layout and its row index against the raster the record describes (the file may have
+// been replaced since it was installed), and that the record's palette and run coding can
+// be drawn. False after a report.
+bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record);
+
+// Deletes a record's chart file unless it is used in place (any non-zero value: the user's
+// own files are never deleted), closing `file` first; "Finished Unistalling" when it
+// cannot be deleted. `record` may be null: `chartPath` is then the file.
+void RemoveChartFile(bsb::BsbFile& file, const CInstalledChart* record, const std::string& chartPath,
+                     const std::string& number);
+
+// What a chart decodes rows with: its file, the run coding and its rows' entry index (null:
+// every row is decoded from its first column).
+struct RowSource {
+    bsb::BsbFile& file;
+    bsb::RowCoding coding;
+    RowEntries* entries = nullptr;
+    std::vector<std::uint32_t>& rowStart;  // scratch
+};
+
+// Decodes source rows r0, r0 + zoom, ... up to r1 (at most lastRow) between columns x0 and
+// x1 (at most rasterWidth - 1) into `image` from dest's top-left, dest clipped to the
+// image. A read failure is a chart error against `document` with Retry; false when not
+// retried or when the rows cannot be read at all.
+bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0, std::int32_t r0, std::int32_t x1,
+                     std::int32_t r1, std::int32_t lastRow, std::int32_t rasterWidth, std::int32_t zoom,
+                     const pf::Rect& dest, CCorvexDoc* document, const std::string& chartPath);
+
+// The frame-mode view state: the origin position (two doubles), the origin pixel and the
+// zoom (three int32), 28 bytes. A zoom below 1 read from a damaged state becomes 1.
+void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originPixel, std::int32_t& zoom);
+
+} // namespace noaa
