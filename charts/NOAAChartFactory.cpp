@@ -1,6 +1,8 @@
 #include "charts/NOAAChartFactory.h"
 
+#include "charts/InstalledChartList.h"
 #include "charts/InstalledChartNOAARaster.h"
+#include "charts/NOAAChartFile.h"
 #include "charts/NOAAMercatorRasterFrameChart.h"
 #include "charts/NOAAMercatorRasterGridChart.h"
 #include "charts/NOAAPolyconicRasterChart.h"
@@ -11,16 +13,26 @@ std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChartFile(const std::files
                                                                 const std::string& fileName, bool inPlace,
                                                                 InstalledChartList* list)
 {
+    if (CNOAAMercatorRasterChartBase::RefusedAsOpen(fileName))
+        return nullptr;
+    CInstalledChartNOAARaster* replaced = nullptr;
+    if (!noaa::AskToReplace(list, fileName, replaced))
+        return nullptr;
     std::unique_ptr<CInstalledChartNOAARaster> rec;
     {
         CNOAAMercatorRasterChartBase installer;
-        rec = installer.Install(sourceDir, chartDir, fileName, inPlace, list);
+        rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
     }
-    if (!rec || !pf::EqualsNoCase(rec->m_projection, "POLYCONIC"))
-        return rec;
-    rec.reset();
-    CNOAAPolyconicRasterChart installer;
-    return installer.Install(sourceDir, chartDir, fileName, inPlace, list);
+    if (rec && pf::EqualsNoCase(rec->m_projection, "POLYCONIC")) {
+        rec.reset();
+        CNOAAPolyconicRasterChart installer;
+        rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
+    }
+    // The record replaced goes only once the new one is complete, polyconic calibration
+    // included: a file that cannot be installed never costs the chart installed before.
+    if (rec && replaced && list)
+        list->Remove(replaced);
+    return rec;
 }
 
 std::unique_ptr<CChartBase> NewNOAAChart(ChartClass cls)

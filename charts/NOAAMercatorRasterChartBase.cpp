@@ -263,27 +263,41 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::Install
                                                                                const std::string& fileName,
                                                                                bool inPlace, InstalledChartList* list)
 {
-    if (OpenQuery() && OpenQuery()(fileName)) {
-        FormattedMessageBox("Already Open", MB_ICONWARNING,
-                            "%s is already open for viewing. A new version cannot be installed until the current "
-                            "version is closed.",
-                            fileName.c_str());
+    if (RefusedAsOpen(fileName))
         return nullptr;
-    }
     // A record of the same file name is replaced only once the new one has been read.
     CInstalledChartNOAARaster* replaced = nullptr;
     if (!noaa::AskToReplace(list, fileName, replaced))
         return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallFile(sourceDir, chartDir, fileName, inPlace);
+    if (rec && replaced && list)
+        list->Remove(replaced);  // deleted here; its files stay
+    return rec;
+}
+
+bool CNOAAMercatorRasterChartBase::RefusedAsOpen(const std::string& fileName)
+{
+    if (!OpenQuery() || !OpenQuery()(fileName))
+        return false;
+    FormattedMessageBox("Already Open", MB_ICONWARNING,
+                        "%s is already open for viewing. A new version cannot be installed until the current "
+                        "version is closed.",
+                        fileName.c_str());
+    return true;
+}
+
+std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::InstallFile(const std::filesystem::path& sourceDir,
+                                                                                   const std::filesystem::path& chartDir,
+                                                                                   const std::string& fileName,
+                                                                                   bool inPlace)
+{
     std::filesystem::path target;
     if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
         return nullptr;
     m_number = noaa::ChartNumberOf(fileName);
     if (!ReadHeader(target))
         return nullptr;
-    std::unique_ptr<CInstalledChartNOAARaster> rec = MakeRecord(target, inPlace);
-    if (replaced && list)
-        list->Remove(replaced);  // deleted here; its files stay
-    return rec;
+    return MakeRecord(target, inPlace);
 }
 
 void CNOAAMercatorRasterChartBase::RemoveChartFiles() { noaa::RemoveChartFile(m_file, m_record, m_chartPath, m_number); }

@@ -67,6 +67,13 @@ public:
                                                                const std::filesystem::path& chartDir,
                                                                const std::string& fileName, bool inPlace,
                                                                InstalledChartList* list);
+    // The steps of Install after its questions: the copy, the header, the new record. The
+    // list is not touched. Null after every failure, each reported.
+    std::unique_ptr<CInstalledChartNOAARaster> InstallFile(const std::filesystem::path& sourceDir,
+                                                           const std::filesystem::path& chartDir,
+                                                           const std::string& fileName, bool inPlace);
+    // Whether a window shows the chart `fileName`, after the "Already Open" box.
+    static bool RefusedAsOpen(const std::string& fileName);
 
     // Reads and checks the header of the file (every message shown here) into the
     // chart's fields and calibrates a Mercator chart. False after a message.

@@ -297,6 +297,17 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(co
     CInstalledChartNOAARaster* replaced = nullptr;
     if (!noaa::AskToReplace(list, fileName, replaced))
         return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallFile(sourceDir, chartDir, fileName, inPlace);
+    if (rec && replaced && list)
+        list->Remove(replaced);  // deleted here; its files stay
+    return rec;
+}
+
+std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::InstallFile(const std::filesystem::path& sourceDir,
+                                                                                const std::filesystem::path& chartDir,
+                                                                                const std::string& fileName,
+                                                                                bool inPlace)
+{
     std::filesystem::path target;
     if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
         return nullptr;
@@ -318,7 +329,5 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(co
     rec->m_cornerNE = m_corners[CORNER_NE].position;
     rec->m_cornerSE = m_corners[CORNER_SE].position;
     rec->m_cornerSW = m_corners[CORNER_SW].position;
-    if (replaced && list)
-        list->Remove(replaced);  // deleted here; its files stay
     return rec;
 }

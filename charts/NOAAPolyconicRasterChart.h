@@ -90,6 +90,11 @@ public:
                                                                const std::filesystem::path& chartDir,
                                                                const std::string& fileName, bool inPlace,
                                                                InstalledChartList* list);
+    // The steps of Install after its question: the copy, the header, the calibration, the
+    // new record. The list is not touched. Null after every failure, each reported.
+    std::unique_ptr<CInstalledChartNOAARaster> InstallFile(const std::filesystem::path& sourceDir,
+                                                           const std::filesystem::path& chartDir,
+                                                           const std::string& fileName, bool inPlace);
     // The image pixel of a position, rounded half away from zero.
     virtual pf::Point LatLonToChartPixel(const LatLon& position) const;
 

@@ -77,6 +77,32 @@ TEST(NOAAPolyconicChart, AShownChartIsRefusedByTheMercatorStepNotByThePolyconicI
     EXPECT_DOUBLE_EQ(again->m_calibration[3], 6.37e8 / 60000) << "the polyconic record";
 }
 
+TEST(NOAAPolyconicChart, AReinstallThatCannotBeCalibratedKeepsTheOldRecord)
+{
+    ScriptedMessageBoxes boxes;
+    const fs::path dir = TestDir() / "cd";
+    InstalledChartList list;
+    CInstalledChart* old = list.Append(InstallSpec(dir, "P.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6))));
+    ASSERT_TRUE(old);
+
+    // The new file's header reads, but its REF points all lie in one raster column, so the
+    // polyconic calibration (which the Mercator reading of the header does not try) fails.
+    KapSpec bad = PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6));
+    for (KapRef& r : bad.refs)
+        r.x = 2;
+    bad.headerText = KapHeader(bad);
+    bad.headerText.replace(bad.headerText.find("PP=30.000"), 9, "PP=-87.532");
+    WriteKap(dir / "P.KAP", bad);
+
+    boxes.Script({IDYES});
+    EXPECT_FALSE(InstallNOAAChartFile(dir, dir, "P.KAP", true, &list));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Already Installed");
+    EXPECT_EQ(boxes.Boxes()[1].caption, "Error in Chart Data");
+    ASSERT_EQ(list.Count(), 1u) << "the installed chart is not lost to a file that cannot be installed";
+    EXPECT_EQ(*list.begin(), old);
+}
+
 TEST(NOAAPolyconicChart, TheCentralMeridianAndTheEquatorAgainstProj)
 {
     ScriptedMessageBoxes boxes;
