@@ -3,8 +3,11 @@
 #include "platform/core/Text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include <QFile>
 #include <QtGlobal>
@@ -302,6 +305,14 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
         {"listbox", DialogControl::Kind::ListBox}, {"combobox", DialogControl::Kind::ComboBox},
         {"progress", DialogControl::Kind::Progress}, {"icon", DialogControl::Kind::Icon},
     };
+    // The flags a control line may end with.
+    static constexpr std::pair<std::string_view, bool DialogControl::*> kOptions[] = {
+        {"default", &DialogControl::defaultButton},   {"readonly", &DialogControl::readOnly},
+        {"sorted", &DialogControl::sorted},           {"multiselect", &DialogControl::multipleSelection},
+        {"hidden", &DialogControl::hidden},           {"multiline", &DialogControl::multiline},
+        {"vscroll", &DialogControl::vscroll},         {"groupstart", &DialogControl::groupStart},
+        {"right", &DialogControl::alignRight},        {"center", &DialogControl::alignCenter},
+    };
     Reader reader(text, fileName, out.errors);
     while (!reader.AtEnd()) {
         const Line& head = reader.Next();
@@ -353,28 +364,12 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
             control.cy = int(*h);
             for (std::size_t i = 7; i < line.tokens.size(); ++i) {
                 const std::string& o = line.tokens[i].text;
-                if (o == "default")
-                    control.defaultButton = true;
-                else if (o == "readonly")
-                    control.readOnly = true;
-                else if (o == "sorted")
-                    control.sorted = true;
-                else if (o == "multiselect")
-                    control.multipleSelection = true;
-                else if (o == "hidden")
-                    control.hidden = true;
-                else if (o == "multiline")
-                    control.multiline = true;
-                else if (o == "vscroll")
-                    control.vscroll = true;
-                else if (o == "groupstart")
-                    control.groupStart = true;
-                else if (o == "right")
-                    control.alignRight = true;
-                else if (o == "center")
-                    control.alignCenter = true;
-                else
+                const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                                 [&](const auto& entry) { return entry.first == o; });
+                if (option == std::end(kOptions))
                     reader.Error(line, "unknown control option " + o);
+                else
+                    control.*(option->second) = true;
             }
             table.controls.push_back(std::move(control));
         }

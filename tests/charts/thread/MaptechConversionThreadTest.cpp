@@ -5,12 +5,9 @@
 #include "charts/MaptechPolyconicChart.h"
 
 #include "tests/charts/support/MaptechWriter.h"
+#include "tests/charts/thread/ConversionStress.h"
 #include "tests/support/TestEnv.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,45 +36,10 @@ MaptechHeaderSpec Spec(bool polyconic)
 
 void Exercise(CChartBase& chart)
 {
-    std::mutex modelLock;
-    std::atomic<bool> stop{false};
-    std::atomic<long> conversions{0};
-    std::vector<std::jthread> workers;
-    for (int w = 0; w < 2; ++w) {
-        workers.emplace_back([&, w] {
-            const LatLon mark{47.995 + 0.001 * w, 122.59};
-            while (!stop.load()) {
-                std::scoped_lock lock(modelLock);
-                (void)chart.LatLonToViewPixel(mark);
-                (void)chart.LatLonToViewPixel({90.0, 0.0});
-                (void)chart.LatLonToViewPixel({LATLON_UNDEFINED, LATLON_UNDEFINED});
-                ++conversions;
-            }
-        });
-    }
-    const pf::Rect view{0, 0, 39, 29};
-    {
-        std::scoped_lock lock(modelLock);
-        ASSERT_TRUE(chart.CreateImage(view));
-    }
-    for (int i = 0; i < 300 || conversions.load() < 100; ++i) {
-        std::scoped_lock lock(modelLock);
-        std::int32_t n = 1 + i % 5;
-        switch (i % 6) {
-        case 0: chart.ScrollNorth(view, n); break;
-        case 1: chart.ScrollEast(view, n); break;
-        case 2: chart.ScrollSouth(view, n); break;
-        case 3: chart.ScrollWest(view, n); break;
-        case 4: chart.CenterOn({47.995, 122.59}, view); break;
-        default:
-            chart.SetScaleZoom(0, 1 + i % 3);
-            chart.RebuildImage(view);
-            break;
-        }
-    }
-    stop = true;
-    workers.clear();
-    EXPECT_GE(conversions.load(), 100);
+    ExerciseConversionsWhileScrolling(
+        chart, {.mark = {47.995, 122.59}, .markStepLat = 0.001, .view = {0, 0, 39, 29}, .maxScroll = 5,
+                .centre = {47.995, 122.59},
+                .zoomTo = [](CChartBase& c, std::int32_t zoom) { c.SetScaleZoom(0, zoom); }});
 }
 
 } // namespace

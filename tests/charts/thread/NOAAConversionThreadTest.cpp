@@ -6,13 +6,10 @@
 #include "charts/NOAAChartFactory.h"
 
 #include "tests/charts/support/KapWriter.h"
+#include "tests/charts/thread/ConversionStress.h"
 #include "tests/support/TestEnv.h"
 
-#include <atomic>
-#include <mutex>
 #include <sstream>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,45 +20,11 @@ namespace {
 
 void Exercise(CChartBase& chart)
 {
-    std::mutex modelLock;
-    std::atomic<bool> stop{false};
-    std::atomic<long> conversions{0};
-    std::vector<std::jthread> workers;
-    for (int w = 0; w < 2; ++w) {
-        workers.emplace_back([&, w] {
-            const LatLon mark{29.49 - 0.001 * w, 89.24};
-            while (!stop.load()) {
-                std::scoped_lock lock(modelLock);
-                (void)chart.LatLonToViewPixel(mark);
-                (void)chart.LatLonToViewPixel({90.0, 0.0});
-                (void)chart.LatLonToViewPixel({LATLON_UNDEFINED, LATLON_UNDEFINED});
-                ++conversions;
-            }
-        });
-    }
-    const pf::Rect view{0, 0, 79, 59};
-    {
-        std::scoped_lock lock(modelLock);
-        ASSERT_TRUE(chart.CreateImage(view));
-    }
-    for (int i = 0; i < 300 || conversions.load() < 100; ++i) {
-        std::scoped_lock lock(modelLock);
-        std::int32_t n = 1 + i % 7;
-        switch (i % 6) {
-        case 0: chart.ScrollNorth(view, n); break;
-        case 1: chart.ScrollEast(view, n); break;
-        case 2: chart.ScrollSouth(view, n); break;
-        case 3: chart.ScrollWest(view, n); break;
-        case 4: chart.CenterOn({29.49, 89.24}, view); break;
-        default:
-            chart.SetScaleZoom(chart.Scale() * std::uint32_t(1 + i % 3), 1 + i % 3);
-            chart.RebuildImage(view);
-            break;
-        }
-    }
-    stop = true;
-    workers.clear();
-    EXPECT_GE(conversions.load(), 100);
+    ExerciseConversionsWhileScrolling(
+        chart, {.mark = {29.49, 89.24}, .markStepLat = -0.001, .view = {0, 0, 79, 59}, .maxScroll = 7,
+                .centre = {29.49, 89.24}, .zoomTo = [](CChartBase& c, std::int32_t zoom) {
+                    c.SetScaleZoom(c.Scale() * std::uint32_t(zoom), zoom);
+                }});
 }
 
 } // namespace
