@@ -17,21 +17,31 @@ bool StartsContinuation(std::string_view rec, std::size_t pos)
     return rec.substr(pos, kContinuation.size()) == kContinuation;
 }
 
-// The offset of "KEY=" at the start of a field of the record, or npos.
+// The offset of "KEY=" at the start of a field of the record, or npos. One pass: where the
+// current line starts and whether it holds only blanks so far are carried along, so that
+// a long line of blanks costs no more than its length.
 std::size_t FindKey(std::string_view rec, std::string_view key)
 {
     const std::size_t tagLength = 4;
-    for (std::size_t i = tagLength; i + key.size() < rec.size(); ++i) {
-        char before = rec[i - 1];
-        bool fieldStart = i == tagLength || before == ',';
-        if (!fieldStart && before == ' ') {
-            // After the blanks that open a continuation line.
-            std::size_t lineStart = rec.rfind('\n', i - 1);
-            lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-            if (lineStart > 0 && i - lineStart >= kContinuation.size()
-                && rec.substr(lineStart, i - lineStart).find_first_not_of(' ') == std::string_view::npos)
-                fieldStart = true;
+    std::size_t lineStart = 0;
+    bool blanksOnly = false;  // rec[lineStart, i) holds only blanks
+    auto take = [&](std::size_t j) {
+        if (rec[j] == '\n') {
+            lineStart = j + 1;
+            blanksOnly = true;
+        } else if (rec[j] != ' ') {
+            blanksOnly = false;
         }
+    };
+    for (std::size_t j = 0; j + 1 < tagLength && j < rec.size(); ++j)
+        take(j);
+    for (std::size_t i = tagLength; i + key.size() < rec.size(); ++i) {
+        take(i - 1);
+        const char before = rec[i - 1];
+        bool fieldStart = i == tagLength || before == ',';
+        // After the blanks that open a continuation line.
+        if (!fieldStart && before == ' ' && lineStart > 0 && blanksOnly && i - lineStart >= kContinuation.size())
+            fieldStart = true;
         if (fieldStart && rec.substr(i, key.size()) == key && rec[i + key.size()] == '=')
             return i;
     }

@@ -2,6 +2,8 @@
 #include "charts/BsbHeader.h"
 #include "charts/BsbText.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 using namespace bsb;
@@ -74,6 +76,28 @@ TEST(BsbText, FieldsFollowTheContinuationRules)
         EXPECT_EQ(c.value, c.expected);
     }
     EXPECT_EQ(HeaderField("BSB/NA=LONG\n    TITLE,NU=1\n", "BSB/", "NA"), "LONGTITLE");
+}
+
+TEST(BsbText, LongLinesOfBlanksAreReadInOnePass)
+{
+    // A damaged header whose record holds a long stretch of "a a a ..." or of blanks: each
+    // blank there may open a continuation line's key, which must not cost a look back over
+    // the whole line (that took minutes for a few hundred kilobytes).
+    std::string words;
+    while (words.size() < 400000)
+        words += "a ";
+    const std::string blanks(400000, ' ');
+    const std::string text = "BSB/NA=X," + words + "ZZ=1,RA=7,5\n" + blanks + "NU=12\n    DU=254\nKNP/" + blanks
+        + "SC=40000\n" + blanks + "PR=MERCATOR\n";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HeaderFieldN(text, "BSB/", "RA", 2), "5NU=12DU=254");
+    EXPECT_EQ(HeaderField(text, "BSB/", "ZZ"), "") << "a blank on the tag's own line opens no key";
+    EXPECT_EQ(HeaderField(text, "BSB/", "NU"), "12");
+    EXPECT_EQ(HeaderField(text, "BSB/", "DU"), "254");
+    EXPECT_EQ(HeaderField(text, "KNP/", "PR"), "MERCATOR");
+    EXPECT_EQ(HeaderField(text, "BSB/", "XX"), "");
+    EXPECT_EQ(HeaderField(text, "KNP/", "SC"), "") << "the key follows the tag's line, not a field start";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(BsbText, NumberedRecordsMatchWholeNumbersAtLineStarts)
