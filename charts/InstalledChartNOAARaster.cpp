@@ -76,6 +76,10 @@ void CInstalledChartNOAARaster::Serialize(pf::Archive& ar)
             Corrupt(ar, "colour count outside 1 to 256");
         if (m_ifm < 1 || m_ifm > 7)
             Corrupt(ar, "IFM outside 1 to 7");
+        // The charts take their raster's size from the record: the limits of every image
+        // and scroll are computed from it.
+        if (m_rasterWidth < 0 || m_rasterHeight < 0)
+            Corrupt(ar, "negative raster width or height");
         // What the counts promise must still be in the file before anything is allocated:
         // the fixed fields, the palette block, the pixels and positions, two strings.
         const std::uint64_t promised = 1 + 4 + 4 + 1 + 5 * 8 + (4 + 4 * std::uint64_t(colorCount)) + 1 +

@@ -207,6 +207,8 @@ namespace {
 struct NoaaOffsets {
     static constexpr std::size_t kFields = 2 + 6 + 25;
     static constexpr std::size_t kRefCount = kFields + 64 + 2 + 64 + 1 + 4 + 9 + 24 + 8 + 32;
+    static constexpr std::size_t kRasterHeight = kRefCount - 40;
+    static constexpr std::size_t kRasterWidth = kRefCount - 36;
     static constexpr std::size_t kPlyCount = kRefCount + 4;
     static constexpr std::size_t kColorCount = kRefCount + 8;
     static constexpr std::size_t kIfm = kRefCount + 16;
@@ -281,6 +283,8 @@ TEST(InstalledChartLoading, EveryCountAndLengthIsCheckedAgainstTheFile)
         {"shift disagrees with IFM", NoaaOffsets::kColorShift, 2, false, C::Generic},
         {"run mask disagrees with IFM", NoaaOffsets::kRunMask, 0xFF, true, C::Generic},
         {"palette block count differs", NoaaOffsets::kPaletteCount, 5, true, C::Generic},
+        {"negative raster height", NoaaOffsets::kRasterHeight, -1, false, C::Generic},
+        {"raster width of the most negative int", NoaaOffsets::kRasterWidth, INT32_MIN, false, C::Generic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
