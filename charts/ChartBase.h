@@ -39,6 +39,11 @@ class Dc;
 inline constexpr std::int32_t CHART_MODE_GRID = 0;  // a Mercator raster may be scrolled off its image
 inline constexpr std::int32_t CHART_MODE_FRAME = 1; // the origin stays inside the chart image
 
+// The largest zoom (image pixels a view pixel) a chart is shown at: the largest QuickView
+// reduction, and the plotting grid's. A view state read with a zoom outside 1 to this
+// takes the nearest of the two.
+inline constexpr std::int32_t kLargestChartZoom = 32768;
+
 // Whether the program shows its night colours: set by the main frame when the user
 // switches, read by charts when they open (GUI thread). 1 night, 0 day.
 extern int g_bNightColors;

@@ -1,5 +1,6 @@
 #include "charts/MaptechMercatorRasterChartBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -224,8 +225,10 @@ void CMaptechMercatorRasterChartBase::SerializeViewState(pf::Archive& ar, bool w
         ar.Transfer(m_viewEasting);
         ar.Transfer(m_viewNorthing);
     }
-    if (ar.IsLoading() && m_zoom < 1)
-        m_zoom = 1;
+    // A zoom below 1 from a damaged file would divide by zero; a huge one would draw the
+    // whole globe's grid lines at every scroll.
+    if (ar.IsLoading())
+        m_zoom = std::clamp(m_zoom, 1, kLargestChartZoom);
 }
 
 void CMaptechMercatorRasterChartBase::CopyViewStateTo(CMaptechMercatorRasterChartBase& other,

@@ -27,9 +27,10 @@ void CMaptechPolyconicChart::Serialize(pf::Archive& ar)
     ar.Transfer(m_originPixel.x);
     ar.Transfer(m_originPixel.y);
     ar.Transfer(m_zoom);
-    // A zoom below 1 from a damaged file would divide by zero.
-    if (ar.IsLoading() && m_zoom < 1)
-        m_zoom = 1;
+    // A zoom below 1 from a damaged file would divide by zero; a huge one would draw the
+    // whole globe's grid lines at every scroll.
+    if (ar.IsLoading())
+        m_zoom = std::clamp(m_zoom, 1, kLargestChartZoom);
 }
 
 bool CMaptechPolyconicChart::ReadHeader(const std::filesystem::path& path)

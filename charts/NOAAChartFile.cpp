@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "charts/BsbHeader.h"
+#include "charts/ChartBase.h"
 #include "charts/ChartFiles.h"
 #include "charts/ChartImage.h"
 #include "charts/InstalledChartList.h"
@@ -169,8 +170,10 @@ void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originP
     ar.Transfer(originPixel.x);
     ar.Transfer(originPixel.y);
     ar.Transfer(zoom);
-    if (ar.IsLoading() && zoom < 1)
-        zoom = 1;
+    // A zoom below 1 from a damaged file would divide by zero; a huge one would draw the
+    // whole globe's grid lines at every scroll.
+    if (ar.IsLoading())
+        zoom = std::clamp(zoom, 1, kLargestChartZoom);
 }
 
 } // namespace noaa

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
 #include "platform/core/Text.h"
 
 PF_IMPLEMENT_SERIAL(CNOAAMercatorRasterGridChart, CNOAAMercatorRasterViewChart, 2)
@@ -27,8 +28,19 @@ CNOAAMercatorRasterGridChart::~CNOAAMercatorRasterGridChart() = default;
 void CNOAAMercatorRasterGridChart::Serialize(pf::Archive& ar)
 {
     CNOAAMercatorRasterViewChart::Serialize(ar);
-    ar.Transfer(m_viewEasting);
-    ar.Transfer(m_viewNorthing);
+    if (ar.IsStoring()) {
+        ar.WriteDouble(m_viewEasting);
+        ar.WriteDouble(m_viewNorthing);
+        return;
+    }
+    const std::uint64_t at = ar.Offset();
+    const double easting = ar.ReadDouble();
+    const double northing = ar.ReadDouble();
+    // The view's pixels are computed from these: a damaged state file must not reach them.
+    if (!std::isfinite(easting) || !std::isfinite(northing))
+        throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, at, "grid chart view projection not finite");
+    m_viewEasting = easting;
+    m_viewNorthing = northing;
 }
 
 bool CNOAAMercatorRasterGridChart::Open(CInstalledChart* record)

@@ -568,6 +568,12 @@ TEST(MaptechMercatorChart, ViewStateBytes)
         pf::Archive damaged{std::span<const std::uint8_t>(bytes)};
         loaded->Serialize(damaged);
         EXPECT_EQ(loaded->Zoom(), 1);
+        // One far past the largest is held at the largest.
+        const std::int32_t huge = 0x7FFFFFFF;
+        std::memcpy(bytes.data() + 24, &huge, 4);
+        pf::Archive far{std::span<const std::uint8_t>(bytes)};
+        loaded->Serialize(far);
+        EXPECT_EQ(loaded->Zoom(), kLargestChartZoom);
     }
 }
 

@@ -9,10 +9,12 @@
 #include "charts/NOAAChartFactory.h"
 #include "charts/NOAAFrameView.h"
 #include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
 #include "tests/charts/NOAAChartFixtures.h"
 #include "tests/charts/support/ScrollHarness.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -381,6 +383,65 @@ TEST(NOAAMercatorCharts, ViewStatesAre28And44BytesInTheirOrder)
         EXPECT_EQ(again->OriginPixel(), c.chart->OriginPixel());
         EXPECT_EQ(again->Zoom(), 4);
         EXPECT_EQ(ViewState(*again), state);
+    }
+}
+
+// A damaged state file: a zoom far past the largest is held at it (a grid chart would
+// otherwise draw the plotting grid of the whole globe at every scroll, for seconds), and a
+// grid chart's view projection that is no number is refused before it reaches a pixel.
+TEST(NOAAMercatorCharts, ADamagedViewStateIsHeldInRangeOrRefused)
+{
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallSpec(TestDir() / "cd", "D.KAP", PlaneSpec(PlaneChart{}));
+    std::unique_ptr<CInstalledChartNOAARaster> poly =
+        InstallSpec(TestDir() / "cd", "P.KAP", PlaneSpec(PolyconicPlane(-87.532, 42.12, -87.6)));
+    ASSERT_TRUE(rec && poly);
+    struct Case {
+        const char* name;
+        CInstalledChartNOAARaster* record;
+        std::int32_t mode;
+        std::int32_t zoom;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"frame, largest int", rec.get(), CHART_MODE_FRAME, 0x7FFFFFFF, kLargestChartZoom},
+        {"grid, largest int", rec.get(), CHART_MODE_GRID, 0x7FFFFFFF, kLargestChartZoom},
+        {"grid, just past the largest", rec.get(), CHART_MODE_GRID, kLargestChartZoom + 1, kLargestChartZoom},
+        {"grid, the largest", rec.get(), CHART_MODE_GRID, kLargestChartZoom, kLargestChartZoom},
+        {"grid, negative", rec.get(), CHART_MODE_GRID, -7, 1},
+        {"polyconic, largest int", poly.get(), CHART_MODE_FRAME, 0x7FFFFFFF, kLargestChartZoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(c.record, c.mode);
+        ASSERT_TRUE(chart);
+        std::vector<std::uint8_t> state = ViewState(*chart);
+        std::memcpy(state.data() + 24, &c.zoom, 4);
+        LoadViewState(*chart, state);
+        EXPECT_EQ(chart->Zoom(), c.expected);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(chart->CreateImage(kView));
+        for (std::int32_t n : {37, 23}) {
+            chart->ScrollEast(kView, n);
+            chart->ScrollSouth(kView, n);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+
+    std::unique_ptr<CChartBase> grid = CreateNOAAChartObject(rec.get(), CHART_MODE_GRID);
+    ASSERT_TRUE(grid);
+    const std::vector<std::uint8_t> good = ViewState(*grid);
+    ASSERT_EQ(good.size(), 44u);
+    for (std::size_t at : {std::size_t(28), std::size_t(36)}) {
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(pf::Format("view projection value at %zu: %g", at, bad));
+            std::vector<std::uint8_t> state = good;
+            std::memcpy(state.data() + at, &bad, 8);
+            std::unique_ptr<CChartBase> loaded = CreateNOAAChartObject(rec.get(), CHART_MODE_GRID);
+            ASSERT_TRUE(loaded);
+            pf::Archive in{std::span<const std::uint8_t>(state)};
+            EXPECT_THROW(loaded->Serialize(in), pf::ArchiveError);
+        }
     }
 }
 
