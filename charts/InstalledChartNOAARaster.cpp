@@ -1,6 +1,7 @@
 #include "charts/InstalledChartNOAARaster.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "charts/InstalledChartList.h"
 #include "platform/core/Archive.h"
@@ -140,6 +141,17 @@ void CInstalledChartNOAARaster::Serialize(pf::Archive& ar)
         p.Serialize(ar);
     for (LatLon& p : m_refPositions)
         p.Serialize(ar);
+    if (ar.IsLoading()) {
+        // Installing clamps and wraps every one onto the globe. The charts fit their
+        // calibration to the REF points and frame the raster by the PLY points: one far off
+        // the globe made a chart that took tens of seconds to draw.
+        const auto onGlobe = [](const LatLon& p) {
+            return std::fabs(p.latitude) <= 90.0 && std::fabs(p.longitude) <= 180.0;
+        };
+        if (!std::all_of(m_plyPositions.begin(), m_plyPositions.end(), onGlobe) ||
+            !std::all_of(m_refPositions.begin(), m_refPositions.end(), onGlobe))
+            Corrupt(ar, "a REF or PLY position off the globe");
+    }
 }
 
 bool CInstalledChartNOAARaster::ContainsPosition(const LatLon& position) const

@@ -5,6 +5,8 @@
 #include "charts/InstalledChartMaptech.h"
 #include "charts/InstalledChartNOAARaster.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -309,6 +311,48 @@ TEST(InstalledChartLoading, EveryCountAndLengthIsCheckedAgainstTheFile)
         SCOPED_TRACE(n);
         InstalledChartList list;
         EXPECT_THROW(Load(list, Bytes(good.begin(), good.begin() + std::ptrdiff_t(n))), pf::ArchiveError);
+        EXPECT_TRUE(list.IsEmpty());
+    }
+}
+
+// The charts fit their calibration to the REF points and frame the raster by the PLY
+// points; installing puts every one on the globe, and a damaged one far off it (a flipped
+// exponent bit) made a chart that took tens of seconds to draw.
+TEST(InstalledChartLoading, ReferenceAndBorderPositionsOffTheGlobeAreRefused)
+{
+    const Bytes good = PlainNoaaDatabase();
+    // The REF position is the record's last 16 bytes, the three PLY positions the 48 before.
+    struct Case {
+        const char* name;
+        std::size_t fromEnd;
+        double value;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"REF longitude of a flipped exponent", 8, 1.6e21, false},
+        {"REF longitude just past 180", 8, -180.000001, false},
+        {"REF latitude not a number", 16, std::nan(""), false},
+        {"PLY latitude 91", 64, 91.0, false},
+        {"last PLY longitude infinite", 24, -HUGE_VAL, false},
+        {"REF on the date line", 8, -180.0, true},
+        {"PLY at the pole", 64, 90.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        std::memcpy(bad.data() + bad.size() - c.fromEnd, &c.value, 8);
+        InstalledChartList list;
+        if (c.loads) {
+            EXPECT_NO_THROW(Load(list, bad));
+            EXPECT_EQ(list.Count(), 1u);
+            continue;
+        }
+        try {
+            Load(list, bad);
+            ADD_FAILURE() << "loaded";
+        } catch (const pf::ArchiveError& e) {
+            EXPECT_EQ(e.cause(), pf::ArchiveError::Cause::Generic) << e.what();
+        }
         EXPECT_TRUE(list.IsEmpty());
     }
 }
