@@ -99,7 +99,9 @@ void DecodeGga(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings& out)
 {
     std::optional<LatLon> fix = Position(r, s, 2);
     std::optional<double> quality = r.NonNegative(6);
-    if (quality && (*quality != double(int(*quality)) || *quality > 8))
+    // The range first: converting a number past int's range (a noisy field of twenty
+    // digits) to int is undefined.
+    if (quality && (*quality > 8 || *quality != std::floor(*quality)))
         r.MarkMalformed();
     if (!quality || *quality == 0) {
         out.voidFix = true;
