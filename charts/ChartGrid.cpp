@@ -55,6 +55,15 @@ pf::Size g_frameSize{1024, 768};
 // lines more for the ends).
 int LoopBound(double stepDeg, double worldDeg) { return int(std::ceil(worldDeg / stepDeg)) + 2; }
 
+// Nor can a view hold more lines than it has pixels across them: where lines fall closer
+// than a pixel (a scale far from the grid's spacing, a damaged view state) the rest would
+// only be drawn over the same pixels again, and labelled there.
+int LoopBound(double stepDeg, double worldDeg, std::int32_t first, std::int32_t last)
+{
+    const std::int64_t pixels = std::max<std::int64_t>(0, std::int64_t(last) - first + 1);
+    return int(std::min<std::int64_t>(LoopBound(stepDeg, worldDeg), pixels + 2));
+}
+
 } // namespace
 
 double GridStepForSpan(double spanDeg)
@@ -197,7 +206,7 @@ void ChartGrid::DrawGrid(const CChartBase& chart, ChartImage& image, std::int32_
     // Longitude lines, from the one at (or just east of) the left edge eastwards, until a
     // line falls right of the view or more than half the world away (a negative column).
     double lon = projection::WrapLongitude(std::floor(topLeft.longitude / m_lonStep) * m_lonStep);
-    for (int i = 0, n = LoopBound(m_lonStep, 360.0); i < n && std::isfinite(lon); ++i) {
+    for (int i = 0, n = LoopBound(m_lonStep, 360.0, left, right); i < n && std::isfinite(lon); ++i) {
         const std::int32_t x = chart.LatLonToViewPixel({topLeft.latitude, lon}).x;
         // The line at the left edge itself may round to the column before it.
         if (x > right || (x < 0 && i > 0))
@@ -214,7 +223,7 @@ void ChartGrid::DrawGrid(const CChartBase& chart, ChartImage& image, std::int32_
     if (topLeft.latitude == -90.0)
         return;
     double lat = projection::ClampLatitude(std::floor(topLeft.latitude / m_latStep) * m_latStep);
-    for (int i = 0, n = LoopBound(m_latStep, 180.0); i < n && std::isfinite(lat); ++i) {
+    for (int i = 0, n = LoopBound(m_latStep, 180.0, top, lowest); i < n && std::isfinite(lat); ++i) {
         const std::int32_t y = chart.LatLonToViewPixel({lat, topLeft.longitude}).y;
         if (y > lowest || (y < 0 && i > 0))
             break;
@@ -271,7 +280,7 @@ void ChartGrid::DrawGridLabels(const CChartBase& chart, ChartImage& image, std::
 
     if (labelTop || labelBottom) {
         double lon = projection::WrapLongitude(std::floor(topLeft.longitude / m_lonStep) * m_lonStep);
-        for (int i = 0, n = LoopBound(m_lonStep, 360.0); i < n && std::isfinite(lon); ++i) {
+        for (int i = 0, n = LoopBound(m_lonStep, 360.0, left, right); i < n && std::isfinite(lon); ++i) {
             const std::int32_t x = chart.LatLonToViewPixel({topLeft.latitude, lon}).x;
             if (x > right || (x < 0 && i > 0))
                 break;
@@ -295,7 +304,7 @@ void ChartGrid::DrawGridLabels(const CChartBase& chart, ChartImage& image, std::
 
     if ((labelLeft || labelRight) && topLeft.latitude != -90.0) {
         double lat = projection::ClampLatitude(std::floor(topLeft.latitude / m_latStep) * m_latStep);
-        for (int i = 0, n = LoopBound(m_latStep, 180.0); i < n && std::isfinite(lat); ++i) {
+        for (int i = 0, n = LoopBound(m_latStep, 180.0, top, bottom); i < n && std::isfinite(lat); ++i) {
             const std::int32_t y = chart.LatLonToViewPixel({lat, topLeft.longitude}).y;
             if (y > bottom || (y < 0 && i > 0))
                 break;

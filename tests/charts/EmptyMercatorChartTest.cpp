@@ -553,6 +553,34 @@ TEST(EmptyMercatorChart, ViewStateOutsideAnyGridIsRefusedAndChangesNothing)
     EXPECT_EQ(other.chart.Zoom(), 8);
 }
 
+TEST(EmptyMercatorChart, AViewStateWhoseScalesDisagreeDrawsNoMoreLinesThanTheViewHasPixels)
+{
+    // Pixels per u a millionth of what the radius gives: thousands of latitude lines fall
+    // on the same few rows, and each drawn (and labelled) again made every update take
+    // seconds.
+    Grid g(8);
+    g.Center(10.0, 20.0);
+    std::vector<std::uint8_t> state;
+    {
+        pf::Archive out(&state);
+        g.chart.Serialize(out);
+        out.Close();
+    }
+    double pixelsPerU = 0.0;
+    std::memcpy(&pixelsPerU, state.data() + 56, 8);
+    pixelsPerU *= 1e-6;
+    std::memcpy(state.data() + 56, &pixelsPerU, 8);
+    Grid damaged(1);
+    pf::Archive in(state);
+    damaged.chart.Serialize(in);
+    ASSERT_TRUE(damaged.chart.CreateImage(damaged.rect));
+    const ChartGrid& grid = damaged.chart.Grid();
+    EXPECT_LE(grid.LineRows().size(), std::size_t(damaged.rect.bottom - damaged.rect.top + 3));
+    EXPECT_LE(grid.LineColumns().size(), std::size_t(damaged.rect.right - damaged.rect.left + 3));
+    for (std::int32_t y : grid.LineRows())
+        EXPECT_TRUE(y >= damaged.rect.top && y <= damaged.rect.bottom) << y;
+}
+
 TEST(EmptyMercatorChart, KilometresPerPixelsFollowTheLatitudeInDegrees)
 {
     Grid g(1);
