@@ -15,24 +15,21 @@ std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChartFile(const std::files
 {
     if (CNOAAMercatorRasterChartBase::RefusedAsOpen(fileName))
         return nullptr;
-    CInstalledChartNOAARaster* replaced = nullptr;
-    if (!noaa::AskToReplace(list, fileName, replaced))
-        return nullptr;
-    std::unique_ptr<CInstalledChartNOAARaster> rec;
-    {
-        CNOAAMercatorRasterChartBase installer;
-        rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
-    }
-    if (rec && pf::EqualsNoCase(rec->m_projection, "POLYCONIC")) {
-        rec.reset();
-        CNOAAPolyconicRasterChart installer;
-        rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
-    }
-    // The record replaced goes only once the new one is complete, polyconic calibration
-    // included: a file that cannot be installed never costs the chart installed before.
-    if (rec && replaced && list)
-        list->Remove(replaced);
-    return rec;
+    // Complete means calibrated too: a polyconic chart's header is read again by its own
+    // class, which fits its calibration.
+    return noaa::InstallReplacing(list, fileName, [&] {
+        std::unique_ptr<CInstalledChartNOAARaster> rec;
+        {
+            CNOAAMercatorRasterChartBase installer;
+            rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
+        }
+        if (rec && pf::EqualsNoCase(rec->m_projection, "POLYCONIC")) {
+            rec.reset();
+            CNOAAPolyconicRasterChart installer;
+            rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
+        }
+        return rec;
+    });
 }
 
 std::unique_ptr<CChartBase> NewNOAAChart(ChartClass cls)

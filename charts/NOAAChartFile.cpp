@@ -59,6 +59,19 @@ bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstal
     return true;
 }
 
+std::unique_ptr<CInstalledChartNOAARaster>
+InstallReplacing(InstalledChartList* list, const std::string& fileName,
+                 const std::function<std::unique_ptr<CInstalledChartNOAARaster>()>& installFile)
+{
+    CInstalledChartNOAARaster* replaced = nullptr;
+    if (!AskToReplace(list, fileName, replaced))
+        return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = installFile();
+    if (rec && replaced && list)
+        list->Remove(replaced);  // deleted here; its files stay
+    return rec;
+}
+
 bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
                     const std::string& fileName, bool inPlace, std::filesystem::path& target)
 {

@@ -8,6 +8,8 @@
 // GUI thread only, like the chart operations that call them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ void ShowChartDataError(const std::string& number);
 // reinstall it. False when the user keeps it; otherwise `replaced` is that record (null
 // when there is none), which the caller removes only once the new record has been read.
 bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstalledChartNOAARaster*& replaced);
+
+// Installs through `installFile` after AskToReplace; the record replaced goes only once the
+// new one is complete, so a file that cannot be installed never costs the chart installed
+// before. Null when the user keeps the old record or the install fails.
+std::unique_ptr<CInstalledChartNOAARaster>
+InstallReplacing(InstalledChartList* list, const std::string& fileName,
+                 const std::function<std::unique_ptr<CInstalledChartNOAARaster>()>& installFile);
 
 // Where an install reads the chart: in place, sourceDir/fileName; otherwise
 // chartDir/noaarast/fileName, created and copied there unless sourceDir is that directory.

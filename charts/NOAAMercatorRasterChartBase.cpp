@@ -265,14 +265,7 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::Install
 {
     if (RefusedAsOpen(fileName))
         return nullptr;
-    // A record of the same file name is replaced only once the new one has been read.
-    CInstalledChartNOAARaster* replaced = nullptr;
-    if (!noaa::AskToReplace(list, fileName, replaced))
-        return nullptr;
-    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallFile(sourceDir, chartDir, fileName, inPlace);
-    if (rec && replaced && list)
-        list->Remove(replaced);  // deleted here; its files stay
-    return rec;
+    return noaa::InstallReplacing(list, fileName, [&] { return InstallFile(sourceDir, chartDir, fileName, inPlace); });
 }
 
 bool CNOAAMercatorRasterChartBase::RefusedAsOpen(const std::string& fileName)

@@ -293,14 +293,7 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(co
                                                                             const std::string& fileName, bool inPlace,
                                                                             InstalledChartList* list)
 {
-    // A record of the same file name is replaced only once the new one has been read.
-    CInstalledChartNOAARaster* replaced = nullptr;
-    if (!noaa::AskToReplace(list, fileName, replaced))
-        return nullptr;
-    std::unique_ptr<CInstalledChartNOAARaster> rec = InstallFile(sourceDir, chartDir, fileName, inPlace);
-    if (rec && replaced && list)
-        list->Remove(replaced);  // deleted here; its files stay
-    return rec;
+    return noaa::InstallReplacing(list, fileName, [&] { return InstallFile(sourceDir, chartDir, fileName, inPlace); });
 }
 
 std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::InstallFile(const std::filesystem::path& sourceDir,
