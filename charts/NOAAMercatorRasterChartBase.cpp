@@ -52,26 +52,6 @@ bool CNOAAMercatorRasterChartBase::ScrollEast(const pf::Rect&, std::int32_t&) { 
 bool CNOAAMercatorRasterChartBase::ScrollSouth(const pf::Rect&, std::int32_t&) { return true; }
 bool CNOAAMercatorRasterChartBase::ScrollWest(const pf::Rect&, std::int32_t&) { return true; }
 
-bool CNOAAMercatorRasterChartBase::OpenFile(const std::filesystem::path& path, bool offerRetry)
-{
-    for (;;) {
-        const bsb::BsbFile::Status s = m_file.Open(path);
-        if (s == bsb::BsbFile::Status::Ok)
-            return true;
-        if (s == bsb::BsbFile::Status::BadLayout) {
-            Show(bsb::ChartDataError(m_number));
-            return false;
-        }
-        if (offerRetry && s == bsb::BsbFile::Status::OpenFailed && bsb::OpenErrorOffersRetry(m_file.Errno())) {
-            if (RetryMissingFile(path))
-                continue;
-            return false;
-        }
-        ReportError(SystemErrorCode(m_file.Errno()), ERROR_KIND_GENERAL, path.string());
-        return false;
-    }
-}
-
 bool CNOAAMercatorRasterChartBase::ReadHeader(const std::filesystem::path& path)
 {
     bsb::BsbReadResult r;

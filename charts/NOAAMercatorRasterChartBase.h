@@ -98,8 +98,6 @@ protected:
     // The calibration as the variants need it: skewed or north-up by m_skew.
     bool Calibrate();
 
-    // Opens the file for reading, with the prompt that offers Retry for a missing file.
-    bool OpenFile(const std::filesystem::path& path, bool offerRetry);
     void ApplyCalibration(const bsb::MercatorCalibration& cal);
 
     bsb::BsbFile m_file;
