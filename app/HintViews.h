@@ -1,9 +1,9 @@
 #pragma once
 // The views that hear update hints: those of every open document, documents in the order
-// they were opened (model/UpdateHints.h asks for them once per broadcast and skips the
+// they were opened (model/core/UpdateHints.h asks for them once per broadcast and skips the
 // sender). A view hears hints when it also implements IUpdateHintReceiver. Inline, so that
 // this library needs only the model's headers.
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 #include "platform/widgets/CommandRouter.h"
 #include "platform/widgets/DocumentList.h"
 #include "platform/widgets/View.h"

@@ -1,4 +1,4 @@
-#include "platform/widgets/MessageBoxBackend.h"
+#include "app/MessageBoxBackend.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The program's message boxes: QMessageBox behind the model's box interface
-// (model/MessageBox.h). The model carries boxes of worker threads to the GUI thread,
+// (model/core/MessageBox.h). The model carries boxes of worker threads to the GUI thread,
 // so everything here runs on the GUI thread.
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 
 #include <memory>
 

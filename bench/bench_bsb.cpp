@@ -2,8 +2,8 @@
 // from what installation kept (no header), decoding a window at full size and decoding
 // the whole chart reduced. The charts are the shared fixtures (HELMORA_FIXTURES, or
 // ../shared/fixtures beside the source tree); a missing chart skips its benchmark.
-#include "charts/BsbReader.h"
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbReader.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,9 +4,9 @@
 // north-up chart in grid mode, a turned one in frame mode and the polyconic one, at zoom
 // 1 and 4. The charts are the shared fixtures (HELMORA_FIXTURES, or ../shared/fixtures
 // beside the source tree); a missing chart skips its benchmark.
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/NOAARasterGeometry.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/noaa/NOAARasterGeometry.h"
 
 #include <cstdlib>
 #include <stdlib.h>

@@ -22,14 +22,18 @@ elseif(NOT HELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "HELMORA_SANITIZE must be empty, address or thread")
 endif()
 
-# helmora_library(NAME DIR [LIBS ...]): a static library of every source in DIR
-# (globbed, so that adding a file needs no edit here).
+# helmora_library(NAME [DIR dir] [EXCLUDE sub ...] [LIBS ...]): a static library of every
+# source in DIR and its sub-folders (globbed, so that adding a file needs no edit here).
+# A sub-folder named in EXCLUDE is a library of its own and stays out.
 function(helmora_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")

@@ -1,12 +1,12 @@
 // helmora-probe nmea FILE: an NMEA capture through the input layer into the program's boat,
 // printing every value the layer hands the boat, in the order taken, with the state the
 // boat then holds for it.
-#include "model/NavBoat.h"
-#include "model/NavObjectManager.h"
-#include "model/NmeaHintPoster.h"
-#include "model/NmeaInput.h"
-#include "model/NmeaSink.h"
-#include "model/UpdateHints.h"
+#include "model/vessel/NavBoat.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/nmea/NmeaSink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 
 #include <array>

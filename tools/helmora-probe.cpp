@@ -1,10 +1,10 @@
 // helmora-probe: the developers' window into the model and the chart engine.
 // One subcommand per line of the table below; scripts and benchmarks call it.
-#include "charts/BsbReader.h"
-#include "charts/BsbRowDecoder.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/NOAARasterGeometry.h"
+#include "charts/bsb/BsbReader.h"
+#include "charts/bsb/BsbRowDecoder.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/noaa/NOAARasterGeometry.h"
 #include "platform/core/Text.h"
 
 #include <chrono>

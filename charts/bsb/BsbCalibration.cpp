@@ -1,7 +1,7 @@
-#include "charts/BsbCalibration.h"
+#include "charts/bsb/BsbCalibration.h"
 
-#include "charts/BsbMercator.h"
-#include "charts/RasterFit.h"
+#include "charts/bsb/BsbMercator.h"
+#include "charts/core/RasterFit.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "charts/BsbHeader.h"
+#include "charts/bsb/BsbHeader.h"
 
 namespace bsb {
 

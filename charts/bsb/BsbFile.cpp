@@ -1,4 +1,4 @@
-#include "charts/BsbFile.h"
+#include "charts/bsb/BsbFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "charts/BsbHeader.h"
+#include "charts/bsb/BsbHeader.h"
 
-#include "charts/BsbText.h"
-#include "charts/Projection.h"
+#include "charts/bsb/BsbText.h"
+#include "charts/core/Projection.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>

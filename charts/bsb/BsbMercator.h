@@ -2,8 +2,8 @@
 // The chart engine's WGS-84 Mercator projection in the form the BSB calibration uses it:
 // positions as the reader holds them, projected coordinates in chart units (centimetres
 // of paper at the native scale, x growing WEST, y north).
-#include "charts/BsbHeader.h"
-#include "charts/ProjectionMercator.h"
+#include "charts/bsb/BsbHeader.h"
+#include "charts/core/ProjectionMercator.h"
 
 namespace bsb {
 

@@ -1,6 +1,6 @@
-#include "charts/BsbReader.h"
+#include "charts/bsb/BsbReader.h"
 
-#include "charts/BsbText.h"
+#include "charts/bsb/BsbText.h"
 
 namespace bsb {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/BsbCalibration.h"
-#include "charts/BsbFile.h"
-#include "charts/BsbHeader.h"
+#include "charts/bsb/BsbCalibration.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbHeader.h"
 
 namespace bsb {
 

@@ -1,6 +1,6 @@
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
-#include "charts/BsbFile.h"
+#include "charts/bsb/BsbFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "charts/BsbText.h"
+#include "charts/bsb/BsbText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "charts/ChartBase.h"
+#include "charts/core/ChartBase.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "model/DrawHelpers.h"
-#include "model/ErrorReport.h"
+#include "model/core/DrawHelpers.h"
+#include "model/core/ErrorReport.h"
 
 int g_bNightColors = 0;
 

@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "charts/ChartImage.h"
-#include "model/LatLon.h"
+#include "charts/core/ChartImage.h"
+#include "model/core/LatLon.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/Types.h"
 #include "platform/gui/Palette.h"

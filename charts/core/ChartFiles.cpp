@@ -1,4 +1,4 @@
-#include "charts/ChartFiles.h"
+#include "charts/core/ChartFiles.h"
 
 #include <cerrno>
 #include <limits>
@@ -6,8 +6,8 @@
 #include <new>
 #include <system_error>
 
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileSystem.h"
 

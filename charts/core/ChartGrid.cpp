@@ -1,4 +1,4 @@
-#include "charts/ChartGrid.h"
+#include "charts/core/ChartGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <QImage>
 #include <QScreen>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartImage.h"
-#include "charts/Projection.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/ChartImage.h"
+#include "charts/core/Projection.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 

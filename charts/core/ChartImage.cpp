@@ -1,4 +1,4 @@
-#include "charts/ChartImage.h"
+#include "charts/core/ChartImage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "charts/EmptyMercatorChart.h"
+#include "charts/core/EmptyMercatorChart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "charts/InstalledChart.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/ProjectionMercator.h"
-#include "model/MessageBox.h"
+#include "charts/manager/InstalledChart.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/core/ProjectionMercator.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "charts/ChartGrid.h"
-#include "charts/MercatorChartBase.h"
+#include "charts/core/ChartGrid.h"
+#include "charts/core/MercatorChartBase.h"
 
 class CEmptyMercatorChart : public CMercatorChartBase {
     PF_DECLARE_RUNTIME_CLASS(CEmptyMercatorChart)

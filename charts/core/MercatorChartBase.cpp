@@ -1,4 +1,4 @@
-#include "charts/MercatorChartBase.h"
+#include "charts/core/MercatorChartBase.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartGrid.h"
-#include "charts/Projection.h"
-#include "charts/ProjectionMercator.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/ChartGrid.h"
+#include "charts/core/Projection.h"
+#include "charts/core/ProjectionMercator.h"
 
 class CMercatorChartBase : public CChartBase {
 public:

@@ -1,4 +1,4 @@
-#include "charts/PolyconicChartBase.h"
+#include "charts/core/PolyconicChartBase.h"
 
 CPolyconicChartBase::CPolyconicChartBase() = default;
 CPolyconicChartBase::~CPolyconicChartBase() = default;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "charts/ChartBase.h"
-#include "charts/Projection.h"
-#include "charts/ProjectionPolyconic.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/Projection.h"
+#include "charts/core/ProjectionPolyconic.h"
 
 class CPolyconicChartBase : public CChartBase {
 public:

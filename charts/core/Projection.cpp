@@ -1,4 +1,4 @@
-#include "charts/Projection.h"
+#include "charts/core/Projection.h"
 
 #include <cmath>
 #include <initializer_list>

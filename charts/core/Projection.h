@@ -13,7 +13,7 @@
 // draws.
 #include <cstdint>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 namespace projection {
 
@@ -76,7 +76,7 @@ public:
 
 // The longitude wrap used wherever a longitude is moved: values strictly between -180
 // and 180 stay; others are reduced by whole turns (180 stays 180, 540 gives 180,
-// -190 gives 170). NaN stays NaN. The positions' own rule (model/LatLon.h).
+// -190 gives 170). NaN stays NaN. The positions' own rule (model/core/LatLon.h).
 inline double WrapLongitude(double lonDeg) { return ::WrapLongitude(lonDeg); }
 
 // Latitudes above 90 become 90, below -90 become -90. NaN stays NaN.

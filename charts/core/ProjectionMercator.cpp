@@ -1,4 +1,4 @@
-#include "charts/ProjectionMercator.h"
+#include "charts/core/ProjectionMercator.h"
 
 #include <algorithm>
 #include <cmath>

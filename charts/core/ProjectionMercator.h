@@ -2,7 +2,7 @@
 // The Mercator projection: ellipsoidal (every Mercator chart, WGS-84) with the inverse by
 // the series in the conformal latitude, and the normalised spherical form the plotting
 // grid uses. See Projection.h for units and threads.
-#include "charts/Projection.h"
+#include "charts/core/Projection.h"
 
 namespace projection {
 

@@ -1,4 +1,4 @@
-#include "charts/ProjectionPolyconic.h"
+#include "charts/core/ProjectionPolyconic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // an east-positive x and takes the sine of the latitude in radians, while the Maptech
 // polyconic chart hands in the west-positive x and takes the sine of the latitude after
 // its round trip through degrees. See Projection.h for units and threads.
-#include "charts/Projection.h"
+#include "charts/core/Projection.h"
 
 namespace projection {
 

@@ -1,4 +1,4 @@
-#include "charts/RasterFit.h"
+#include "charts/core/RasterFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "charts/Projection.h"
+#include "charts/core/Projection.h"
 #include "platform/core/Types.h"
 
 namespace projection {

@@ -1,20 +1,20 @@
 // The chart factory: the record-to-class table and the construction of the chart.
-#include "charts/ChartFactory.h"
+#include "charts/manager/ChartFactory.h"
 
 #include <memory>
 #include <new>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartManager.h"
-#include "charts/EmptyMercatorChart.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/MaptechMercatorRasterFrameChart.h"
-#include "charts/MaptechMercatorRasterGridChart.h"
-#include "charts/MaptechPolyconicChart.h"
-#include "charts/NOAAChartFactory.h"
-#include "model/ErrorReport.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/core/EmptyMercatorChart.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/maptech/MaptechMercatorRasterFrameChart.h"
+#include "charts/maptech/MaptechMercatorRasterGridChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/FileSystem.h"
 
 std::int32_t EffectiveFrameMode(const CInstalledChart& record, std::int32_t frameMode)

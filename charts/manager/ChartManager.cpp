@@ -1,4 +1,4 @@
-#include "charts/ChartManager.h"
+#include "charts/manager/ChartManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +10,13 @@
 #include <system_error>
 #include <utility>
 
-#include "charts/ChartBase.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAMercatorRasterChartBase.h"
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "platform/core/AtomicFile.h"

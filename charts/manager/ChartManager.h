@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/InstalledChartList.h"
-#include "model/LatLon.h"
+#include "charts/manager/InstalledChartList.h"
+#include "model/core/LatLon.h"
 #include "platform/core/RuntimeClass.h"
 
 class CChartBase;

@@ -1,15 +1,15 @@
 // Installing and removing charts: the NOAA install shared by the automatic installation
 // and the Chart Installer, and the removal of a chart's files and record.
-#include "charts/ChartManager.h"
+#include "charts/manager/ChartManager.h"
 
 #include <memory>
 
-#include "charts/ChartBase.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/ThumbNail.h"
-#include "model/MessageBox.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/manager/ThumbNail.h"
+#include "model/core/MessageBox.h"
 
 CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
                                                            const std::string& fileName, bool inPlace,

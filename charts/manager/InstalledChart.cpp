@@ -1,10 +1,10 @@
-#include "charts/InstalledChart.h"
+#include "charts/manager/InstalledChart.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "charts/InstalledChartList.h"
-#include "model/MessageBox.h"
+#include "charts/manager/InstalledChartList.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileSystem.h"

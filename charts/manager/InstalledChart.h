@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 #include "platform/core/RuntimeClass.h"
 
 class InstalledChartList;

@@ -1,6 +1,6 @@
-#include "charts/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartEmpty.h"
 
-#include "charts/Projection.h"
+#include "charts/core/Projection.h"
 
 PF_IMPLEMENT_SERIAL(CInstalledChartEmpty, CInstalledChart, 2)
 

@@ -1,7 +1,7 @@
 #pragma once
 // The record of the empty plotting grid: it covers the whole world, opens in grid mode
 // and can never be removed.
-#include "charts/InstalledChart.h"
+#include "charts/manager/InstalledChart.h"
 
 inline constexpr const char* kPlottingGridName = "<Grid> - Plotting Grid";
 

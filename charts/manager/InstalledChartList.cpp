@@ -1,11 +1,11 @@
-#include "charts/InstalledChartList.h"
+#include "charts/manager/InstalledChartList.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 

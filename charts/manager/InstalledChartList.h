@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "charts/InstalledChart.h"
+#include "charts/manager/InstalledChart.h"
 
 namespace pf {
 class Archive;

@@ -1,6 +1,6 @@
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartMaptech.h"
 
-#include "charts/InstalledChartList.h"
+#include "charts/manager/InstalledChartList.h"
 #include "platform/core/Archive.h"
 
 PF_IMPLEMENT_SERIAL(CInstalledChartMaptech, CInstalledChart, 2)

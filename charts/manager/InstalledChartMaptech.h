@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "charts/InstalledChart.h"
+#include "charts/manager/InstalledChart.h"
 
 class CInstalledChartMaptech : public CInstalledChart {
     PF_DECLARE_RUNTIME_CLASS(CInstalledChartMaptech)

@@ -1,9 +1,9 @@
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "charts/InstalledChartList.h"
+#include "charts/manager/InstalledChartList.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "platform/core/FileSystem.h"

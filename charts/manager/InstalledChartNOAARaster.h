@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "charts/InstalledChart.h"
+#include "charts/manager/InstalledChart.h"
 #include "platform/core/Types.h"
 #include "platform/gui/Palette.h"
 

@@ -1,4 +1,4 @@
-#include "charts/ThumbNail.h"
+#include "charts/manager/ThumbNail.h"
 
 #include <algorithm>
 #include <array>
@@ -10,19 +10,19 @@
 #include <system_error>
 #include <vector>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartImage.h"
-#include "charts/InstalledChart.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/MaptechMercatorRasterChartBase.h"
-#include "charts/MaptechMercatorRasterFrameChart.h"
-#include "charts/MaptechPolyconicChart.h"
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "charts/NOAAPolyconicRasterChart.h"
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/ChartImage.h"
+#include "charts/manager/InstalledChart.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechMercatorRasterFrameChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"

@@ -1,15 +1,15 @@
-#include "charts/MaptechChartSource.h"
+#include "charts/maptech/MaptechChartSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
-#include "charts/ChartFiles.h"
-#include "charts/ChartImage.h"
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartMaptech.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/core/ChartFiles.h"
+#include "charts/core/ChartImage.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/File.h"
 #include "platform/core/FileError.h"
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "charts/MaptechFiles.h"
-#include "charts/MaptechHeader.h"
-#include "charts/MaptechTiles.h"
-#include "charts/PcxTile.h"
+#include "charts/maptech/MaptechFiles.h"
+#include "charts/maptech/MaptechHeader.h"
+#include "charts/maptech/MaptechTiles.h"
+#include "charts/maptech/PcxTile.h"
 #include "platform/gui/Palette.h"
 
 class CCorvexDoc;

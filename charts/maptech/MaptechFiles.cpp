@@ -1,6 +1,6 @@
-#include "charts/MaptechFiles.h"
+#include "charts/maptech/MaptechFiles.h"
 
-#include "charts/MaptechTiles.h"
+#include "charts/maptech/MaptechTiles.h"
 #include "platform/core/FileSystem.h"
 
 #include <system_error>

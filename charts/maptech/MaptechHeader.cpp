@@ -1,4 +1,4 @@
-#include "charts/MaptechHeader.h"
+#include "charts/maptech/MaptechHeader.h"
 
 #include <array>
 #include <cctype>

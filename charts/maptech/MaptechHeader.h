@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 namespace maptech {
 

@@ -1,12 +1,12 @@
-#include "charts/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "charts/InstalledChartMaptech.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

@@ -22,8 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "charts/MaptechChartSource.h"
-#include "charts/MercatorChartBase.h"
+#include "charts/maptech/MaptechChartSource.h"
+#include "charts/core/MercatorChartBase.h"
 
 class CInstalledChartMaptech;
 

@@ -1,10 +1,10 @@
-#include "charts/MaptechMercatorRasterFrameChart.h"
+#include "charts/maptech/MaptechMercatorRasterFrameChart.h"
 
 #include <algorithm>
 
-#include "charts/InstalledChartMaptech.h"
-#include "charts/MaptechFrameScroll.h"
-#include "model/ErrorReport.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/maptech/MaptechFrameScroll.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
 
 PF_IMPLEMENT_SERIAL(CMaptechMercatorRasterFrameChart, CMaptechMercatorRasterChartBase, 2)

@@ -2,8 +2,8 @@
 // The Maptech Mercator chart in frame mode: the view stays inside the chart image, and
 // the image's last row and column are never shown. The chart of every record that needs
 // a frame (small scales) and of QuickView.
-#include "charts/MaptechFrameScroll.h"
-#include "charts/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechFrameScroll.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
 
 class CMaptechMercatorRasterFrameChart : public CMaptechMercatorRasterChartBase {
     PF_DECLARE_RUNTIME_CLASS(CMaptechMercatorRasterFrameChart)

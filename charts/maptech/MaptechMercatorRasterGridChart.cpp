@@ -1,8 +1,8 @@
-#include "charts/MaptechMercatorRasterGridChart.h"
+#include "charts/maptech/MaptechMercatorRasterGridChart.h"
 
 #include <algorithm>
 
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartMaptech.h"
 #include "platform/core/Archive.h"
 
 PF_IMPLEMENT_SERIAL(CMaptechMercatorRasterGridChart, CMaptechMercatorRasterChartBase, 2)

@@ -2,7 +2,7 @@
 // The Maptech Mercator chart in grid mode: the view may leave the chart, whatever lies
 // outside the chart's neatline is plotting grid, and scrolling stops only at the poles.
 // Only the neatline's tiles are ever opened.
-#include "charts/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
 
 class CMaptechMercatorRasterGridChart : public CMaptechMercatorRasterChartBase {
     PF_DECLARE_RUNTIME_CLASS(CMaptechMercatorRasterGridChart)

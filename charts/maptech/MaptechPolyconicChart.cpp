@@ -1,11 +1,11 @@
-#include "charts/MaptechPolyconicChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "charts/InstalledChartMaptech.h"
-#include "charts/MaptechFrameScroll.h"
-#include "model/ErrorReport.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/maptech/MaptechFrameScroll.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

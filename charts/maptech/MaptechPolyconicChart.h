@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "charts/MaptechChartSource.h"
-#include "charts/MaptechFrameScroll.h"
-#include "charts/PolyconicChartBase.h"
+#include "charts/maptech/MaptechChartSource.h"
+#include "charts/maptech/MaptechFrameScroll.h"
+#include "charts/core/PolyconicChartBase.h"
 
 class CInstalledChartMaptech;
 

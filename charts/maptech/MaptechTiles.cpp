@@ -1,4 +1,4 @@
-#include "charts/MaptechTiles.h"
+#include "charts/maptech/MaptechTiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/PcxTile.h"
-#include "model/LatLon.h"
+#include "charts/maptech/PcxTile.h"
+#include "model/core/LatLon.h"
 
 namespace maptech {
 

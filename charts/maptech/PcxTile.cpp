@@ -1,9 +1,9 @@
-#include "charts/PcxTile.h"
+#include "charts/maptech/PcxTile.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "charts/MaptechHeader.h"
+#include "charts/maptech/MaptechHeader.h"
 #include "platform/core/Text.h"
 
 namespace maptech {

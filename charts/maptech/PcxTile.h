@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/MaptechHeader.h"
+#include "charts/maptech/MaptechHeader.h"
 
 namespace maptech {
 

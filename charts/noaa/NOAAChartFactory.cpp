@@ -1,11 +1,11 @@
-#include "charts/NOAAChartFactory.h"
+#include "charts/noaa/NOAAChartFactory.h"
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFile.h"
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "charts/NOAAMercatorRasterGridChart.h"
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFile.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
+#include "charts/noaa/NOAAMercatorRasterGridChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
 #include "platform/core/FileSystem.h"
 
 std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChartFile(const std::filesystem::path& sourceDir,

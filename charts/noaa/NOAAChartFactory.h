@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartFactory.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/ChartFactory.h"
 
 class CInstalledChartNOAARaster;
 class InstalledChartList;

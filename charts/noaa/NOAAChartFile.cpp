@@ -1,19 +1,19 @@
-#include "charts/NOAAChartFile.h"
+#include "charts/noaa/NOAAChartFile.h"
 
 #include <algorithm>
 #include <strings.h>
 #include <system_error>
 
-#include "charts/BsbHeader.h"
-#include "charts/ChartBase.h"
-#include "charts/ChartFiles.h"
-#include "charts/ChartImage.h"
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAARowEntries.h"
-#include "model/ErrorReport.h"
-#include "model/LatLon.h"
-#include "model/MessageBox.h"
+#include "charts/bsb/BsbHeader.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/ChartFiles.h"
+#include "charts/core/ChartImage.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAARowEntries.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/LatLon.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 
 namespace noaa {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/BsbFile.h"
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbRowDecoder.h"
 #include "platform/core/Types.h"
 
 class CCorvexDoc;

@@ -1,4 +1,4 @@
-#include "charts/NOAAFrameView.h"
+#include "charts/noaa/NOAAFrameView.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "charts/NOAAMercatorRasterChartBase.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFile.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFile.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
 
 #include <cmath>
 

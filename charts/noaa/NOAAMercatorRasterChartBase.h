@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "charts/BsbCalibration.h"
-#include "charts/BsbFile.h"
-#include "charts/BsbHeader.h"
-#include "charts/BsbReader.h"
-#include "charts/BsbRowDecoder.h"
-#include "charts/MercatorChartBase.h"
+#include "charts/bsb/BsbCalibration.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbHeader.h"
+#include "charts/bsb/BsbReader.h"
+#include "charts/bsb/BsbRowDecoder.h"
+#include "charts/core/MercatorChartBase.h"
 
 class CInstalledChartNOAARaster;
 class InstalledChartList;

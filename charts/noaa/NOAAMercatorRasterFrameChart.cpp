@@ -1,6 +1,6 @@
-#include "charts/NOAAMercatorRasterFrameChart.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
 
-#include "model/ErrorReport.h"
+#include "model/core/ErrorReport.h"
 
 PF_IMPLEMENT_SERIAL(CNOAAMercatorRasterFrameChart, CNOAAMercatorRasterViewChart, 2)
 

@@ -5,7 +5,7 @@
 // checking the file against it.
 //
 // GUI thread, except the conversions (see CChartBase).
-#include "charts/NOAAMercatorRasterViewChart.h"
+#include "charts/noaa/NOAAMercatorRasterViewChart.h"
 
 class CNOAAMercatorRasterFrameChart : public CNOAAMercatorRasterViewChart {
     PF_DECLARE_RUNTIME_CLASS(CNOAAMercatorRasterFrameChart)

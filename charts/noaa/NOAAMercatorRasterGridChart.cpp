@@ -1,4 +1,4 @@
-#include "charts/NOAAMercatorRasterGridChart.h"
+#include "charts/noaa/NOAAMercatorRasterGridChart.h"
 
 #include <algorithm>
 #include <cmath>

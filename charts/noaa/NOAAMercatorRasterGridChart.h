@@ -5,8 +5,8 @@
 // view easting and northing), which scrolling moves by whole view pixels.
 //
 // GUI thread, except the conversions (see CChartBase).
-#include "charts/ChartGrid.h"
-#include "charts/NOAAMercatorRasterViewChart.h"
+#include "charts/core/ChartGrid.h"
+#include "charts/noaa/NOAAMercatorRasterViewChart.h"
 
 class CNOAAMercatorRasterGridChart : public CNOAAMercatorRasterViewChart {
     PF_DECLARE_RUNTIME_CLASS(CNOAAMercatorRasterGridChart)

@@ -1,10 +1,10 @@
-#include "charts/NOAAMercatorRasterViewChart.h"
+#include "charts/noaa/NOAAMercatorRasterViewChart.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFile.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFile.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

@@ -14,10 +14,10 @@
 // worker threads that hold the model lock).
 #include <cstdint>
 
-#include "charts/NOAAFrameView.h"
-#include "charts/NOAARowEntries.h"
-#include "charts/NOAAMercatorRasterChartBase.h"
-#include "charts/NOAARasterGeometry.h"
+#include "charts/noaa/NOAAFrameView.h"
+#include "charts/noaa/NOAARowEntries.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
+#include "charts/noaa/NOAARasterGeometry.h"
 
 namespace pf {
 class Archive;

@@ -1,16 +1,16 @@
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "charts/BsbCalibration.h"
-#include "charts/BsbRowDecoder.h"
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFile.h"
-#include "charts/NOAAMercatorRasterChartBase.h"
-#include "charts/RasterFit.h"
-#include "model/MessageBox.h"
+#include "charts/bsb/BsbCalibration.h"
+#include "charts/bsb/BsbRowDecoder.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFile.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
+#include "charts/core/RasterFit.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "charts/BsbFile.h"
-#include "charts/NOAAFrameView.h"
-#include "charts/NOAARasterGeometry.h"
-#include "charts/NOAARowEntries.h"
-#include "charts/PolyconicChartBase.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/noaa/NOAAFrameView.h"
+#include "charts/noaa/NOAARasterGeometry.h"
+#include "charts/noaa/NOAARowEntries.h"
+#include "charts/core/PolyconicChartBase.h"
 
 class CInstalledChartNOAARaster;
 class InstalledChartList;

@@ -6,7 +6,7 @@
 // tests measure the charts through it.
 //
 // Pure reads of the calibration: callable wherever the chart's conversions are.
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 // A full-size image pixel with fractions: x to the right, y down; pixel (0, 0) is the
 // centre of the raster's first pixel, as the REF points count.

@@ -1,9 +1,9 @@
-#include "charts/NOAARowEntries.h"
+#include "charts/noaa/NOAARowEntries.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "charts/ChartFiles.h"
+#include "charts/core/ChartFiles.h"
 
 namespace noaa {
 

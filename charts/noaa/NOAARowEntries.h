@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "charts/BsbFile.h"
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
 namespace noaa {
 

@@ -1,4 +1,4 @@
-#include "model/AppSettings.h"
+#include "model/core/AppSettings.h"
 
 #include <algorithm>
 #include <new>
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "model/ErrorReport.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 

@@ -1,4 +1,4 @@
-#include "model/DrawHelpers.h"
+#include "model/core/DrawHelpers.h"
 
 #include "platform/gui/Dc.h"
 

@@ -1,7 +1,7 @@
-#include "model/ErrorReport.h"
+#include "model/core/ErrorReport.h"
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Paths.h"
 
 #include <cerrno>

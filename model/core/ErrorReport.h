@@ -1,7 +1,7 @@
 #pragma once
 // The error report, the program's failure path, and the small shell helpers that the
 // model calls: directory validation and bringing the main window forward on an alarm.
-// Boxes go through FormattedMessageBox (model/MessageBox.h); what needs the windows
+// Boxes go through FormattedMessageBox (model/core/MessageBox.h); what needs the windows
 // (the chart window's document, the directory chooser) goes through hooks that the
 // shell installs.
 #include <functional>

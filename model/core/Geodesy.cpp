@@ -1,9 +1,9 @@
-#include "model/Geodesy.h"
+#include "model/core/Geodesy.h"
 
 #include <cmath>
 #include <limits>
 
-#include "model/UnitSettings.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
 
 namespace {

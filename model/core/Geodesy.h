@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 class CUnitSettings;
 

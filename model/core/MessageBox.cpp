@@ -1,4 +1,4 @@
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 
 #include "platform/core/Text.h"
 

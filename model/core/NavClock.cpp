@@ -1,4 +1,4 @@
-#include "model/NavClock.h"
+#include "model/core/NavClock.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "model/PauseGate.h"
+#include "model/core/PauseGate.h"
 
 void PauseGate::Open()
 {

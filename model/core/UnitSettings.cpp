@@ -1,9 +1,9 @@
-#include "model/UnitSettings.h"
+#include "model/core/UnitSettings.h"
 
 #include <new>
 
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/Text.h"
 
 CUnitSettings* g_pUnits = nullptr;

@@ -1,4 +1,4 @@
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "model/NavDatabase.h"
+#include "model/navdb/NavDatabase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,12 +8,12 @@
 
 #include <sqlite3.h>
 
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
-#include "model/NavDatabaseRecords.h"
-#include "model/NavDatabaseSchema.h"
-#include "model/NavObjectManager.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
+#include "model/navdb/NavDatabaseRecords.h"
+#include "model/navdb/NavDatabaseSchema.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;

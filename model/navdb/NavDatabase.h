@@ -24,7 +24,7 @@
 // GUI thread only.
 #include <string>
 
-#include "model/NavDatabaseSql.h"
+#include "model/navdb/NavDatabaseSql.h"
 
 class CNavObjectManager;
 

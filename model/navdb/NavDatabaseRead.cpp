@@ -1,6 +1,6 @@
 // The navigation database's reading: every row into records, each value checked where it
 // is read.
-#include "model/NavDatabaseSchema.h"
+#include "model/navdb/NavDatabaseSchema.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/LatLon.h"
-#include "model/NavDatabaseSql.h"
+#include "model/core/LatLon.h"
+#include "model/navdb/NavDatabaseSql.h"
 
 namespace navdb {
 

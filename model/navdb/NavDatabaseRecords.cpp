@@ -1,4 +1,4 @@
-#include "model/NavDatabaseRecords.h"
+#include "model/navdb/NavDatabaseRecords.h"
 
 #include <chrono>
 #include <cstring>
@@ -8,18 +8,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "model/NavBoat.h"
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavBoundaryMark.h"
-#include "model/NavDatabaseSql.h"
-#include "model/NavMark.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavRoute.h"
-#include "model/NavTrack.h"
-#include "model/NavVesselLink.h"
+#include "model/vessel/NavBoat.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavBoundaryMark.h"
+#include "model/navdb/NavDatabaseSql.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "model/vessel/NavVesselLink.h"
 
 namespace navdb {
 

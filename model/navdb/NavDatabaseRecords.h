@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "model/AlarmSignals.h"
-#include "model/DevicePrecedence.h"
-#include "model/LatLon.h"
-#include "model/NmeaSink.h"
+#include "model/vessel/AlarmSignals.h"
+#include "model/nmea/DevicePrecedence.h"
+#include "model/core/LatLon.h"
+#include "model/nmea/NmeaSink.h"
 
 class CNavObjectManager;
 

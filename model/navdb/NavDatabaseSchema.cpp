@@ -1,4 +1,4 @@
-#include "model/NavDatabaseSchema.h"
+#include "model/navdb/NavDatabaseSchema.h"
 
 #include <string>
 #include <tuple>
@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "model/NavDatabaseSql.h"
+#include "model/navdb/NavDatabaseSql.h"
 
 namespace navdb {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "model/NavDatabaseRecords.h"
+#include "model/navdb/NavDatabaseRecords.h"
 
 namespace navdb {
 

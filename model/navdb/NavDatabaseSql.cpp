@@ -1,4 +1,4 @@
-#include "model/NavDatabaseSql.h"
+#include "model/navdb/NavDatabaseSql.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 // The navigation database's writing: every row replaced by the records of one save.
-#include "model/NavDatabaseSchema.h"
+#include "model/navdb/NavDatabaseSchema.h"
 
 #include <string>
 
-#include "model/NavDatabaseSql.h"
+#include "model/navdb/NavDatabaseSql.h"
 
 namespace navdb {
 

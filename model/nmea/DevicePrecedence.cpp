@@ -1,4 +1,4 @@
-#include "model/DevicePrecedence.h"
+#include "model/nmea/DevicePrecedence.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/NmeaAutopilot.h"
+#include "model/nmea/NmeaAutopilot.h"
 
-#include "model/AppSettings.h"
-#include "model/Geodesy.h"
-#include "model/NmeaOutput.h"
-#include "model/NmeaRhumbLine.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/Geodesy.h"
+#include "model/nmea/NmeaOutput.h"
+#include "model/nmea/NmeaRhumbLine.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
 
 #include <array>

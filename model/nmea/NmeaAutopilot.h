@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "model/NmeaSink.h"
-#include "model/NmeaTables.h"
+#include "model/nmea/NmeaSink.h"
+#include "model/nmea/NmeaTables.h"
 
 struct NmeaAutopilotSettings {
     std::uint32_t sentences = 0;          // bit i = row i of g_autopilotSentenceNames

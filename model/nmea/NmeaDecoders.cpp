@@ -1,6 +1,6 @@
-#include "model/NmeaDecoders.h"
+#include "model/nmea/NmeaDecoders.h"
 
-#include "model/UnitSettings.h"
+#include "model/core/UnitSettings.h"
 
 #include <array>
 #include <cmath>

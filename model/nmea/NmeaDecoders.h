@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "model/LatLon.h"
-#include "model/NmeaSentence.h"
+#include "model/core/LatLon.h"
+#include "model/nmea/NmeaSentence.h"
 
 struct NmeaReadings {
     // A position the device marked void (status V, GGA quality 0, no valid mode): nothing of

@@ -1,6 +1,6 @@
-#include "model/NmeaHintPoster.h"
+#include "model/nmea/NmeaHintPoster.h"
 
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 
 #include <utility>
 

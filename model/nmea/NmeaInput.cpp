@@ -1,7 +1,7 @@
-#include "model/NmeaInput.h"
+#include "model/nmea/NmeaInput.h"
 
-#include "model/AppSettings.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/core/UpdateHints.h"
 
 #include <chrono>
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "model/DevicePrecedence.h"
-#include "model/NmeaDecoders.h"
-#include "model/NmeaHintPoster.h"
-#include "model/NmeaSentence.h"
-#include "model/NmeaSink.h"
+#include "model/nmea/DevicePrecedence.h"
+#include "model/nmea/NmeaDecoders.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaSentence.h"
+#include "model/nmea/NmeaSink.h"
 
 // What Feed did with one line.
 struct NmeaFeedResult {

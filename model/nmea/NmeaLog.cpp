@@ -1,4 +1,4 @@
-#include "model/NmeaLog.h"
+#include "model/nmea/NmeaLog.h"
 
 #include <cstring>
 #include <utility>

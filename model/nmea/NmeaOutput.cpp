@@ -1,6 +1,6 @@
-#include "model/NmeaOutput.h"
+#include "model/nmea/NmeaOutput.h"
 
-#include "model/NmeaSentence.h"
+#include "model/nmea/NmeaSentence.h"
 #include "platform/core/Text.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/NmeaRhumbLine.h"
+#include "model/nmea/NmeaRhumbLine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/NmeaSentence.h"
+#include "model/nmea/NmeaSentence.h"
 
 #include "platform/core/Text.h"
 

@@ -1,6 +1,6 @@
-#include "model/NmeaSink.h"
+#include "model/nmea/NmeaSink.h"
 
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 
 #include <array>
 

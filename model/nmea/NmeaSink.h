@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/DevicePrecedence.h"
-#include "model/LatLon.h"
+#include "model/nmea/DevicePrecedence.h"
+#include "model/core/LatLon.h"
 
 // The boat's data items, in the order the boat holds them.
 enum class NavItem : int {

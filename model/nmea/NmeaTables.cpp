@@ -1,4 +1,4 @@
-#include "model/NmeaTables.h"
+#include "model/nmea/NmeaTables.h"
 
 #include "platform/core/Text.h"
 

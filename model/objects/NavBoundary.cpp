@@ -1,6 +1,6 @@
-#include "model/NavBoundary.h"
+#include "model/objects/NavBoundary.h"
 
-#include "model/NavObjectManager.h"
+#include "model/objects/NavObjectManager.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavBoundary, CNavCollectionBase)
 

@@ -1,7 +1,7 @@
 #pragma once
 // A boundary: boundary marks whose legs raise an alarm when the boat or its predictor
 // crosses one. It deletes itself when fewer than two marks are left.
-#include "model/NavCollectionBase.h"
+#include "model/objects/NavCollectionBase.h"
 
 class CNavBoundary : public CNavCollectionBase {
     PF_DECLARE_RUNTIME_CLASS(CNavBoundary)

@@ -1,13 +1,13 @@
-#include "model/NavBoundaryCircle.h"
+#include "model/objects/NavBoundaryCircle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "model/DrawHelpers.h"
-#include "model/NavChartView.h"
-#include "model/NavObjectManager.h"
+#include "model/core/DrawHelpers.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 

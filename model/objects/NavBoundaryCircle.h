@@ -4,7 +4,7 @@
 // its rim can be dragged to change the radius.
 #include <optional>
 
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavCircleViewData : public CNavMarkViewData {
 public:

@@ -1,8 +1,8 @@
-#include "model/NavBoundaryMark.h"
+#include "model/objects/NavBoundaryMark.h"
 
-#include "model/NavCollectionBase.h"
-#include "model/NavObjectManager.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/core/UpdateHints.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavBoundaryMark, CNavMarkBase)
 

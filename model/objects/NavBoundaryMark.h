@@ -1,7 +1,7 @@
 #pragma once
 // A vertex of a boundary. It lives and dies with its boundary: removing it from the
 // boundary deletes it, and deleting it removes it from the boundary.
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavBoundaryMark : public CNavMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavBoundaryMark)

@@ -3,7 +3,7 @@
 // view's chart, and a place for the leg that a hit test found. The chart view of the
 // shell implements it over its chart (CChartBase::LatLonToViewPixel) and registers with
 // the object manager, which hands each object one screen record per registered view.
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 #include "platform/core/Types.h"
 
 class CNavMarkBase;

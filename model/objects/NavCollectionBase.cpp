@@ -1,15 +1,15 @@
-#include "model/NavCollectionBase.h"
+#include "model/objects/NavCollectionBase.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/DrawHelpers.h"
-#include "model/Geodesy.h"
-#include "model/NavChartView.h"
-#include "model/NavMarkBase.h"
-#include "model/NavObjectManager.h"
-#include "model/UnitSettings.h"
-#include "model/UpdateHints.h"
+#include "model/core/DrawHelpers.h"
+#include "model/core/Geodesy.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/core/UnitSettings.h"
+#include "model/core/UpdateHints.h"
 #include "platform/gui/Dc.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavCollectionBase, CNavObject)

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/Geodesy.h"
-#include "model/NavObject.h"
-#include "model/RangeBearingInfo.h"
+#include "model/core/Geodesy.h"
+#include "model/objects/NavObject.h"
+#include "model/objects/RangeBearingInfo.h"
 #include "platform/gui/DrawObjects.h"
 
 class CNavMarkBase;

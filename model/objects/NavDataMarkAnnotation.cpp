@@ -1,7 +1,7 @@
-#include "model/NavDataMarkAnnotation.h"
+#include "model/objects/NavDataMarkAnnotation.h"
 
-#include "model/NavChartView.h"
-#include "model/NavObjectManager.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavObjectManager.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavDataMarkAnnotation, CNavDataMarkBase)
 

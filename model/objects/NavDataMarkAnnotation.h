@@ -1,6 +1,6 @@
 #pragma once
 // Text placed on the chart: its name and description at a position, no symbol.
-#include "model/NavDataMarkBase.h"
+#include "model/objects/NavDataMarkBase.h"
 
 class CNavDataMarkAnnotation : public CNavDataMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavDataMarkAnnotation)

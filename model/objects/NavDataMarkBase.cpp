@@ -1,4 +1,4 @@
-#include "model/NavDataMarkBase.h"
+#include "model/objects/NavDataMarkBase.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavDataMarkBase, CNavMarkBase)
 

@@ -1,6 +1,6 @@
 #pragma once
 // The base of positioned objects that carry text rather than a symbol.
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavDataMarkBase : public CNavMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavDataMarkBase)

@@ -1,9 +1,9 @@
-#include "model/NavMOB.h"
+#include "model/objects/NavMOB.h"
 
-#include "model/NavObjectManager.h"
-#include "model/NavRoute.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavMOB, CNavMarkBase)
 

@@ -1,7 +1,7 @@
 #pragma once
 // The man-overboard mark: the boat steers to it at once, and while it is active its name
 // counts the time since the person went overboard (the arrival watch renames it).
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavMOB : public CNavMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavMOB)

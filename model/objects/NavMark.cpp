@@ -1,13 +1,13 @@
-#include "model/NavMark.h"
+#include "model/objects/NavMark.h"
 
 #include <vector>
 
-#include "model/AppSettings.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRoute.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavMark, CNavMarkBase)

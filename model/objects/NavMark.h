@@ -2,7 +2,7 @@
 // The user's mark: standing alone or a point of one or more routes.
 #include <list>
 
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavMark : public CNavMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavMark)

@@ -1,12 +1,12 @@
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 #include <vector>
 
-#include "model/NavChartView.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavObjectManager.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/TextLayout.h"
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "model/LatLon.h"
-#include "model/NavObject.h"
+#include "model/core/LatLon.h"
+#include "model/objects/NavObject.h"
 #include "platform/gui/DrawObjects.h"
 
 class CNavCollectionBase;

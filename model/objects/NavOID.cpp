@@ -1,9 +1,9 @@
-#include "model/NavOID.h"
+#include "model/objects/NavOID.h"
 
-#include "model/AppSettings.h"
-#include "model/NavClock.h"
-#include "model/NavObject.h"
-#include "model/NavObjectManager.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavObject.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/core/Text.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavOID, pf::Object)

@@ -1,6 +1,6 @@
-#include "model/NavObjRef.h"
+#include "model/objects/NavObjRef.h"
 
-#include "model/NavObject.h"
+#include "model/objects/NavObject.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavObjRef, CNavOID)
 

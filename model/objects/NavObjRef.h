@@ -5,7 +5,7 @@
 // queued request) checks it with CNavObjectManager::IsLiveObject before using the pointer.
 #include <cstdint>
 
-#include "model/NavOID.h"
+#include "model/objects/NavOID.h"
 
 class CNavObjRef : public CNavOID {
     PF_DECLARE_RUNTIME_CLASS(CNavObjRef)

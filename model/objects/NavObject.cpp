@@ -1,9 +1,9 @@
-#include "model/NavObject.h"
+#include "model/objects/NavObject.h"
 
 #include <algorithm>
 
-#include "model/NavClock.h"
-#include "model/NavObjectManager.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavObjectManager.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavObject, pf::Object)
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/NavObjRef.h"
+#include "model/objects/NavObjRef.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/Types.h"
 

@@ -1,25 +1,25 @@
-#include "model/NavObjectManager.h"
+#include "model/objects/NavObjectManager.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
 
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavBoundaryMark.h"
-#include "model/NavChartView.h"
-#include "model/NavDataMarkBase.h"
-#include "model/NavMOB.h"
-#include "model/NavMark.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavRoute.h"
-#include "model/NavTrack.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavBoundaryMark.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavDataMarkBase.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/NavObjRef.h"
+#include "model/objects/NavObjRef.h"
 #include "platform/core/RuntimeClass.h"
 #include "platform/core/Types.h"
 #include "platform/gui/DrawObjects.h"

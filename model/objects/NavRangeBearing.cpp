@@ -1,6 +1,6 @@
-#include "model/NavRangeBearing.h"
+#include "model/objects/NavRangeBearing.h"
 
-#include "model/NavObjectManager.h"
+#include "model/objects/NavObjectManager.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavRangeBearing, CNavCollectionBase)
 

@@ -1,7 +1,7 @@
 #pragma once
 // A range/bearing line: two range/bearing marks, or the boat and one mark, with the
 // distance and bearing written on the line. Removing either end deletes the line.
-#include "model/NavCollectionBase.h"
+#include "model/objects/NavCollectionBase.h"
 
 class CNavRangeBearing : public CNavCollectionBase {
     PF_DECLARE_RUNTIME_CLASS(CNavRangeBearing)

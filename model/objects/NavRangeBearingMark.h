@@ -1,7 +1,7 @@
 #pragma once
 // An end of a range/bearing line: symbol 20 for the line's first such mark, 21 for the
 // other. It lives and dies with its line.
-#include "model/NavMarkBase.h"
+#include "model/objects/NavMarkBase.h"
 
 class CNavRangeBearingMark : public CNavMarkBase {
     PF_DECLARE_RUNTIME_CLASS(CNavRangeBearingMark)

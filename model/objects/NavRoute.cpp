@@ -1,11 +1,11 @@
-#include "model/NavRoute.h"
+#include "model/objects/NavRoute.h"
 
 #include <algorithm>
 
-#include "model/NavMark.h"
-#include "model/NavObjectManager.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavRoute, CNavCollectionBase)

@@ -2,7 +2,7 @@
 // A route: marks the boat can follow. It numbers its automatically named points, is
 // drawn in the active colour while the boat follows it, and deletes itself when fewer
 // than two marks are left.
-#include "model/NavCollectionBase.h"
+#include "model/objects/NavCollectionBase.h"
 
 class INavVesselLink;
 

@@ -1,17 +1,17 @@
-#include "model/NavTrack.h"
+#include "model/objects/NavTrack.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "model/DrawHelpers.h"
-#include "model/Geodesy.h"
-#include "model/NavChartView.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavMarkBase.h"
-#include "model/NavObjectManager.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/core/DrawHelpers.h"
+#include "model/core/Geodesy.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/gui/Dc.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavTrack, CNavObject)

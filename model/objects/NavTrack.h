@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model/NavObject.h"
-#include "model/TrackPoint.h"
+#include "model/objects/NavObject.h"
+#include "model/objects/TrackPoint.h"
 #include "platform/gui/DrawObjects.h"
 
 class INavVesselLink;

@@ -1,3 +1,3 @@
-#include "model/RangeBearingInfo.h"
+#include "model/objects/RangeBearingInfo.h"
 
 PF_IMPLEMENT_DYNCREATE(CRangeBearingInfo, pf::Object)

@@ -1,7 +1,7 @@
 #pragma once
 // One leg of a collection: the mark at its end, its great-circle distance and initial
 // bearing from the previous mark. Leg 0 has no start: -1.0 for both.
-#include "model/NavObjRef.h"
+#include "model/objects/NavObjRef.h"
 #include "platform/core/RuntimeClass.h"
 
 class CRangeBearingInfo : public pf::Object {

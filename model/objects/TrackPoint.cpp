@@ -1,4 +1,4 @@
-#include "model/TrackPoint.h"
+#include "model/objects/TrackPoint.h"
 
 TrackPoint MakeTrackPoint(const LatLon& position, NavTime at)
 {

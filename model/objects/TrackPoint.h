@@ -1,7 +1,7 @@
 #pragma once
 // One recorded point of a track: where and when.
-#include "model/LatLon.h"
-#include "model/NavClock.h"
+#include "model/core/LatLon.h"
+#include "model/core/NavClock.h"
 
 struct TrackPoint {
     LatLon position;

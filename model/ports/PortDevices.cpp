@@ -1,4 +1,4 @@
-#include "model/PortDevices.h"
+#include "model/ports/PortDevices.h"
 
 #include <QSettings>
 #include <QString>

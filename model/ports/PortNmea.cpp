@@ -1,6 +1,6 @@
-#include "model/PortNmea.h"
+#include "model/ports/PortNmea.h"
 
-#include "model/NmeaAutopilot.h"
+#include "model/nmea/NmeaAutopilot.h"
 
 std::vector<std::string> CNmeaPortAutopilot::AutopilotSentences(std::int64_t utcMs)
 {

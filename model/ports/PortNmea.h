@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/NmeaInput.h"
-#include "model/NmeaSink.h"
-#include "model/PortTable.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/nmea/NmeaSink.h"
+#include "model/ports/PortTable.h"
 
 class CNmeaPortInput final : public IPortLineSink {
 public:

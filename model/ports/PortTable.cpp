@@ -1,4 +1,4 @@
-#include "model/PortTable.h"
+#include "model/ports/PortTable.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Text.h"
 
 CPortTable g_portTable;

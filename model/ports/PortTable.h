@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "model/NmeaLog.h"
-#include "model/PortDevices.h"
+#include "model/nmea/NmeaLog.h"
+#include "model/ports/PortDevices.h"
 #include "platform/services/SerialPortThread.h"
 
 class CAppSettings;

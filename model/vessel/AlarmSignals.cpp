@@ -1,4 +1,4 @@
-#include "model/AlarmSignals.h"
+#include "model/vessel/AlarmSignals.h"
 
 void CAlarmSignals::Raise(int index)
 {

@@ -1,4 +1,4 @@
-#include "model/BoatAlarms.h"
+#include "model/vessel/BoatAlarms.h"
 
 const std::array<const char*, kAlarmCount> g_alarmWavNames = {"BBOUND.WAV", "PBOUND.WAV", "WDEPTH.WAV",
                                                               "WPARRIVE.WAV", "XTE.WAV"};

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "model/AlarmSignals.h"
+#include "model/vessel/AlarmSignals.h"
 
 // The sound files by alarm index, looked for in LoadSaveDirectory.
 extern const std::array<const char*, kAlarmCount> g_alarmWavNames;

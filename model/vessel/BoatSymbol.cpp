@@ -1,8 +1,8 @@
-#include "model/BoatSymbol.h"
+#include "model/vessel/BoatSymbol.h"
 
 #include <cmath>
 
-#include "model/NavDataItem.h"
+#include "model/vessel/NavDataItem.h"
 #include "platform/core/Text.h"
 
 namespace {

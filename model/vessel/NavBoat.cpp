@@ -1,17 +1,17 @@
-#include "model/NavBoat.h"
+#include "model/vessel/NavBoat.h"
 
 #include <new>
 
-#include "model/AppSettings.h"
-#include "model/DrawHelpers.h"
-#include "model/ErrorReport.h"
-#include "model/NavChartView.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRoute.h"
-#include "model/NavTrack.h"
-#include "model/NmeaTables.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/core/DrawHelpers.h"
+#include "model/core/ErrorReport.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "model/nmea/NmeaTables.h"
+#include "model/core/UpdateHints.h"
 #include "platform/gui/Dc.h"
 
 PF_IMPLEMENT_DYNCREATE(CNavBoat, CNavVesselBase)

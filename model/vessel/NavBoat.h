@@ -5,8 +5,8 @@
 // geometry in each view also covers everything that moves with it (its old place, the live
 // track's last leg, the anchored range/bearing lines, the active mark, the predictor), so
 // that one repaint of its extent leaves nothing stale.
-#include "model/BoatSymbol.h"
-#include "model/NavVesselBase.h"
+#include "model/vessel/BoatSymbol.h"
+#include "model/vessel/NavVesselBase.h"
 #include "platform/gui/DrawObjects.h"
 
 class CNavBoatViewData : public CNavMarkViewData {

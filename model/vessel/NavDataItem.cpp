@@ -1,4 +1,4 @@
-#include "model/NavDataItem.h"
+#include "model/vessel/NavDataItem.h"
 
 #include <algorithm>
 #include <cmath>

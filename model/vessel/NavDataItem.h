@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "model/NmeaSink.h" // NavItem, NavDataState
+#include "model/nmea/NmeaSink.h" // NavItem, NavDataState
 
 // The values are doubles: a value read back (a heading that turns a relative wind angle into
 // a direction) keeps the precision it came with.

@@ -36,16 +36,16 @@
 #include <utility>
 #include <vector>
 
-#include "model/AlarmSignals.h"
-#include "model/BoatAlarms.h"
-#include "model/DevicePrecedence.h"
-#include "model/Geodesy.h"
-#include "model/NavClock.h"
-#include "model/NavDataItem.h"
-#include "model/NavMarkBase.h"
-#include "model/NavVesselLink.h"
-#include "model/NmeaSink.h"
-#include "model/PauseGate.h"
+#include "model/vessel/AlarmSignals.h"
+#include "model/vessel/BoatAlarms.h"
+#include "model/nmea/DevicePrecedence.h"
+#include "model/core/Geodesy.h"
+#include "model/core/NavClock.h"
+#include "model/vessel/NavDataItem.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/nmea/NmeaSink.h"
+#include "model/core/PauseGate.h"
 
 class CBoatNmeaSink;
 class CNmeaInput;

@@ -1,14 +1,14 @@
 // What the main timer and the boat's pages call: the simulation switch, the expiry of
 // device values, the live track, the alarm sound and the settings of the boat.
-#include "model/NavVesselBase.h"
+#include "model/vessel/NavVesselBase.h"
 
 #include <algorithm>
 
-#include "model/AppSettings.h"
-#include "model/NavObjectManager.h"
-#include "model/NavTrack.h"
-#include "model/UpdateHints.h"
-#include "model/VesselThreads.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavTrack.h"
+#include "model/core/UpdateHints.h"
+#include "model/vessel/VesselThreads.h"
 #include "platform/core/Text.h"
 #include "platform/services/Sound.h"
 

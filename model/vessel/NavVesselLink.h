@@ -5,7 +5,7 @@
 // beside its positioned-object class; g_pBoat points at it while the boat exists.
 #include <atomic>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 class CNavMarkBase;
 class CNavRoute;

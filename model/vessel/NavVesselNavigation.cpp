@@ -1,16 +1,16 @@
 // The boat's derivations: the third motion vector, the wind that was not measured, and the
 // navigation toward the active mark with the boundary and circle alarms.
-#include "model/NavVesselBase.h"
+#include "model/vessel/NavVesselBase.h"
 
 #include <cmath>
 
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavMOB.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRoute.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/core/UpdateHints.h"
 
 namespace {
 

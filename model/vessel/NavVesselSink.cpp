@@ -1,6 +1,6 @@
-#include "model/NavVesselSink.h"
+#include "model/vessel/NavVesselSink.h"
 
-#include "model/NavVesselBase.h"
+#include "model/vessel/NavVesselBase.h"
 
 bool CBoatNmeaSink::AcceptsDevicePosition() const
 {

@@ -2,7 +2,7 @@
 // The boat as the NMEA input layer sees it: device values stored with state
 // NAV_DATA_DEVICE and counted as received, fixes counted for the fix indicator, the depth
 // alarm raised; the layer posts the hints itself. Called on the ports' input threads.
-#include "model/NmeaSink.h"
+#include "model/nmea/NmeaSink.h"
 
 class CNavVesselBase;
 

@@ -1,4 +1,4 @@
-#include "model/ShipsLog.h"
+#include "model/vessel/ShipsLog.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
-#include "model/NavVesselBase.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
+#include "model/vessel/NavVesselBase.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/services/ProcessStart.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 // "12/21/2025  15:01:09 - 47 32.701 N 122 03.586 W - SOG:005.0 kts COG:045 T" + CR LF:
 // local time (month, day, four-digit year), the position, the speed and course texts.

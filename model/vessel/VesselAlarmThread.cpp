@@ -2,11 +2,11 @@
 // within its repeat limit. A message box waits on this thread for the user (shown by the
 // GUI thread); while it is open no other alarm is shown, and a signal raised meanwhile
 // keeps one pending wake-up.
-#include "model/NavVesselBase.h"
+#include "model/vessel/NavVesselBase.h"
 
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
-#include "model/UnitSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
 
 namespace {

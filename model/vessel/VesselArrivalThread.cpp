@@ -8,19 +8,19 @@
 // the GUI thread takes when it changes the boat's target; no lock is held while a question
 // is open or a sound plays. After each question the mark is checked again, by identity, to
 // be still the boat's active mark (and the route still its route) before anything is queued.
-#include "model/NavVesselBase.h"
+#include "model/vessel/NavVesselBase.h"
 
 #include <chrono>
 #include <cmath>
 
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
-#include "model/NavMOB.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRoute.h"
-#include "model/UnitSettings.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/core/UnitSettings.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The boat's serial ports: the NMEA input layer and the autopilot output it hands to the
 // port table.
-#include "model/VesselPorts.h"
+#include "model/vessel/VesselPorts.h"
 
 #include <new>
 
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 
 void CNavVesselBase::StartPorts()
 {

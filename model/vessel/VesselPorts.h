@@ -2,11 +2,11 @@
 // What the port threads use of the boat: the NMEA input layer over the boat's sink, and the
 // autopilot output that reads the boat's autopilot settings. It lives from StartPorts until
 // the boat goes; the port table is closed first.
-#include "model/NavVesselBase.h"
-#include "model/NmeaHintPoster.h"
-#include "model/NmeaInput.h"
-#include "model/PortNmea.h"
-#include "model/PortTable.h"
+#include "model/vessel/NavVesselBase.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/ports/PortNmea.h"
+#include "model/ports/PortTable.h"
 
 struct CNavVesselBase::PortIo {
     PortIo(CNavVesselBase& boat, const CAppSettings& settings)

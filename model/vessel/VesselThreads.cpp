@@ -1,4 +1,4 @@
-#include "model/VesselThreads.h"
+#include "model/vessel/VesselThreads.h"
 
 #include <algorithm>
 #include <system_error>
@@ -7,12 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "model/ErrorReport.h"
-#include "model/MessageBox.h"
-#include "model/NavObjectManager.h"
-#include "model/NavTrack.h"
-#include "model/NavVesselBase.h"
-#include "model/UpdateHints.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavTrack.h"
+#include "model/vessel/NavVesselBase.h"
+#include "model/core/UpdateHints.h"
 #include "platform/services/Sound.h"
 
 void LowerThreadPriority()

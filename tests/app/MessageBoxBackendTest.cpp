@@ -1,6 +1,6 @@
 // The QMessageBox backend: buttons, icon, default and Escape answers of each box type,
 // plain text, and the answer of the button pressed.
-#include "platform/widgets/MessageBoxBackend.h"
+#include "app/MessageBoxBackend.h"
 
 #include <functional>
 #include <string>

@@ -7,7 +7,7 @@
 // they have no chart files, so a view test that needs a chart object for one gives the
 // chart manager's factory a stand-in chart (the factory's seam belongs to the chart
 // manager and lands with the chart view).
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 #include "tests/charts/support/KapWriter.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "platform/widgets/Beep.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
-#include "platform/widgets/HintViews.h"
+#include "app/HintViews.h"
 
 #include <QApplication>
 #include <QCoreApplication>

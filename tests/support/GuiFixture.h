@@ -5,7 +5,7 @@
 // fixed-size frame, the scripted message boxes (no box ever waits for a user), the hint
 // broadcast wired to the open documents' views with a spy in the console's place, the
 // beep counter reset, and helpers to pump the event loop.
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/DocumentList.h"

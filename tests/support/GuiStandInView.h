@@ -6,7 +6,7 @@
 // the plotting-grid record (`CInstalledChartEmpty`), GuiFixture's chart template builds
 // `CCorvexView` on the plotting-grid record instead of this class (see GuiFixture.cpp,
 // MakeChartView).
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Types.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/View.h"

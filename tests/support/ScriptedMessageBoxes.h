@@ -9,7 +9,7 @@
 //   ... code under test ...
 //   ASSERT_EQ(boxes.Count(), 2u);
 //   EXPECT_EQ(boxes.Last().caption, "Device Not Ready");
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 
 #include <chrono>
 #include <cstddef>

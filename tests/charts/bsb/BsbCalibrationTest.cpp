@@ -1,8 +1,8 @@
 // The calibration fitted to the REF points: real charts within a pixel, known rotations
 // recovered, the date line and Greenwich handled.
-#include "charts/BsbCalibration.h"
-#include "charts/BsbMercator.h"
-#include "charts/BsbReader.h"
+#include "charts/bsb/BsbCalibration.h"
+#include "charts/bsb/BsbMercator.h"
+#include "charts/bsb/BsbReader.h"
 
 #include "tests/support/TestEnv.h"
 

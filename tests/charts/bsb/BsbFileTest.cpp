@@ -1,8 +1,8 @@
 // The file layout of BSB/KAP and ".eap" charts: trailer, row index and every check on
 // offsets read from the file, through whole synthetic files.
-#include "charts/BsbFile.h"
-#include "charts/BsbReader.h"
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbReader.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/FileFaults.h"

@@ -1,6 +1,6 @@
 // The text rules of BSB headers and the values read out of them.
-#include "charts/BsbHeader.h"
-#include "charts/BsbText.h"
+#include "charts/bsb/BsbHeader.h"
+#include "charts/bsb/BsbText.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // The run-length row decoder at full size and in both reduction modes.
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
 #include "tests/charts/support/KapWriter.h"
 

@@ -1,9 +1,9 @@
 // The chart root and the two projection bases through a small concrete chart: the image
 // contract (size, zero fill, header, update without re-rendering), the palettes, the pixel
 // arithmetic at its limits, and the bases' projections against PROJ.
-#include "charts/ChartBase.h"
-#include "charts/MercatorChartBase.h"
-#include "charts/PolyconicChartBase.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/MercatorChartBase.h"
+#include "charts/core/PolyconicChartBase.h"
 
 #include <cmath>
 #include <limits>

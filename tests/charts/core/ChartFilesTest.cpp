@@ -1,5 +1,5 @@
 // The shared chart read buffer and the file functions of chart installation and removal.
-#include "charts/ChartFiles.h"
+#include "charts/core/ChartFiles.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The chart's view image: zero-filled creation, scrolling in place, the straight copy into a
 // drawing context, the bitmap header (read back by an independent BMP reader) and the
 // nearest palette entry.
-#include "charts/ChartImage.h"
+#include "charts/core/ChartImage.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The plotting grid: its conversions against PROJ's spherical Mercator and round trips at
 // every zoom, centring and scrolling at the poles and across 180 degrees, the rendered
 // lines and labels, and its view state.
-#include "charts/EmptyMercatorChart.h"
+#include "charts/core/EmptyMercatorChart.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "charts/InstalledChartEmpty.h"
-#include "charts/ProjectionMercator.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/core/ProjectionMercator.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 #include "tests/support/ScriptedMessageBoxes.h"

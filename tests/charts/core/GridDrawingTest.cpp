@@ -1,5 +1,5 @@
 // The grid's line spacing, its label texts and its fonts.
-#include "charts/ChartGrid.h"
+#include "charts/core/ChartGrid.h"
 
 #include <gtest/gtest.h>
 

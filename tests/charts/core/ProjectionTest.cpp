@@ -2,9 +2,9 @@
 // clamp and saturation rules. PROJ gives metres on the ground, east-positive; chart units
 // are centimetres of paper at the native scale, x west-positive:
 //   x = -X_m * 100 / scale,  y = Y_m * 100 / scale.
-#include "charts/Projection.h"
-#include "charts/ProjectionMercator.h"
-#include "charts/ProjectionPolyconic.h"
+#include "charts/core/Projection.h"
+#include "charts/core/ProjectionMercator.h"
+#include "charts/core/ProjectionPolyconic.h"
 
 #include <cmath>
 #include <limits>

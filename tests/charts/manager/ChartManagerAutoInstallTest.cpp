@@ -4,7 +4,7 @@
 // polyconic install, the Lambert chart refused with its message. GDAL, the oracle for the
 // raster sizes, reads the original files (it takes every trailer as a KAP one, so it
 // refuses most eap copies).
-#include "charts/ChartManager.h"
+#include "charts/manager/ChartManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,14 +20,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "charts/ChartBase.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAPolyconicRasterChart.h"
-#include "charts/ThumbNail.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
+#include "charts/manager/ThumbNail.h"
 #include "platform/core/Archive.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Text.h"
-#include "tests/charts/ChartManagerSupport.h"
+#include "tests/charts/manager/ChartManagerSupport.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

@@ -5,7 +5,7 @@
 // The child is this test program itself, running ChartManagerStartupChild.Run with the
 // chart directory in its environment; it makes the manager as the program does, prints
 // its records and deletes it (which stores the database).
-#include "charts/ChartManager.h"
+#include "charts/manager/ChartManager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +17,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "tests/charts/ChartManagerSupport.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "tests/charts/manager/ChartManagerSupport.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/Subprocess.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartManager.h"
-#include "charts/InstalledChartList.h"
-#include "model/AppSettings.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChartList.h"
+#include "model/core/AppSettings.h"
 #include "platform/core/Archive.h"
 #include "platform/core/File.h"
 

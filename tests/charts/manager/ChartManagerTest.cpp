@@ -1,7 +1,7 @@
 // The chart manager in process: the chart-directory check, storing the database (and
 // failing to), the automatic installation over synthetic charts, installing and removing
 // one chart, the nearest-scale choice, the factory's table and the Open Chart stand-in.
-#include "charts/ChartManager.h"
+#include "charts/manager/ChartManager.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -12,15 +12,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartFactory.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/MaptechMercatorRasterChartBase.h"
-#include "model/ErrorReport.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/ChartFactory.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/File.h"
-#include "tests/charts/ChartManagerSupport.h"
+#include "tests/charts/manager/ChartManagerSupport.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/ScriptedMessageBoxes.h"

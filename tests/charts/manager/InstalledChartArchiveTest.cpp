@@ -1,9 +1,9 @@
 // The chart database's bytes: golden bytes of the record list, an independent Python
 // decoder of every record type, and the checks when a database is loaded.
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ArchiveError.h"
-#include "tests/charts/InstalledChartRecords.h"
+#include "tests/charts/manager/InstalledChartRecords.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 

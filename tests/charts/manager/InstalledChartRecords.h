@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 #include "platform/core/Archive.h"
 #include "platform/core/Text.h"
 

@@ -1,10 +1,10 @@
 // The installed-chart records: coverage (the box, and the border polygon against Shapely
 // on the real charts' borders), frame-only rules, defaults and uninstalling.
-#include "charts/InstalledChart.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChart.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 
 #include <cmath>
 #include <filesystem>
@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Text.h"
-#include "tests/charts/InstalledChartRecords.h"
+#include "tests/charts/manager/InstalledChartRecords.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

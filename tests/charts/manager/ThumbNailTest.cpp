@@ -1,6 +1,6 @@
 // QuickView files: the reduction, the file name and renderer rules, the exact BMP layout
 // through CreateQuickView, reading it back, and the refusal of damaged files.
-#include "charts/ThumbNail.h"
+#include "charts/manager/ThumbNail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "charts/EmptyMercatorChart.h"
-#include "charts/InstalledChartEmpty.h"
-#include "charts/InstalledChartMaptech.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "model/AppSettings.h"
-#include "model/ErrorReport.h"
+#include "charts/core/EmptyMercatorChart.h"
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/File.h"
 #include "platform/core/Text.h"
-#include "tests/charts/ThumbNailTestChart.h"
+#include "tests/charts/manager/ThumbNailTestChart.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 

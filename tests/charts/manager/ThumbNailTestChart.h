@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "charts/MercatorChartBase.h"
-#include "charts/ThumbNail.h"
+#include "charts/core/MercatorChartBase.h"
+#include "charts/manager/ThumbNail.h"
 
 namespace helmora::test {
 

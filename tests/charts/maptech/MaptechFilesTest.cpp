@@ -1,5 +1,5 @@
 // Where a Maptech chart's files lie and which files its install and removal touch.
-#include "charts/MaptechFiles.h"
+#include "charts/maptech/MaptechFiles.h"
 
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/TestEnv.h"

@@ -1,5 +1,5 @@
 // The Maptech header file: its fields at their byte offsets, its tables and its refusals.
-#include "charts/MaptechHeader.h"
+#include "charts/maptech/MaptechHeader.h"
 
 #include "tests/charts/support/MaptechWriter.h"
 

@@ -1,12 +1,12 @@
 // Installing Maptech charts from a medium (copied or in place) into records, the
 // questions about charts installed or open already, failures half-way, and the removal
 // of an installed chart's files.
-#include "charts/MaptechMercatorRasterChartBase.h"
-#include "charts/MaptechMercatorRasterGridChart.h"
-#include "charts/MaptechPolyconicChart.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechMercatorRasterGridChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartMaptech.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"

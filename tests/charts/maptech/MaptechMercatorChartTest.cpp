@@ -2,10 +2,10 @@
 // (against netpbm's decoding of the tiles), the conversions (against PROJ, also across
 // the 180-degree meridian), scrolling (against a fresh rendering), the frame's limits,
 // the grid's margins, centring, the view state, and failures while opening and rendering.
-#include "charts/MaptechMercatorRasterFrameChart.h"
-#include "charts/MaptechMercatorRasterGridChart.h"
+#include "charts/maptech/MaptechMercatorRasterFrameChart.h"
+#include "charts/maptech/MaptechMercatorRasterGridChart.h"
 
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartMaptech.h"
 #include "platform/core/Archive.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/charts/support/ProjOracle.h"

@@ -1,9 +1,9 @@
 // The Maptech polyconic chart on synthetic charts: its pixels from the projection against
 // PROJ (on the chart's own ellipsoid, also across the 180-degree meridian), the reference
 // pixel, the inverse, what it renders, scrolling, centring, and its failures.
-#include "charts/MaptechPolyconicChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
 
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartMaptech.h"
 #include "platform/core/Archive.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/charts/support/ProjOracle.h"

@@ -1,6 +1,6 @@
 // The tiles of a Maptech chart rendered into a view image: pixels against netpbm's
 // pcxtoppm, the neatline cut, the reduced sampling, which tiles are opened, failures.
-#include "charts/MaptechTiles.h"
+#include "charts/maptech/MaptechTiles.h"
 
 #include "tests/charts/support/MaptechWriter.h"
 

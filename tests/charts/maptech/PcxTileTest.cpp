@@ -1,6 +1,6 @@
 // A single PCX tile: its header, the checks that refuse tiles of another kind, the
 // run-length lines and the planes-to-indices step, against netpbm.
-#include "charts/PcxTile.h"
+#include "charts/maptech/PcxTile.h"
 
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/Subprocess.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "charts/ChartBase.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
+#include "charts/core/ChartBase.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
 #include "platform/core/Text.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/Subprocess.h"

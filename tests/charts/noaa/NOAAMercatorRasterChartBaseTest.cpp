@@ -1,9 +1,9 @@
 // The NOAA Mercator chart base: installation into a record (the header read there and
 // only there), opening for a view from the record, and the rows decoded into the image.
-#include "charts/NOAAMercatorRasterChartBase.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"

@@ -1,16 +1,16 @@
 // The NOAA Mercator charts a view shows, frame and grid: opening from the record (the file
 // checked again), the image and its margins, scrolling and its limits, centring, the
 // conversions with skew and across the date line, and the view states.
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "charts/NOAAMercatorRasterGridChart.h"
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
+#include "charts/noaa/NOAAMercatorRasterGridChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
 
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/NOAAFrameView.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/noaa/NOAAFrameView.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
-#include "tests/charts/NOAAChartFixtures.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/charts/support/ScrollHarness.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 

@@ -1,13 +1,13 @@
 // The NOAA polyconic chart: its install differences, the central meridian from PP=, the
 // projection on and off the central meridian and at the equator (against PROJ), and the
 // reduction in which black wins.
-#include "charts/NOAAPolyconicRasterChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
 
-#include "charts/InstalledChartList.h"
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "tests/charts/NOAAChartFixtures.h"
+#include "charts/manager/InstalledChartList.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // against gdalinfo's colour tables, REF points against its GCPs (projected, brought back
 // to positions with cs2cs) and the calibration against gdaltransform, for every real chart
 // of the shared fixtures and for synthetic charts of every colour depth.
-#include "charts/BsbReader.h"
-#include "charts/BsbRowDecoder.h"
+#include "charts/bsb/BsbReader.h"
+#include "charts/bsb/BsbRowDecoder.h"
 
 #include "platform/core/Text.h"
 #include "tests/charts/support/KapWriter.h"

@@ -7,15 +7,15 @@
 // polyconic about a far central meridian, across the date line, on the equator.
 //
 // The worst deviations per chart are printed ("NOAA-ORACLE ...") for the record.
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
-#include "charts/NOAAMercatorRasterFrameChart.h"
-#include "charts/NOAAMercatorRasterGridChart.h"
-#include "charts/NOAAPolyconicRasterChart.h"
-#include "charts/NOAARasterGeometry.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
+#include "charts/noaa/NOAAMercatorRasterFrameChart.h"
+#include "charts/noaa/NOAAMercatorRasterGridChart.h"
+#include "charts/noaa/NOAAPolyconicRasterChart.h"
+#include "charts/noaa/NOAARasterGeometry.h"
 
 #include "platform/core/Text.h"
-#include "tests/charts/NOAAChartFixtures.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/charts/support/ScrollHarness.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

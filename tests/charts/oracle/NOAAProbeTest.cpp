@@ -1,7 +1,7 @@
 // The probe's conversions for every NOAA chart class (Mercator grid, Mercator frame with a
 // turned raster, polyconic), with gdaltransform as the oracle.
 #include "platform/core/Text.h"
-#include "tests/charts/NOAAChartFixtures.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 

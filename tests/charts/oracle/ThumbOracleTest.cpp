@@ -3,7 +3,7 @@
 // chart's raster reduced by the thumbnail rule (thumb_check.py). The raster comes from the
 // test's own pattern, for Maptech charts from netpbm's decoding of the chart's tiles, for
 // NOAA charts from GDAL's decode reduced by the rendering's own rule (noaa_view_reference.py).
-#include "charts/ThumbNail.h"
+#include "charts/manager/ThumbNail.h"
 
 #include <chrono>
 #include <filesystem>
@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/MaptechMercatorRasterFrameChart.h"
-#include "model/AppSettings.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/maptech/MaptechMercatorRasterFrameChart.h"
+#include "model/core/AppSettings.h"
 #include "platform/core/Text.h"
 #include "platform/core/FileSystem.h"
-#include "tests/charts/NOAAChartFixtures.h"
-#include "tests/charts/ThumbNailTestChart.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
+#include "tests/charts/manager/ThumbNailTestChart.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

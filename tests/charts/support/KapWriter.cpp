@@ -1,6 +1,6 @@
 #include "tests/charts/support/KapWriter.h"
 
-#include "charts/BsbMercator.h"
+#include "charts/bsb/BsbMercator.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>

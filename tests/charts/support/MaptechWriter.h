@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/InstalledChartMaptech.h"
+#include "charts/manager/InstalledChartMaptech.h"
 
 namespace helmora::test {
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "charts/ChartBase.h"
+#include "charts/core/ChartBase.h"
 #include "platform/core/Archive.h"
 
 namespace helmora::test {

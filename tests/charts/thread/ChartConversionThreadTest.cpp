@@ -1,8 +1,8 @@
 // Chart conversions reached from worker threads: the track-recording and arrival-watch
 // threads convert positions while the GUI thread scrolls and zooms, all under the model
 // lock. The conversions must be pure reads of the chart (no scratch state of their own).
-#include "charts/MercatorChartBase.h"
-#include "charts/PolyconicChartBase.h"
+#include "charts/core/MercatorChartBase.h"
+#include "charts/core/PolyconicChartBase.h"
 
 #include <atomic>
 #include <limits>

@@ -3,7 +3,7 @@
 // the pole and the undefined position to view pixels while this thread scrolls, centres,
 // zooms and renders the chart, everything under one model lock. Run under ThreadSanitizer:
 // the conversions must be pure reads of what the scrolls change.
-#include "charts/ChartBase.h"
+#include "charts/core/ChartBase.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // while the GUI thread scrolls, zooms and centres the grid, every change and every
 // conversion under the model lock, as the object manager takes it. No Qt application
 // here: a grid that only converts must not need one.
-#include "charts/EmptyMercatorChart.h"
+#include "charts/core/EmptyMercatorChart.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,8 +1,8 @@
 // The Maptech charts' conversions from worker threads: the track-recording and
 // arrival-watch threads place marks while the GUI thread scrolls, centres and zooms the
 // chart (rendering tiles), all under the model lock.
-#include "charts/MaptechMercatorRasterGridChart.h"
-#include "charts/MaptechPolyconicChart.h"
+#include "charts/maptech/MaptechMercatorRasterGridChart.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
 
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/charts/thread/ConversionStress.h"

@@ -2,8 +2,8 @@
 // threads place marks while the GUI thread scrolls, centres, zooms and renders the chart,
 // all under the model lock. The frame chart (turned and north-up) and the polyconic chart:
 // the grid chart labels its margins with Qt's fonts, which this plain program has not.
-#include "charts/InstalledChartNOAARaster.h"
-#include "charts/NOAAChartFactory.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
 
 #include "tests/charts/support/KapWriter.h"
 #include "tests/charts/thread/ConversionStress.h"

@@ -1,4 +1,4 @@
-#include "model/AppSettings.h"
+#include "model/core/AppSettings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/model/SelfRun.h"
+#include "tests/model/support/SelfRun.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/TestEnv.h"
 

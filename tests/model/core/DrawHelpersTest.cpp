@@ -1,5 +1,5 @@
 // The night palette and the clipped line, the latter against shapely.
-#include "model/DrawHelpers.h"
+#include "model/core/DrawHelpers.h"
 
 #include <cmath>
 #include <random>

@@ -1,8 +1,8 @@
 // The error report: its texts by code and kind, the chart window's close, the fatal
 // end of the process, the system error codes.
-#include "model/ErrorReport.h"
+#include "model/core/ErrorReport.h"
 
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 

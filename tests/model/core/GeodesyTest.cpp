@@ -1,4 +1,4 @@
-#include "model/Geodesy.h"
+#include "model/core/Geodesy.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

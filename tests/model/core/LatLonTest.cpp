@@ -1,4 +1,4 @@
-#include "model/LatLon.h"
+#include "model/core/LatLon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/Geodesy.h"
-#include "model/LatLon.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/Geodesy.h"
+#include "model/core/LatLon.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
-#include "tests/model/SelfRun.h"
+#include "tests/model/support/SelfRun.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

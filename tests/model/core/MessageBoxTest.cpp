@@ -1,5 +1,5 @@
 // Message boxes: the type numbers, the text, and boxes asked for on worker threads.
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 
 #include "tests/support/ScriptedMessageBoxes.h"
 

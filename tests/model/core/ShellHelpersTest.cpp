@@ -1,9 +1,9 @@
 // Directory validation and bringing the main window forward on an alarm.
-#include "model/ErrorReport.h"
+#include "model/core/ErrorReport.h"
 
-#include "model/AppSettings.h"
-#include "model/LatLon.h"
-#include "model/MessageBox.h"
+#include "model/core/AppSettings.h"
+#include "model/core/LatLon.h"
+#include "model/core/MessageBox.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,11 +1,11 @@
-#include "model/UnitSettings.h"
+#include "model/core/UnitSettings.h"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
+#include "model/core/AppSettings.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

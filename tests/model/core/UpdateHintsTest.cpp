@@ -1,6 +1,6 @@
 // The broadcast of update hints: receiver order, the special codes, the print preview,
 // the queue's capacity and the purge of an object's hints.
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include <sqlite3.h>
 
-#include "tests/model/NavDatabaseTestSupport.h"
+#include "tests/model/navdb/NavDatabaseTestSupport.h"
 
 namespace navdbtest {
 

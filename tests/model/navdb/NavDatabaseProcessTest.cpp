@@ -2,7 +2,7 @@
 // killed right after each one of its writes, start-up on a file it cannot read, and a
 // second instance while the first runs. The second process is this test program, running
 // one child test (which skips itself unless the parent gave it its directory).
-#include "model/NavDatabase.h"
+#include "model/navdb/NavDatabase.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NavObjectManager.h"
-#include "tests/model/NavDatabaseTestSupport.h"
-#include "tests/model/SelfRun.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavObjectManager.h"
+#include "tests/model/navdb/NavDatabaseTestSupport.h"
+#include "tests/model/support/SelfRun.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 // The navigation database in one process: identities after a load, the voyage stored
 // inactive, files it refuses and leaves alone, dangling references, the automatic save
 // with its progress, failed writes, a second instance, a missing directory.
-#include "model/NavDatabase.h"
+#include "model/navdb/NavDatabase.h"
 
 #include <chrono>
 #include <filesystem>
@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NavClock.h"
-#include "model/NavDatabaseSql.h"
-#include "model/NavObjectManager.h"
-#include "tests/model/NavDatabaseTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
+#include "model/navdb/NavDatabaseSql.h"
+#include "model/objects/NavObjectManager.h"
+#include "tests/model/navdb/NavDatabaseTestSupport.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 #include "tests/support/FileFaults.h"

@@ -1,4 +1,4 @@
-#include "tests/model/NavDatabaseTestSupport.h"
+#include "tests/model/navdb/NavDatabaseTestSupport.h"
 
 #include <chrono>
 #include <fstream>
@@ -8,11 +8,11 @@
 
 #include <sqlite3.h>
 
-#include "model/AppSettings.h"
-#include "model/NavBoundaryMark.h"
-#include "model/NavClock.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRangeBearingMark.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavBoundaryMark.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRangeBearingMark.h"
 #include "platform/core/Text.h"
 
 namespace navdbtest {

@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <string>
 
-#include "model/NavBoat.h"
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavDataMarkAnnotation.h"
-#include "model/NavMOB.h"
-#include "model/NavMark.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRoute.h"
-#include "model/NavTrack.h"
-#include "tests/model/NavStandIns.h"
+#include "model/vessel/NavBoat.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavDataMarkAnnotation.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "tests/model/support/NavStandIns.h"
 
 class CNavObjectManager;
 

@@ -1,9 +1,9 @@
 #pragma once
 // A boat for the NMEA tests: records what the input layer stores, holds the reference data
 // conversions read, and a device list; hints go to a recorder instead of the queue.
-#include "model/NmeaHintPoster.h"
-#include "model/NmeaInput.h"
-#include "model/NmeaSink.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/nmea/NmeaSink.h"
 
 #include <array>
 #include <cstdint>

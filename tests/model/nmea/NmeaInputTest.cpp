@@ -1,9 +1,9 @@
 // NMEA input into a boat: which sentences give which items, in which units and references,
 // what is never taken, the depth alarm, hints and repeater copies.
-#include "model/AppSettings.h"
-#include "model/NmeaInput.h"
-#include "model/UpdateHints.h"
-#include "tests/model/NmeaFakeBoat.h"
+#include "model/core/AppSettings.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/core/UpdateHints.h"
+#include "tests/model/nmea/NmeaFakeBoat.h"
 #include "tests/support/TestEnv.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 // Output sentences: the forms pynmea2 cannot read checked against hand-made strings, the
 // number forms, names, talkers, and what is sent without an active mark.
-#include "model/AppSettings.h"
-#include "model/NmeaAutopilot.h"
-#include "model/NmeaOutput.h"
-#include "model/NmeaSentence.h"
-#include "model/NmeaTables.h"
-#include "tests/model/NmeaSnapshots.h"
+#include "model/core/AppSettings.h"
+#include "model/nmea/NmeaAutopilot.h"
+#include "model/nmea/NmeaOutput.h"
+#include "model/nmea/NmeaSentence.h"
+#include "model/nmea/NmeaTables.h"
+#include "tests/model/nmea/NmeaSnapshots.h"
 #include "tests/support/TestEnv.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 // Device precedence: which device each kind of data comes from, with an injected clock.
-#include "model/DevicePrecedence.h"
-#include "tests/model/NmeaFakeBoat.h"
+#include "model/nmea/DevicePrecedence.h"
+#include "tests/model/nmea/NmeaFakeBoat.h"
 
 #include <gtest/gtest.h>
 

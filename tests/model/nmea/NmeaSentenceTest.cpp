@@ -1,6 +1,6 @@
 // The sentence parser and its field readers.
-#include "model/NmeaSentence.h"
-#include "tests/model/NmeaFakeBoat.h"
+#include "model/nmea/NmeaSentence.h"
+#include "tests/model/nmea/NmeaFakeBoat.h"
 
 #include <cmath>
 #include <string>

@@ -2,7 +2,7 @@
 // Boats for the autopilot-output tests, chosen so that every field can be worked out by
 // hand: legs along a meridian or the equator, where great circle and rhumb line agree and
 // one degree of arc is 111.12 km = 60 nm.
-#include "model/NmeaAutopilot.h"
+#include "model/nmea/NmeaAutopilot.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Routes, boundaries and range/bearing lines: insertion, removal and the deletions it
 // causes, reversal, merging, leg labels, the leg hit test, activation and drawing.
-#include "model/NavCollectionBase.h"
+#include "model/objects/NavCollectionBase.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/Geodesy.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/Geodesy.h"
+#include "model/core/UnitSettings.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
-#include "tests/model/NavStandIns.h"
+#include "tests/model/support/NavStandIns.h"
 #include "tests/support/Subprocess.h"
 
 using namespace navtest;

@@ -1,6 +1,6 @@
 // Marks and the other positioned objects: defaults and names, label geometry, the
 // rectangles a view repaints, circles, owners and lifetimes, activation for the boat.
-#include "model/NavMark.h"
+#include "model/objects/NavMark.h"
 
 #include <cmath>
 #include <functional>
@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavBoundaryMark.h"
-#include "model/NavDataMarkAnnotation.h"
-#include "model/NavMOB.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavRoute.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavBoundaryMark.h"
+#include "model/objects/NavDataMarkAnnotation.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavRoute.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/TextLayout.h"
-#include "tests/model/NavStandIns.h"
+#include "tests/model/support/NavStandIns.h"
 
 using namespace navtest;
 

@@ -1,6 +1,6 @@
 // The object manager: identities, typed lists, views, layers, hit tests, colours, the
 // automatic save and the teardown.
-#include "model/NavObjectManager.h"
+#include "model/objects/NavObjectManager.h"
 
 #include <chrono>
 #include <map>
@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NavClock.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/Palette.h"
-#include "tests/model/NavStandIns.h"
+#include "tests/model/support/NavStandIns.h"
 
 using namespace navtest;
 

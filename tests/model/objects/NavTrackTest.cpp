@@ -1,6 +1,6 @@
 // Tracks: the recording rules and the age limit under a fake clock, their length,
 // geometry, drawing, hit test and the deletion of the track being recorded.
-#include "model/NavTrack.h"
+#include "model/objects/NavTrack.h"
 
 #include <chrono>
 #include <string>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/Geodesy.h"
+#include "model/core/Geodesy.h"
 #include "platform/gui/Dc.h"
-#include "tests/model/NavStandIns.h"
+#include "tests/model/support/NavStandIns.h"
 
 using namespace navtest;
 using std::chrono::seconds;

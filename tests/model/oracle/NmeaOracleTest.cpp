@@ -1,10 +1,10 @@
 // NMEA against real oracles: Debian's python3-nmea2 parses every sentence we build, the
 // real device captures go through the probe and are checked against gpsd's decode and
 // their own fields, and the rhumb line is checked against GeographicLib's RhumbSolve.
-#include "model/NmeaAutopilot.h"
-#include "model/NmeaRhumbLine.h"
+#include "model/nmea/NmeaAutopilot.h"
+#include "model/nmea/NmeaRhumbLine.h"
 #include "platform/core/Text.h"
-#include "tests/model/NmeaSnapshots.h"
+#include "tests/model/nmea/NmeaSnapshots.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 

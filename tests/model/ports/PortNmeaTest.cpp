@@ -3,15 +3,15 @@
 // to every position gpsd decoded from them), repeaters get the layer's copies byte for
 // byte, a burst of thousands of fixes loses none and leaves the hint queue short, and the
 // autopilot sentences of the boat's settings reach the autopilot port.
-#include "model/PortNmea.h"
+#include "model/ports/PortNmea.h"
 
-#include "model/AppSettings.h"
-#include "model/NmeaAutopilot.h"
-#include "model/NmeaHintPoster.h"
-#include "model/UpdateHints.h"
+#include "model/core/AppSettings.h"
+#include "model/nmea/NmeaAutopilot.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
-#include "tests/model/NmeaSnapshots.h"
-#include "tests/model/PortTestSupport.h"
+#include "tests/model/nmea/NmeaSnapshots.h"
+#include "tests/model/ports/PortTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/support/TestEnv.h"
 

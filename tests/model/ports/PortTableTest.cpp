@@ -2,11 +2,11 @@
 // written to a device reaches the input and the IN log, repeater ports get the copies byte
 // for byte (never back to the port they came from), the autopilot sends on its interval by
 // an injected clock, only changed ports restart, and what goes wrong is said once.
-#include "model/PortTable.h"
+#include "model/ports/PortTable.h"
 
-#include "model/AppSettings.h"
-#include "model/PortDevices.h"
-#include "tests/model/PortTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/ports/PortDevices.h"
+#include "tests/model/ports/PortTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/support/TestEnv.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/PortTable.h"
+#include "model/ports/PortTable.h"
 
 namespace helmora::test {
 

@@ -1,4 +1,4 @@
-#include "tests/model/NavStandIns.h"
+#include "tests/model/support/NavStandIns.h"
 
 namespace navtest {
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavBoundaryMark.h"
-#include "model/NavDataMarkAnnotation.h"
-#include "model/NavMOB.h"
-#include "model/NavMark.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavRoute.h"
-#include "model/NavTrack.h"
-#include "tests/model/NavTestSupport.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavBoundaryMark.h"
+#include "model/objects/NavDataMarkAnnotation.h"
+#include "model/objects/NavMOB.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "tests/model/support/NavTestSupport.h"
 
 namespace navtest {
 

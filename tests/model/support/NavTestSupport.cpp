@@ -1,12 +1,12 @@
-#include "tests/model/NavTestSupport.h"
+#include "tests/model/support/NavTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/AppSettings.h"
-#include "model/NavClock.h"
-#include "model/NavCollectionBase.h"
-#include "model/NavTrack.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavTrack.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/NavChartView.h"
-#include "model/NavMarkBase.h"
-#include "model/NavObjectManager.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavChartView.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Types.h"
 
 namespace navtest {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/UnitSettings.h"
+#include "model/core/AppSettings.h"
+#include "model/core/UnitSettings.h"
 #include "tests/support/TestEnv.h"
 
 TEST(AppSettingsThreads, WorkerReadsWhileTheValueIsReplaced)

@@ -3,7 +3,7 @@
 // ThreadSanitizer: each snapshot holds the track's points with the length of exactly
 // those points, each position with the position it was moved from, each data item with
 // the value before it.
-#include "model/NavDatabase.h"
+#include "model/navdb/NavDatabase.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/Geodesy.h"
-#include "model/NavBoat.h"
-#include "model/NavDatabaseRecords.h"
-#include "model/NavMark.h"
-#include "model/NavObjectManager.h"
-#include "model/NavTrack.h"
+#include "model/core/AppSettings.h"
+#include "model/core/Geodesy.h"
+#include "model/vessel/NavBoat.h"
+#include "model/navdb/NavDatabaseRecords.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavTrack.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

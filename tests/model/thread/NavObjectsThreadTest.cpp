@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "model/NavChartView.h"
-#include "model/NavClock.h"
-#include "model/NavMark.h"
-#include "model/NavObjectManager.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavTrack.h"
-#include "model/NavVesselLink.h"
-#include "model/UpdateHints.h"
+#include "model/objects/NavChartView.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavTrack.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Several input ports feed one input layer at once, as the port workers do.
-#include "model/NmeaHintPoster.h"
-#include "model/NmeaInput.h"
-#include "model/UpdateHints.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/core/UpdateHints.h"
 
 #include <atomic>
 #include <mutex>

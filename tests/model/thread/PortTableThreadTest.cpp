@@ -1,9 +1,9 @@
 // The port table's threads under ThreadSanitizer (plain std::thread, no event loop): the
 // close ends workers blocked in their reads, waiting to retry a missing device, and the
 // autopilot thread; settings change while lines flow without a race or a lost line.
-#include "model/PortTable.h"
+#include "model/ports/PortTable.h"
 
-#include "tests/model/PortTestSupport.h"
+#include "tests/model/ports/PortTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 // The hint queue under several posting threads and one draining thread (plain
 // std::thread, no event loop), run under ThreadSanitizer.
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/BoatSymbol.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavTrack.h"
+#include "model/vessel/BoatSymbol.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavTrack.h"
 #include "platform/core/Text.h"
-#include "tests/model/VesselTestSupport.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
-#include "model/ShipsLog.h"
-#include "model/UnitSettings.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
+#include "model/vessel/ShipsLog.h"
+#include "model/core/UnitSettings.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Paths.h"
-#include "tests/model/VesselTestSupport.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 namespace {

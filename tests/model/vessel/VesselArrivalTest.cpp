@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
-#include "model/NavClock.h"
-#include "model/NavMOB.h"
-#include "model/UpdateHints.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavMOB.h"
+#include "model/core/UpdateHints.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NavClock.h"
-#include "model/NavRangeBearing.h"
-#include "model/NavRangeBearingMark.h"
-#include "model/NavTrack.h"
-#include "model/UpdateHints.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
+#include "model/objects/NavRangeBearing.h"
+#include "model/objects/NavRangeBearingMark.h"
+#include "model/objects/NavTrack.h"
+#include "model/core/UpdateHints.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/NavDataItem.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/vessel/NavDataItem.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/Geodesy.h"
+#include "model/core/Geodesy.h"
 #include "platform/core/Text.h"
-#include "tests/model/VesselTestSupport.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/support/Subprocess.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/AppSettings.h"
-#include "model/NmeaInput.h"
-#include "model/NmeaTables.h"
-#include "model/PortDevices.h"
-#include "model/PortTable.h"
-#include "tests/model/PortTestSupport.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/core/AppSettings.h"
+#include "model/nmea/NmeaInput.h"
+#include "model/nmea/NmeaTables.h"
+#include "model/ports/PortDevices.h"
+#include "model/ports/PortTable.h"
+#include "tests/model/ports/PortTestSupport.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"

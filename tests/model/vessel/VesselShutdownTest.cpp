@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/MessageBox.h"
-#include "tests/model/VesselTestSupport.h"
+#include "model/core/MessageBox.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "tests/model/VesselTestSupport.h"
+#include "tests/model/vessel/VesselTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "model/AppSettings.h"
-#include "model/MessageBox.h"
+#include "model/core/AppSettings.h"
+#include "model/core/MessageBox.h"
 #include "platform/core/Paths.h"
-#include "model/NavBoundaryMark.h"
+#include "model/objects/NavBoundaryMark.h"
 
 namespace vesseltest {
 

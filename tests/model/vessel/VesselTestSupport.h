@@ -9,13 +9,13 @@
 
 #include <vector>
 
-#include "model/NavBoat.h"
-#include "model/NavBoundary.h"
-#include "model/NavBoundaryCircle.h"
-#include "model/NavMark.h"
-#include "model/NavRoute.h"
+#include "model/vessel/NavBoat.h"
+#include "model/objects/NavBoundary.h"
+#include "model/objects/NavBoundaryCircle.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavRoute.h"
 #include "platform/services/SoundFake.h"
-#include "tests/model/NavTestSupport.h"
+#include "tests/model/support/NavTestSupport.h"
 
 namespace vesseltest {
 

@@ -1,6 +1,6 @@
 // The harness end to end, offscreen: a chart window opens on the stand-in grid view, shows
 // its pixels, takes a routed command and asks a question that the scripted boxes answer.
-#include "model/MessageBox.h"
+#include "model/core/MessageBox.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/GuiPixels.h"
 

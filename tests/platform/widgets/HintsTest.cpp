@@ -1,5 +1,5 @@
 // The hint broadcast reaches the views through the list of open documents.
-#include "model/UpdateHints.h"
+#include "model/core/UpdateHints.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
 #include "tests/support/GuiFixture.h"
