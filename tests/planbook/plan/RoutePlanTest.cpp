@@ -290,6 +290,12 @@ TEST_F(RoutePlanTest, TheActiveRouteCountsFromTheLegEndingAtTheActiveMark)
         EXPECT_EQ(r.summary.firstToLast, FormatPlanDistance(route->m_totalLength));
     }
 
+    // A boat that never had a range to its mark: the leg's own distance.
+    PlanVessel noRange = vessel;
+    noRange.rangeToActiveKm.reset();
+    EXPECT_EQ(TimeAndEta(plan.RefreshRouteSummary(route, noRange, true).rows[3]).first,
+              FormatLegTime(RoundSeconds(leg3 / 10 * 3600)));
+
     // A stopped leg the boat has passed still makes the voyage endless; the rows ahead
     // keep their times.
     MarkOf(route, 1)->m_legSpeed = 0;
