@@ -4,6 +4,8 @@
   platform/        nothing of model/, charts/ or the window folders
   model/           nothing of charts/ or the window folders, and no QtWidgets header
   charts/ (but ui/) nothing of the window folders, and no QtWidgets header
+  planbook/plan/   nothing of the chart engine or the other window folders, and no
+                   QtWidgets header (the route plan's tests run without a window system)
 
 Usage: check_layers.py SOURCE_DIR [QT_WIDGETS_INCLUDE_DIR]
        check_layers.py --selftest SOURCE_DIR [QT_WIDGETS_INCLUDE_DIR]
@@ -19,6 +21,7 @@ RULES = [
     ("platform/", (), ("model/", "charts/") + WINDOWS, False),
     ("model/", (), ("charts/",) + WINDOWS, True),
     ("charts/", ("charts/ui/",), WINDOWS, True),
+    ("planbook/plan/", (), ("charts/",) + tuple(w for w in WINDOWS if w != "planbook/"), True),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -67,6 +70,10 @@ def selftest(widgets):
         ("charts/core/G.cpp", "#include <QLabel>\n", True),
         ("charts/ui/H.cpp", "#include <QLabel>\n", False),
         ("app/I.cpp", '#include "charts/core/ChartBase.h"\n#include <QWidget>\n', False),
+        ("planbook/plan/J.cpp", '#include "model/objects/NavRoute.h"\n#include <QString>\n', False),
+        ("planbook/plan/K.h", "#include <QListWidget>\n", True),
+        ("planbook/plan/L.cpp", '#include "sheets/controls/CorvexEdit.h"\n', True),
+        ("planbook/M.cpp", '#include "planbook/plan/RoutePlan.h"\n#include <QWidget>\n', False),
     ]
     ok = True
     for rel, text, bad in cases:
