@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QColor>
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -417,6 +418,16 @@ void CThumbNailWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // The right press opened the menu already; the view behind must not open its own.
     event->accept();
+}
+
+void CThumbNailWindow::hideEvent(QHideEvent* event)
+{
+    // Hidden, the window gets no release: a drag or a move it had begun ends here, and the
+    // view may place the rectangle again.
+    m_pressed = false;
+    m_dragged = false;
+    m_moving = false;
+    QWidget::hideEvent(event);
 }
 
 void CThumbNailWindow::RunContextMenu(QPoint local)

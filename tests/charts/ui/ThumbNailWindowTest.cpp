@@ -246,6 +246,17 @@ TEST_F(QuickViewWindowTest, AClickWithoutAMoveMovesNothing)
     QTest::mouseRelease(window, Qt::LeftButton, {}, At(before.right + 30, before.bottom + 10));
     EXPECT_TRUE(host.origins.empty());
     EXPECT_EQ(window->ViewRect(), before);
+    // A window hidden in the middle of a drag gets no release: the drag ends there, and
+    // the view places the rectangle again.
+    QTest::mousePress(window, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(window, inside + QPoint(12, 9));
+    EXPECT_NE(window->ViewRect(), before);
+    window->hide();
+    EXPECT_FALSE(window->Pressed());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(12, 9));
+    window->SyncViewRectOrigin();
+    EXPECT_EQ(window->ViewRect(), before);
+    EXPECT_TRUE(host.origins.empty());
 }
 
 TEST_F(QuickViewWindowTest, ADropReoriginsTheViewOnTheRectanglesCentre)
