@@ -350,8 +350,15 @@ void CThumbNailWindow::mouseMoveEvent(QMouseEvent* event)
         if (!(event->buttons() & Qt::LeftButton)) {
             m_moving = false;
         } else {
+            // The point that holds the window stays inside the view, as the pointer does
+            // when a child window is moved by its frame: the caption cannot be lost.
             const QPoint global = event->globalPosition().toPoint();
-            const QPoint inParent = parentWidget() ? parentWidget()->mapFromGlobal(global) : global;
+            QPoint inParent = global;
+            if (QWidget* view = parentWidget()) {
+                inParent = view->mapFromGlobal(global);
+                inParent.setX(std::clamp(inParent.x(), 0, std::max(view->width() - 1, 0)));
+                inParent.setY(std::clamp(inParent.y(), 0, std::max(view->height() - 1, 0)));
+            }
             move(inParent - m_moveGrab);
         }
         return;

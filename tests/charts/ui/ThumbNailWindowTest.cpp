@@ -443,6 +443,16 @@ TEST_F(QuickViewWindowTest, TheCaptionMovesTheWindowAndDropsTheAnchor)
     QTest::mouseRelease(window, Qt::LeftButton, {}, grab + QPoint(60, 45) - window->pos());
     EXPECT_EQ(window->WindowRect().TopLeft(), (pf::Point{60, 45}));
     EXPECT_FALSE(window->Pressed());
+    // Past the view's edge the point it is held by stays inside the view.
+    const QPoint again = grab;
+    QTest::mousePress(window, Qt::LeftButton, {}, again);
+    QTest::mouseMove(window, again - QPoint(400, 300));
+    EXPECT_EQ(window->WindowRect().TopLeft(), (pf::Point{-grab.x(), -grab.y()}));
+    QTest::mouseMove(window, again - window->pos() + QPoint(900, 700));
+    EXPECT_EQ(window->WindowRect().TopLeft(), (pf::Point{639 - grab.x(), 479 - grab.y()}));
+    QTest::mouseMove(window, again - window->pos() + QPoint(60, 45));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, again - window->pos() + QPoint(60, 45));
+    EXPECT_EQ(window->WindowRect().TopLeft(), (pf::Point{60, 45}));
     EXPECT_TRUE(host.origins.empty());
     // A later resize of the view keeps it inside.
     host.client = {0, 0, 240, 180};
