@@ -320,6 +320,11 @@ void CThumbNailWindow::paintEvent(QPaintEvent* event)
 void CThumbNailWindow::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    // Another press ends a drag or move in progress (the menu takes the mouse, and a
+    // release it swallowed must not leave the rectangle following a free pointer).
+    m_pressed = false;
+    m_dragged = false;
+    m_moving = false;
     if (event->button() == Qt::RightButton) {
         RunContextMenu(at);
         return;
@@ -338,7 +343,6 @@ void CThumbNailWindow::mousePressEvent(QMouseEvent* event)
     if (m_viewRect.PtInRect(p)) {
         // Qt's implicit grab sends the moves and the release here until the button is up.
         m_pressed = true;
-        m_dragged = false;
         m_lastPoint = p;
     }
 }

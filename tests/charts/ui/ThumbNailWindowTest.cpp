@@ -257,6 +257,19 @@ TEST_F(QuickViewWindowTest, AClickWithoutAMoveMovesNothing)
     window->SyncViewRectOrigin();
     EXPECT_EQ(window->ViewRect(), before);
     EXPECT_TRUE(host.origins.empty());
+    // So does the menu opened in the middle of one.
+    window->show();
+    QTest::mousePress(window, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(window, inside + QPoint(12, 9));
+    ModalDriver driver;
+    driver.Expect("280").Close();
+    QTest::mousePress(window, Qt::RightButton, {}, inside + QPoint(12, 9));
+    ASSERT_TRUE(driver.Verify());
+    EXPECT_FALSE(window->Pressed());
+    window->SyncViewRectOrigin();
+    EXPECT_EQ(window->ViewRect(), before);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(12, 9));
+    EXPECT_TRUE(host.origins.empty());
 }
 
 TEST_F(QuickViewWindowTest, ADropReoriginsTheViewOnTheRectanglesCentre)
