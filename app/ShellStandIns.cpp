@@ -38,12 +38,14 @@ bool StandInConsole::CreatePanes(CMainFrame& frame)
 void StandInConsole::SetDefaultLayout(CMainFrame& frame)
 {
     m_frame = &frame;
-    if (!m_defaultLayout.empty())
-        pf::RestoreDockState(frame, m_defaultLayout);
-    for (QDockWidget* pane : Panes()) {
-        frame.addDockWidget(Qt::RightDockWidgetArea, pane);
-        pane->setFloating(false);
-        pane->show();
+    // The recorded default layout when there is one the frame takes, else every pane on
+    // the right.
+    if (m_defaultLayout.empty() || pf::RestoreDockState(frame, m_defaultLayout) != pf::DockStateResult::Ok) {
+        for (QDockWidget* pane : Panes()) {
+            pane->setFloating(false);
+            frame.addDockWidget(Qt::RightDockWidgetArea, pane);
+            pane->show();
+        }
     }
     SetFixIndicator(kFixNoGps);
 }

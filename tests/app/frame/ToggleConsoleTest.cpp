@@ -148,6 +148,9 @@ TEST_F(MainFrameTest, StandInConsoleBlockKeepsShownFlagAndLayout)
     const std::uint32_t n = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | std::uint32_t(bytes[11]) << 24;
     EXPECT_EQ(n + 12, bytes.size());
 
+    QDockWidget* pane = Console()->Panes().at(0);
+    Frame().addDockWidget(Qt::LeftDockWidgetArea, pane);
+    ASSERT_EQ(Frame().dockWidgetArea(pane), Qt::LeftDockWidgetArea);
     Console()->SetConsoleShown(true);
     {
         const std::span<const std::uint8_t> in(bytes);
@@ -155,4 +158,17 @@ TEST_F(MainFrameTest, StandInConsoleBlockKeepsShownFlagAndLayout)
         Console()->Serialize(ar);
     }
     EXPECT_FALSE(Console()->ConsoleShown());
+    EXPECT_EQ(Frame().dockWidgetArea(pane), Qt::RightDockWidgetArea) << "the layout comes back";
+
+    // A damaged layout record is skipped: the panes stay where they are.
+    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.begin() + 12 + 6);
+    damaged[8] = 6;
+    damaged[9] = damaged[10] = damaged[11] = 0;
+    Frame().addDockWidget(Qt::LeftDockWidgetArea, pane);
+    {
+        const std::span<const std::uint8_t> in(damaged);
+        pf::Archive ar(in);
+        Console()->Serialize(ar);
+    }
+    EXPECT_EQ(Frame().dockWidgetArea(pane), Qt::LeftDockWidgetArea);
 }
