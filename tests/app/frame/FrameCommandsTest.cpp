@@ -140,6 +140,23 @@ TEST_F(MainFrameTest, CenterOnBoatListsEveryChartAndGivesTheListChoiceBack)
     {
         CChartManager manager;
         Build();
+        {
+            // With a boat the dialog opens at its position.
+            TestBoat boat({47.5, 122.25});
+            hooks.openChartDialog = [&](const LatLon& position) -> std::optional<OpenChartChoice> {
+                EXPECT_EQ(position.latitude, 47.5);
+                EXPECT_EQ(position.longitude, 122.25);
+                return std::nullopt;
+            };
+            SetChartManagerHooks(hooks);
+            ASSERT_TRUE(Frame().Router().Execute(ID_TOOLS_CENTER_ON_BOAT));
+            hooks.openChartDialog = [&](const LatLon& position) -> std::optional<OpenChartChoice> {
+                during.push_back(g_pSettings->Value(AppSetting::OpenChartListAllCharts));
+                EXPECT_TRUE(position.IsUndefined()) << "no boat";
+                return std::nullopt;
+            };
+            SetChartManagerHooks(hooks);
+        }
         struct Case {
             const char* before;
             const char* after;
@@ -177,4 +194,21 @@ TEST_F(MainFrameTest, ResizeRefreshesTheConsoleAndHelpTopicsOpensTheHelp)
     // New Log Entry without the entry dialog writes nothing.
     EXPECT_TRUE(Frame().Router().Execute(ID_EDIT_NEW_LOG_ENTRY));
     EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+TEST_F(MainFrameTest, BoatPropertiesAndResizeNameTheBoat)
+{
+    Build();
+    TestBoat boat({47.5, 122.25});
+    auto* sheet = dynamic_cast<StandInPropertySheetFrame*>(Frame().PropertySheetFrame());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(Frame().Router().Execute(ID_EDIT_BOAT_PROPERTIES));
+    EXPECT_THAT(sheet->calls, ElementsAre("ShowProperties object - force", "SetShown 1"));
+    EXPECT_EQ(sheet->shownObject, static_cast<CNavObject*>(&boat));
+
+    Console()->updates.clear();
+    Frame().resize(820, 610);
+    Pump();
+    ASSERT_FALSE(Console()->updates.empty());
+    EXPECT_EQ(Console()->updates.back(), (std::pair<int, void*>{1000, static_cast<CNavObject*>(&boat)}));
 }

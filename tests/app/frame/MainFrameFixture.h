@@ -5,6 +5,8 @@
 #include "app/MainFrame.h"
 #include "app/ShellStandIns.h"
 #include "model/core/AppSettings.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/vessel/NavVesselLink.h"
 #include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/DocumentList.h"
 #include "platform/widgets/View.h"
@@ -35,6 +37,34 @@ public:
 
 private:
     std::string m_name;
+};
+
+// The boat as the frame sees it: a positioned object behind g_pBoat while it lives.
+class TestBoat : public CNavMarkBase, public INavVesselLink {
+public:
+    explicit TestBoat(const LatLon& position)
+    {
+        m_position = position;
+        g_pBoat = this;
+    }
+    ~TestBoat() override { g_pBoat = nullptr; }
+    CNavMarkBase& VesselObject() override { return *this; }
+    CNavMarkBase* ActiveMark() const override { return nullptr; }
+    void SetActiveMark(CNavMarkBase*) override {}
+    CNavRoute* ActiveRoute() const override { return nullptr; }
+    void SetActiveRoute(CNavRoute*) override {}
+    void SetLegStart(const LatLon&) override {}
+    LatLon VesselPosition() const override { return m_position; }
+    double TrueHeadingDeg() const override { return 0.0; }
+    double DefaultArrivalRadiusKm() const override { return 0.3704; }
+    void UpdateNavigation() override {}
+    void PauseArrivalWatch() override {}
+    void ResumeArrivalWatch() override {}
+    CNavTrack* LiveTrack() const override { return nullptr; }
+    void ForgetLiveTrack(CNavTrack*) override {}
+
+private:
+    LatLon m_position;
 };
 
 // A view that is no chart view (the PlanBook's place).
