@@ -85,3 +85,24 @@ TEST_F(MainFrameTest, StandInsServeWhenTheLinksAreEmpty)
     EXPECT_EQ(Frame().NightPalette().Entry(0), (pf::PaletteEntry{104, 110, 119, 0}));
     EXPECT_EQ(&Frame().CurrentPalette(), &Frame().DayPalette());
 }
+
+TEST_F(MainFrameTest, CreationFailsWhenALinkGivesNothing)
+{
+    struct Case {
+        const char* name;
+        ShellLinks links;
+    };
+    ShellLinks noConsole;
+    noConsole.makeConsoleManager = [] { return std::unique_ptr<IConsoleManager>(); };
+    ShellLinks noSheet;
+    noSheet.makePropertySheetFrame = [](QWidget*, const pf::Rect&) { return std::unique_ptr<IPropertySheetFrame>(); };
+    for (const Case& c : {Case{"console", noConsole}, Case{"property sheet", noSheet}}) {
+        SCOPED_TRACE(c.name);
+        SetShellLinks(c.links);
+        auto frame = std::make_unique<CMainFrame>();
+        EXPECT_FALSE(frame->Create());
+        frame.reset();
+        // Nothing of the frame is left behind for the broadcast to reach.
+        BroadcastUpdateHint(nullptr, HINT_REFRESH_ALL, nullptr);
+    }
+}
