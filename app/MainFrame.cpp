@@ -1,0 +1,253 @@
+#include "app/MainFrame.h"
+
+#include "app/ShellStandIns.h"
+#include "charts/core/ChartBase.h"
+#include "charts/core/ChartGrid.h"
+#include "charts/manager/ChartManager.h"
+#include "model/core/AppSettings.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/vessel/NavVesselBase.h"
+#include "model/vessel/NavVesselLink.h"
+#include "model/vessel/ShipsLog.h"
+#include "platform/core/Text.h"
+#include "platform/widgets/CommandIds.h"
+#include "platform/widgets/Help.h"
+
+#include <QResizeEvent>
+#include <QWidget>
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+CNavObject* BoatObject()
+{
+    INavVesselLink* boat = g_pBoat.load();
+    return boat ? static_cast<CNavObject*>(&boat->VesselObject()) : nullptr;
+}
+
+// Puts a setting's text back when the scope ends, whatever ends it.
+class SettingRestore {
+public:
+    SettingRestore(AppSetting id, std::string value) : m_id(id), m_value(std::move(value)) {}
+    ~SettingRestore()
+    {
+        if (g_pSettings)
+            g_pSettings->SetValue(m_id, m_value);
+    }
+    SettingRestore(const SettingRestore&) = delete;
+    SettingRestore& operator=(const SettingRestore&) = delete;
+
+private:
+    AppSetting m_id;
+    std::string m_value;
+};
+
+} // namespace
+
+// --- PropertySheetPosition ----------------------------------------------------------------
+
+SheetPosition ParseSheetPosition(std::string_view text)
+{
+    SheetPosition result;
+    const std::size_t firstComma = text.find(',');
+    if (text.empty() || firstComma == std::string_view::npos) {
+        result.noSavedPosition = true;
+        return result;
+    }
+    const int shown = pf::AtoI(text.substr(0, firstComma));
+    std::array<std::int32_t, 4> fields{};
+    std::size_t at = firstComma + 1;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = text.find(',', at);
+        if (comma == std::string_view::npos || comma == at)
+            return result;  // unusable: the empty rectangle and not shown
+        fields[std::size_t(i)] = pf::AtoI(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    fields[3] = pf::AtoI(text.substr(at));
+    result.shownAtExit = shown;
+    result.rect = {fields[0], fields[1], fields[2], fields[3]};
+    return result;
+}
+
+// --- creation -------------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(QWidget* parent) : pf::MdiFrame(100, parent)
+{
+    SetDockBarMenu(kConsoleMenuId);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+    SetMainFrameClientRectSource(nullptr);
+    if (m_savedAppPalette) {
+        SetNightWindowColors(false);
+        g_bNightColors = 0;
+    }
+    SetPropertySheetHintReceiver(nullptr);
+    SetConsoleHintReceiver(nullptr);
+    m_pPropSheetFrame.reset();
+    m_pConsole.reset();
+}
+
+bool CMainFrame::Create()
+{
+    const ShellLinks& links = GetShellLinks();
+    m_pConsole = links.makeConsoleManager ? links.makeConsoleManager() : std::make_unique<StandInConsole>();
+    if (!m_pConsole)
+        return false;
+    SetConsoleHintReceiver(m_pConsole.get());
+
+    // Bars dock on every side; floating ones float on their own (Qt has no shared mini frame).
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+
+    if (!CreatePropertySheetFrame())
+        return false;
+
+    // "No GPS" until the first fix is counted.
+    SetFixState(kFixNoGps);
+    CreatePalettes();
+
+    QPointer<CMainFrame> self(this);
+    SetMainFrameClientRectSource([self]() -> pf::Rect {
+        if (!self)
+            return {0, 0, 1024, 768};
+        const QRect r = self->rect();
+        return {0, 0, r.width(), r.height()};
+    });
+
+    // The Captain's Log Entry dialog is the shell's; the frame supplies it unless the
+    // program installed one.
+    VesselHooks hooks = CurrentVesselHooks();
+    if (!hooks.logEntryDialog) {
+        hooks.logEntryDialog = &CMainFrame::RunLogEntryDialog;
+        SetVesselHooks(std::move(hooks));
+    }
+    return true;
+}
+
+bool CMainFrame::CreatePropertySheetFrame()
+{
+    const SheetPosition position =
+        ParseSheetPosition(g_pSettings ? g_pSettings->Value(AppSetting::PropertySheetPosition) : std::string{});
+    m_noSavedSheetPosition = position.noSavedPosition;
+    m_sheetShownAtExit = position.shownAtExit;
+    const ShellLinks& links = GetShellLinks();
+    m_pPropSheetFrame = links.makePropertySheetFrame
+                            ? links.makePropertySheetFrame(this, position.rect)
+                            : std::make_unique<StandInPropertySheetFrame>(this, position.rect);
+    if (!m_pPropSheetFrame)
+        return false;
+    SetPropertySheetHintReceiver(m_pPropSheetFrame.get());
+    return true;
+}
+
+void CMainFrame::SetFixState(int state)
+{
+    m_fixState = state;
+    if (m_pConsole)
+        m_pConsole->SetFixIndicator(state);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    pf::MdiFrame::resizeEvent(event);
+    if (m_pConsole)
+        m_pConsole->OnUpdate(HINT_REFRESH_ALL, BoatObject());
+}
+
+// --- the dialogs of the shell ---------------------------------------------------------------
+
+bool CMainFrame::RunToolbarSelectionDialog(ToolbarSelection&)
+{
+    return false;
+}
+
+std::optional<std::string> CMainFrame::RunLogEntryDialog(const std::string&)
+{
+    return std::nullopt;
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+bool CMainFrame::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
+{
+    static const pf::CommandMap<CMainFrame> map{
+        pf::Command(ID_TOOLS_TOOLBARS, &CMainFrame::OnToolbars),
+        pf::Command(ID_WINDOW_NIGHT_COLORS, &CMainFrame::OnToggleNightColors),
+        pf::UpdateUI(ID_WINDOW_NIGHT_COLORS, &CMainFrame::OnUpdateNightColors),
+        pf::Command(ID_WINDOW_TOGGLE_CONSOLE, &CMainFrame::OnToggleConsole),
+        pf::UpdateUI(ID_WINDOW_TOGGLE_CONSOLE, &CMainFrame::OnUpdateToggleConsole),
+        pf::CommandRange(ID_OTHER_TOOL_FIRST, ID_OTHER_TOOL_LAST, &CMainFrame::OnOtherTool),
+        pf::UpdateUIRange(ID_OTHER_TOOL_FIRST, ID_OTHER_TOOL_LAST, &CMainFrame::OnUpdateOtherTool),
+        pf::Command(ID_EDIT_BOAT_PROPERTIES, &CMainFrame::OnBoatProperties),
+        pf::Command(ID_TOOLS_CENTER_ON_BOAT, &CMainFrame::OnCenterOnBoat),
+        pf::Command(ID_EDIT_NEW_LOG_ENTRY, &CMainFrame::OnNewLogEntry),
+        pf::Command(ID_EDIT_VIEW_SHIPS_LOG, &CMainFrame::OnViewShipsLog),
+        pf::Command(ID_TOOLS_OPTIONS, &CMainFrame::OnOptions),
+        pf::UpdateUI(ID_TOOLS_OPTIONS, &CMainFrame::OnUpdateOptions),
+        pf::Command(ID_HELP_TOPICS, &CMainFrame::OnHelpTopics),
+        pf::Command(pf::kCmdDefaultHelp, &CMainFrame::OnHelpTopics),
+        pf::Command(pf::kCmdHelpUsing, &CMainFrame::OnHelpUsing),
+    };
+    return map.Route(*this, id, call) || pf::MdiFrame::OnCmdMsg(id, call);
+}
+
+void CMainFrame::OnBoatProperties()
+{
+    if (CNavObject* boat = BoatObject(); boat && m_pPropSheetFrame)
+        m_pPropSheetFrame->ShowProperties(boat, nullptr, true);
+}
+
+void CMainFrame::OnCenterOnBoat()
+{
+    if (!g_pSettings || !g_pChartManager)
+        return;
+    // The Open Chart dialog lists every chart at the boat; the user's choice of list comes
+    // back afterwards, also after a cancel or a failure.
+    const std::string old = g_pSettings->Value(AppSetting::OpenChartListAllCharts);
+    SettingRestore restore(AppSetting::OpenChartListAllCharts, old.substr(0, 1));
+    g_pSettings->SetValue(AppSetting::OpenChartListAllCharts, "F");
+    INavVesselLink* boat = g_pBoat.load();
+    g_pChartManager->OpenChartDialog(boat ? boat->VesselPosition() : LatLon{});
+}
+
+void CMainFrame::OnNewLogEntry()
+{
+    AppendCaptainsLogEntry();
+}
+
+void CMainFrame::OnViewShipsLog()
+{
+    OpenBoatLogInNotepad();
+}
+
+void CMainFrame::OnOptions()
+{
+    if (const ShellLinks& links = GetShellLinks(); links.runOptionsSheet)
+        links.runOptionsSheet(*this);
+}
+
+void CMainFrame::OnUpdateOptions(pf::CommandUI& ui)
+{
+    ui.Enable(bool(GetShellLinks().runOptionsSheet));
+}
+
+void CMainFrame::OnHelpTopics()
+{
+    pf::Help::ShowContents();
+}
+
+void CMainFrame::OnHelpUsing()
+{
+    pf::Help::ShowContext(pf::kHelpContextCommandBase + pf::kCmdHelpUsing);
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* popup)
+{
+    FillOtherTools(popup);
+    InitConsoleMenu(popup);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The program's MDI main window (resource 100): it owns the console, which holds the three
+// toolbars and the instrument panes, the floating property-sheet frame and the frame
+// palettes; it switches night colours and serves the commands that must work with no
+// chart window open. The frame's sources are split by concern: MainFrame.cpp (creation,
+// the property-sheet position, the frame commands), MainFrameToolbars.cpp,
+// MainFrameColors.cpp (palettes, night colours), MainFrameConsole.cpp (Toggle Console,
+// the dock-bar menu) and MainFrameOtherTools.cpp. GUI thread only.
+#include "app/ShellLinks.h"
+#include "platform/gui/Palette.h"
+#include "platform/widgets/MdiFrame.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QBrush>
+#include <QPalette>
+#include <QPointer>
+
+class QDockWidget;
+
+// Fix indicator states.
+inline constexpr int kFixGpsOk = 0;
+inline constexpr int kFixNoGps = 1;
+inline constexpr int kFixDeadReckoning = 2;
+
+// Commands the frame serves.
+inline constexpr std::uint32_t ID_TOOLS_OPTIONS = 32785;
+inline constexpr std::uint32_t ID_HELP_TOPICS = 32786;
+inline constexpr std::uint32_t ID_TOOLS_CENTER_ON_BOAT = 32798;
+inline constexpr std::uint32_t ID_WINDOW_TOGGLE_CONSOLE = 32842;
+inline constexpr std::uint32_t ID_TOOLS_TOOLBARS = 32846;
+inline constexpr std::uint32_t ID_EDIT_BOAT_PROPERTIES = 32878;
+inline constexpr std::uint32_t ID_EDIT_NEW_LOG_ENTRY = 32894;
+inline constexpr std::uint32_t ID_EDIT_VIEW_SHIPS_LOG = 32895;
+inline constexpr std::uint32_t ID_WINDOW_NIGHT_COLORS = 32900;
+inline constexpr std::uint32_t ID_OTHER_TOOL_FIRST = 1853;
+inline constexpr std::uint32_t ID_OTHER_TOOL_LAST = 1954;
+inline constexpr int kMaxOtherTools = int(ID_OTHER_TOOL_LAST - ID_OTHER_TOOL_FIRST + 1);
+
+// The menu of the dock and toolbar areas.
+inline constexpr std::uint32_t kConsoleMenuId = 282;
+
+// Control-bar ids and pictures of the toolbars.
+inline constexpr std::uint32_t kSystemToolbarId = 59392;         // 0xE800
+inline constexpr std::uint32_t kFirstFreeControlBarId = 59647;   // 0xE8FF, counting down
+inline constexpr std::uint32_t kBoatPaneBarId = 59625;           // the Boat pane's id
+
+// The 39 colours of the frame palette (entry i is palette entry i; flags 0).
+extern const std::array<pf::PaletteEntry, 39> kFrameColorTable;
+
+// The night colours of the program's own window colours (the QApplication palette and the
+// MDI background), as role and colour.
+struct NightColorRole {
+    QPalette::ColorRole role;
+    std::uint8_t red, green, blue;
+};
+extern const std::array<NightColorRole, 7> kNightColorRoles;
+inline constexpr std::uint8_t kNightWorkspaceGrey = 64;  // the MDI background
+
+// PropertySheetPosition read: "shown,left,top,right,bottom".
+struct SheetPosition {
+    bool noSavedPosition = false;  // empty or without a comma
+    int shownAtExit = 0;
+    pf::Rect rect;                 // empty when the text is unusable
+};
+SheetPosition ParseSheetPosition(std::string_view text);
+
+// The Toolbar Selection dialog's state: per toolbar (System, Object Manipulation, Chart
+// Manipulation) whether it is shown and whether it has small buttons.
+struct ToolbarSelection {
+    std::array<bool, kConsoleToolbarCount> visible{};
+    std::array<bool, kConsoleToolbarCount> small{};
+};
+
+class CMainFrame : public pf::MdiFrame {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The creation steps: the console, docking, the property-sheet frame, the fix state,
+    // the palettes, then the grid's client-rectangle source. False on a failure.
+    bool Create();
+
+    // Creation steps, public for the console (CreateToolBars, from its CreatePanes) and
+    // start-up. `next` is the next free control-bar number, raised once per bar made.
+    bool CreateToolBars(int& next);
+    void CreatePalettes();
+    bool CreatePropertySheetFrame();
+
+    // The Toolbars command: also the chart view's.
+    void ApplyToolbarSizes();
+    void DoToolbarsDialog();
+
+    // Night colours on or off (the Toggle Night Colors command).
+    void OnToggleNightColors();
+    // Shows or hides the console (the Toggle Console Display command).
+    void OnToggleConsole();
+    // Starts Other Tool `id` (1853 + its index); the PlanBook's window reaches it along the
+    // router.
+    void OnOtherTool(std::uint32_t id);
+
+    void OnInitMenuPopup(QMenu* popup) override;
+    bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
+
+    IConsoleManager* Console() const { return m_pConsole.get(); }
+    IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
+    int FixState() const { return m_fixState; }
+    void SetFixState(int state);
+    const pf::Palette& CurrentPalette() const { return *m_hPalette; }
+    const pf::Palette& DayPalette() const { return m_dayPalette; }
+    const pf::Palette& NightPalette() const { return m_nightPalette; }
+    bool NightColorsOn() const { return m_savedAppPalette.has_value(); }
+
+    // The Toolbar Selection dialog (dialog 174) on `selection`: true on OK with the
+    // choices written back, false when cancelled.
+    virtual bool RunToolbarSelectionDialog(ToolbarSelection& selection);
+    // The Captain's Log Entry dialog on a text: the text on OK, nothing on Cancel.
+    static std::optional<std::string> RunLogEntryDialog(const std::string& text);
+
+    int m_fixState = kFixNoGps;
+    std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
+    bool m_noSavedSheetPosition = false;
+    bool m_optionsOnConsolePage = false;
+    int m_sheetShownAtExit = 0;
+    const pf::Palette* m_hPalette = &m_dayPalette;  // the day or the night palette
+    pf::Palette m_nightPalette;
+    pf::Palette m_dayPalette;
+    std::unique_ptr<IConsoleManager> m_pConsole;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Menu 282 for a right click on the dock and toolbar areas.
+    QMenu* createPopupMenu() override;
+
+private:
+    void OnToolbars() { DoToolbarsDialog(); }
+    void OnUpdateNightColors(pf::CommandUI& ui);
+    void OnUpdateToggleConsole(pf::CommandUI& ui);
+    void OnUpdateOtherTool(pf::CommandUI& ui);
+    void OnBoatProperties();
+    void OnCenterOnBoat();
+    void OnNewLogEntry();
+    void OnViewShipsLog();
+    void OnOptions();
+    void OnUpdateOptions(pf::CommandUI& ui);
+    void OnHelpTopics();
+    void OnHelpUsing();
+    void FillOtherTools(QMenu* popup);
+    void InitConsoleMenu(QMenu* popup);
+    void SetNightWindowColors(bool night);
+
+    // The panes' visibility when the console was hidden, pane by pane.
+    std::vector<std::pair<QPointer<QDockWidget>, bool>> m_paneVisibility;
+    // The window colours kept while night colours are on.
+    std::optional<QPalette> m_savedAppPalette;
+    QBrush m_savedWorkspace;
+};
+
+// The main window, set by start-up and cleared by the destructor.
+extern CMainFrame* g_pMainFrame;

@@ -1,0 +1,68 @@
+// Toggle Console Display and the menu of the dock and toolbar areas.
+#include "app/MainFrame.h"
+
+#include "platform/widgets/CommandRouter.h"
+#include "platform/widgets/Menus.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+
+namespace {
+
+// The GPS/DR indicator among the console's panes.
+constexpr std::size_t kIndicatorPane = 8;
+constexpr const char* kConsoleMenuName = "console";
+
+} // namespace
+
+void CMainFrame::OnToggleConsole()
+{
+    if (!m_pConsole)
+        return;
+    const bool show = !m_pConsole->ConsoleShown();
+    m_pConsole->SetConsoleShown(show);
+    const std::vector<QDockWidget*> panes = m_pConsole->Panes();
+    if (!show) {
+        m_paneVisibility.clear();
+        for (QDockWidget* pane : panes) {
+            m_paneVisibility.emplace_back(pane, !pane->isHidden());
+            pane->hide();
+        }
+        return;
+    }
+    // A pane the frame has no record for (the console was hidden when the state file was
+    // read) keeps its state.
+    for (auto& [pane, visible] : m_paneVisibility)
+        if (pane && visible)
+            pane->show();
+    m_paneVisibility.clear();
+    m_pConsole->OnUpdate(HINT_REFRESH_ALL, nullptr);
+    if (panes.size() > kIndicatorPane && !panes[kIndicatorPane]->isHidden())
+        m_pConsole->SetFixIndicator(m_fixState);
+}
+
+void CMainFrame::OnUpdateToggleConsole(pf::CommandUI& ui)
+{
+    ui.Enable(true);
+}
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    QMenu* menu = pf::MdiFrame::createPopupMenu();
+    if (menu)
+        menu->setObjectName(QLatin1String(kConsoleMenuName));
+    return menu;
+}
+
+void CMainFrame::InitConsoleMenu(QMenu* popup)
+{
+    if (popup->objectName() != QLatin1String(kConsoleMenuName))
+        return;
+    const bool shown = m_pConsole && m_pConsole->ConsoleShown();
+    for (QAction* action : popup->actions())
+        if (pf::MenuCommandId(action) == ID_WINDOW_TOGGLE_CONSOLE)
+            action->setText(shown ? QStringLiteral("&Hide Console") : QStringLiteral("&Show Console"));
+    // Options opened from this menu open on the Console page.
+    m_optionsOnConsolePage = true;
+}
