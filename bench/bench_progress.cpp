@@ -4,6 +4,7 @@
 #include "app/dialogs/ProgressDlg.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -21,17 +22,19 @@ void RunSteps(benchmark::State& state, int refreshEvery, int steps)
     std::int64_t total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CProgressDlg progress;
-        progress.CreateModeless(g_frame);
-        progress.m_refreshEvery = refreshEvery;
-        progress.m_secondsPerItem = 0.25;
-        progress.SetRange(0, steps);
-        progress.SetStep(1);
+        auto progress = std::make_unique<CProgressDlg>();
+        progress->CreateModeless(g_frame);
+        progress->m_refreshEvery = refreshEvery;
+        progress->m_secondsPerItem = 0.25;
+        progress->SetRange(0, steps);
+        progress->SetStep(1);
         state.ResumeTiming();
         for (int i = 0; i < steps; ++i)
-            progress.StepIt();
+            progress->StepIt();
         total += steps;
         state.PauseTiming();
+        progress.reset();
+        state.ResumeTiming();
     }
     state.counters["per_step_us"] =
         benchmark::Counter(double(total), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
