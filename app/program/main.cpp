@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(helmora);
     QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Helmora"));
     frame.resize(1024, 768);

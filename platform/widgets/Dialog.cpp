@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -149,7 +150,12 @@ void Dialog::Build()
         case res::DialogControl::Kind::Icon: {
             auto* icon = new QLabel(this);
             const int size = std::min(MapDialogRect(0, 0, c.cx, c.cy, m_units).width(), 32);
-            icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
+            // The control's text names the program's icon; without one, the standard icon.
+            const QPixmap own(QStringLiteral(":/res/icons/%1.png").arg(text));
+            if (!text.isEmpty() && !own.isNull())
+                icon->setPixmap(own.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            else
+                icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
             w = icon;
             break;
         }

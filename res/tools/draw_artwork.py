@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws HELMORA's toolbar strips and cursors (res/toolbars/*.png, res/cursors/*.png).
+"""Draws HELMORA's toolbar strips, cursors, icon and splash picture (res/toolbars/*.png,
+res/cursors/*.png, res/icons/100.png, res/bitmaps/253.png).
 
 Every picture is drawn here from simple shapes, in the project's own design; run it again
 after changing a drawing and commit the PNG files it writes:
@@ -9,12 +10,15 @@ after changing a drawing and commit the PNG files it writes:
 Toolbar images are drawn on a 32x30 grid and rendered at full size (32x30, the large
 strips) and at half size (16x15, the small strips), one image per button, left to right in
 the order of res/toolbars.txt. Cursors are 32x32 with their hotspot in res/cursors.txt.
+Icon 100 (the main window's and the tips dialog's) is 32x32; picture 253 (the splash and
+About window) is 500x375 with 8 bits a pixel and a colour table of 256 entries, none of
+them the cyan (0, 255, 255) that the About text is drawn in.
 """
 import math
 import os
 import re
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
 RES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -334,6 +338,92 @@ CURSORS = {
 }
 
 
+# The program's icon: a ship's wheel.
+def wheel(pen, cx=16, cy=15, r=9, colour=NAVY):
+    for i in range(8):
+        a = math.pi * i / 4
+        inner, outer = (cx + 2 * math.cos(a), cy + 2 * math.sin(a)), (cx + (r + 5) * math.cos(a),
+                                                                      cy + (r + 5) * math.sin(a))
+        pen.line([inner, outer], colour, 2)
+    pen.ellipse((cx - r, cy - r, cx + r, cy + r), outline=colour, width=2.5)
+    pen.ellipse((cx - 3, cy - 3, cx + 3, cy + 3), fill=YELLOW, outline=colour, width=1.5)
+
+
+def draw_icon(path):
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    pen = Pen(image, 1.0)
+    pen.ellipse((1, 0, 30, 29), fill=(215, 235, 250, 255), outline=None)
+    wheel(pen, 15.5, 14.5)
+    image.save(path)
+
+
+def splash_font(size):
+    for name in ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                 "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"):
+        if os.path.exists(name):
+            return ImageFont.truetype(name, size)
+    return ImageFont.load_default()
+
+
+def draw_splash(path):
+    w, h = 500, 375
+    image = Image.new("RGB", (w, h))
+    d = ImageDraw.Draw(image)
+    horizon = 150
+    for y in range(horizon):  # evening sky, light at the horizon
+        t = y / horizon
+        d.line([(0, y), (w, y)], fill=(int(20 + 130 * t), int(40 + 110 * t), int(90 + 100 * t)))
+    for y in range(horizon, h):  # deep sea
+        t = (y - horizon) / (h - horizon)
+        d.line([(0, y), (w, y)], fill=(int(10 + 10 * t), int(45 - 20 * t), int(95 - 35 * t)))
+    for i in range(14):  # swell
+        y = horizon + 12 + i * 16
+        pts = [(x, y + 3 * math.sin((x + i * 37) / 23.0)) for x in range(0, w + 10, 10)]
+        d.line(pts, fill=(60, 100, 150), width=1)
+    for x in range(25, w, 75):  # a chart's graticule
+        d.line([(x, 0), (x, h)], fill=(120, 120, 105), width=1)
+    for y in range(30, h, 75):
+        d.line([(0, y), (w, y)], fill=(120, 120, 105), width=1)
+    # A sloop on the horizon at the left.
+    bx, by = 72, horizon + 32
+    d.polygon([(bx - 45, by), (bx + 50, by), (bx + 35, by + 16), (bx - 32, by + 16)], fill=(235, 235, 225))
+    d.line([(bx, by), (bx, by - 95)], fill=(60, 50, 40), width=3)
+    d.polygon([(bx + 3, by - 92), (bx + 3, by - 6), (bx + 52, by - 6)], fill=(245, 240, 220))
+    d.polygon([(bx - 3, by - 82), (bx - 3, by - 8), (bx - 38, by - 8)], fill=(225, 220, 200))
+    # A compass rose at the right.
+    cx, cy, r = 400, 265, 70
+    d.ellipse((cx - r, cy - r, cx + r, cy + r), outline=(200, 190, 150), width=2)
+    d.ellipse((cx - r + 12, cy - r + 12, cx + r - 12, cy + r - 12), outline=(200, 190, 150), width=1)
+    for i in range(8):
+        a = math.pi * i / 4 - math.pi / 2
+        length = r - 4 if i % 2 == 0 else r * 0.6
+        tip = (cx + length * math.cos(a), cy + length * math.sin(a))
+        left = (cx + 9 * math.cos(a - math.pi / 2), cy + 9 * math.sin(a - math.pi / 2))
+        right = (cx + 9 * math.cos(a + math.pi / 2), cy + 9 * math.sin(a + math.pi / 2))
+        d.polygon([left, tip, (cx, cy)], fill=(230, 220, 180))
+        d.polygon([right, tip, (cx, cy)], fill=(170, 40, 30) if i == 0 else (150, 140, 110))
+    # The name.
+    font = splash_font(54)
+    text = "HELMORA"
+    box = d.textbbox((0, 0), text, font=font)
+    tx = (w - (box[2] - box[0])) // 2
+    d.text((tx + 3, 33), text, font=font, fill=(10, 20, 40))
+    d.text((tx, 30), text, font=font, fill=(250, 235, 180))
+    small = splash_font(15)
+    sub = "Navigation on raster charts"
+    box = d.textbbox((0, 0), sub, font=small)
+    d.text(((w - (box[2] - box[0])) // 2, 96), sub, font=small, fill=(235, 230, 210))
+
+    picture = image.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    palette = picture.getpalette()[:768]
+    palette += [0] * (768 - len(palette))
+    for i in range(256):
+        if palette[3 * i:3 * i + 3] == [0, 255, 255]:
+            palette[3 * i + 1] = 254  # the About text's colour stays the text's own
+    picture.putpalette(palette)
+    picture.save(path, bits=8)
+
+
 def main():
     for small, large, buttons in read_toolbars():
         draw_strip(buttons, 16, 15, os.path.join(RES, "toolbars", "%d.png" % small))
@@ -344,6 +434,10 @@ def main():
         image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
         CURSORS[cid](Pen(image, 1.0))
         image.save(os.path.join(RES, "cursors", "%d.png" % cid))
+    os.makedirs(os.path.join(RES, "icons"), exist_ok=True)
+    draw_icon(os.path.join(RES, "icons", "100.png"))
+    os.makedirs(os.path.join(RES, "bitmaps"), exist_ok=True)
+    draw_splash(os.path.join(RES, "bitmaps", "253.png"))
 
 
 if __name__ == "__main__":
