@@ -105,8 +105,13 @@ PropertySheet::PropertySheet(Form form, const std::string& caption, QWidget* par
     : QDialog(form == Form::Modal && !parent ? QApplication::activeWindow() : parent), m_form(form),
       m_startPage(startPage)
 {
-    if (form == Form::Embedded)
+    if (form == Form::Embedded) {
+        // A child widget, not a window: where its host puts it (a dialog would centre
+        // itself over its parent when shown), and shown with it.
         setWindowFlags(Qt::Widget);
+        move(0, 0);
+        setVisible(true);
+    }
     setFont(QApplication::font());
     m_units = BaseUnitsOf(font());
     setWindowTitle(QString::fromStdString(caption));
@@ -428,7 +433,11 @@ void PropertySheet::ShowActive()
         return;
     if (!page->HasWindow()) {
         page->CreateWindow(m_containers[std::size_t(m_active)], m_units);
-        page->OnInitDialog();
+        const bool focusFirst = page->OnInitDialog();
+        // A modal sheet starts in its page's first control (an embedded one never takes
+        // the focus from the window the user works in).
+        if (focusFirst && m_form == Form::Modal)
+            FocusFirstControl(page->Window());
     }
     page->OnShowWindow(true);
 }
@@ -464,6 +473,16 @@ void PropertySheet::LayOut()
         height += button.height() + kMargin;
     }
     setFixedSize(width, height);
+}
+
+void PropertySheet::FocusFirstControl(QWidget* window)
+{
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if ((child->focusPolicy() & Qt::TabFocus) && !child->isHidden() && child->isEnabled()) {
+            child->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 bool PropertySheet::IsOpen() const

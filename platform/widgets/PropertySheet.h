@@ -167,6 +167,7 @@ private:
     void LayOut();
     bool IsOpen() const;
     void DestroyWindows();
+    static void FocusFirstControl(QWidget* window);
 
     Form m_form;
     QTabBar* m_tabs = nullptr;
