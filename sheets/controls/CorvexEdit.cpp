@@ -36,8 +36,8 @@ void CCorvexEdit::MoveFocusOn(QWidget* from, bool forward)
         host = from->window();
     QWidget* target = nullptr;
     QWidget* w = from;
-    // The focus chain is circular: one round visits every widget once.
-    for (;;) {
+    // The focus chain is circular: one round visits every widget of the window once.
+    for (int guard = 0; guard < 100000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == from)
             break;
