@@ -366,3 +366,31 @@ TEST_F(CheckedListBoxes, TheSquareAndItsXStandAtTheirPixels)
     EXPECT_GT(CountPixels(image, text, 0xC0C0C0), 0);
     EXPECT_EQ(CountPixels(image, text, black), 0);
 }
+
+TEST_F(CheckedListBoxes, AFixedHeightListFromItsTableHasOneLineItemsAndQtsPageDown)
+{
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs("dialog 9401 \"Autopilot\" 120 80\n  listbox 900 \"\" 4 4 100 60 fixedheight\n"
+                          "  listbox 901 \"\" 4 66 100 10\nend\n",
+                          "test", parsed);
+    ASSERT_EQ(parsed.dialogs.size(), 1u);
+    QWidget host;
+    const auto made = pf::BuildDialogControls(host, parsed.dialogs[0], pf::BaseUnitsOf(QApplication::font()),
+                                              CCheckedListBox::ForList(900), {});
+    auto* fixed = qobject_cast<CCheckedListBox*>(made[0]);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(qobject_cast<CCheckedListBox*>(made[1]), nullptr);  // only the list asked for
+    EXPECT_TRUE(fixed->IsFixedHeight());
+    fixed->SetListFont(ListFont());
+    for (int i = 0; i < 30; ++i)
+        fixed->AddItem(Words(40), false);
+    host.show();
+    Settle();
+    fixed->viewport()->repaint();
+    EXPECT_EQ(fixed->MeasureItem(0).height(), h);
+    EXPECT_EQ(fixed->BoxSize(), h);  // no 2 pixels less
+    EXPECT_EQ(fixed->visualItemRect(fixed->item(1)).height(), h);
+    fixed->setCurrentRow(0);
+    QTest::keyClick(fixed, Qt::Key_PageDown);
+    EXPECT_GT(fixed->currentRow(), 0);  // Qt's page step
+}
