@@ -479,6 +479,43 @@ void Dc::FrameRect(const Rect& r, const Brush& brush)
 
 void Dc::InvertRect(const Rect& r) { PatBlt(r.left, r.top, r.Width(), r.Height(), Rop::DstInvert); }
 
+void Dc::DrawFocusRect(const Rect& r)
+{
+    if (r.IsRectEmpty())
+        return;
+    // The dots of the border, clockwise from the top left corner, every other one.
+    std::vector<QPoint> dots;
+    const Rect box = GetClipBox();
+    int n = 0;
+    auto dot = [&](int x, int y) {
+        if ((n++ & 1) == 0 && box.PtInRect({x, y}))
+            dots.emplace_back(x, y);
+    };
+    for (int x = r.left; x < r.right; ++x)
+        dot(x, r.top);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        dot(r.right - 1, y);
+    if (r.bottom - 1 > r.top) {
+        for (int x = r.right - 2; x >= r.left; --x)
+            dot(x, r.bottom - 1);
+    }
+    if (r.right - 1 > r.left) {
+        for (int y = r.bottom - 2; y > r.top; --y)
+            dot(r.left, y);
+    }
+    if (m_image) {
+        for (const QPoint& p : dots)
+            reinterpret_cast<QRgb*>(m_image->scanLine(p.y()))[p.x()] ^= 0x00FFFFFFu;
+        return;
+    }
+    m_painter->save();
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    m_painter->setPen(Qt::NoPen);
+    for (const QPoint& p : dots)
+        m_painter->fillRect(QRect(p.x(), p.y(), 1, 1), QColor(0xFF, 0xFF, 0xFF));
+    m_painter->restore();
+}
+
 void Dc::SetPixel(std::int32_t x, std::int32_t y, COLORREF c)
 {
     if (m_image) {

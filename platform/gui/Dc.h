@@ -122,6 +122,9 @@ public:
     void FillSolidRect(const Rect& r, COLORREF c) { FillRect(r, Brush::Solid(c)); }
     void FrameRect(const Rect& r, const Brush& brush); // one-pixel border inside r
     void InvertRect(const Rect& r);
+    // The focus rectangle: every other pixel of r's one-pixel border inverted (XOR), so
+    // that drawing it twice takes it away. Inside the clip box.
+    void DrawFocusRect(const Rect& r);
     void SetPixel(std::int32_t x, std::int32_t y, COLORREF c);
     COLORREF GetPixel(std::int32_t x, std::int32_t y) const; // 0xFFFFFFFF outside or without an image
 

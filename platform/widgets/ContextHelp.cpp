@@ -8,6 +8,7 @@
 #include "platform/widgets/Help.h"
 #include "platform/widgets/MdiFrame.h"
 #include "platform/widgets/Menus.h"
+#include "platform/widgets/PropertySheet.h"
 #include "platform/widgets/View.h"
 
 #include <QApplication>
@@ -116,6 +117,10 @@ std::uint32_t ContextHelp::ContextAt(QWidget* widget, const QPoint& local)
         return id ? kHelpContextCommandBase + id : 0;
     }
     for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* target = dynamic_cast<HelpHitTarget*>(w))
+            return target->OnHelpHitTest(widget->mapTo(w, local));
+    }
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* button = qobject_cast<QToolButton*>(w)) {
             if (QAction* action = button->defaultAction()) {
                 bool ok = false;
@@ -126,8 +131,12 @@ std::uint32_t ContextHelp::ContextAt(QWidget* widget, const QPoint& local)
         }
         if (auto* dialog = qobject_cast<Dialog*>(w))
             return dialog->HelpContext();
+        if (auto* sheet = qobject_cast<PropertySheet*>(w)) {
+            const PropertyPage* page = sheet->GetActivePage();
+            return page ? kHelpContextDialogBase + page->ResourceId() : 0;
+        }
         if (auto* view = qobject_cast<View*>(w))
-            return view->OnHelpHitTest(view->mapFrom(widget, local));
+            return view->OnHelpHitTest(widget->mapTo(view, local));
         if (auto* frame = qobject_cast<MdiFrame*>(w))
             return kHelpContextDialogBase + frame->ResourceId();
     }

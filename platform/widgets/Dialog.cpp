@@ -5,20 +5,7 @@
 #include "platform/widgets/ResourceTables.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPixmap>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
 
 namespace pf {
 
@@ -29,239 +16,39 @@ bool IsHelpButton(int id)
     return id == kIdHelpButton || id == int(kCmdHelp);
 }
 
-bool Sorted(const QWidget* w)
-{
-    return w->property("sortedItems").toBool();
-}
-
 } // namespace
 
-Dialog::Dialog(std::uint32_t resourceId, QWidget* parent)
+Dialog::Dialog(std::uint32_t resourceId, QWidget* parent, const ControlFactory& factory)
     : QDialog(parent ? parent : QApplication::activeWindow()), m_resourceId(resourceId),
       m_helpContext(kHelpContextDialogBase + resourceId)
 {
     setObjectName(QString::number(resourceId));
     setFont(QApplication::font());
     m_units = BaseUnitsOf(font());
-    Build();
+    res::EnsureResources();
+    if (const res::DialogTable* table = res::Dialog(m_resourceId))
+        Build(*table, factory);
+}
+
+Dialog::Dialog(const res::DialogTable& table, QWidget* parent, const ControlFactory& factory)
+    : QDialog(parent ? parent : QApplication::activeWindow()), m_resourceId(table.id),
+      m_helpContext(kHelpContextDialogBase + table.id)
+{
+    setObjectName(QString::number(table.id));
+    setFont(QApplication::font());
+    m_units = BaseUnitsOf(font());
+    Build(table, factory);
 }
 
 Dialog::~Dialog() = default;
 
-void Dialog::Build()
+void Dialog::Build(const res::DialogTable& table, const ControlFactory& factory)
 {
-    res::EnsureResources();
-    const res::DialogTable* table = res::Dialog(m_resourceId);
-    if (!table)
-        return;
     m_valid = true;
-    setWindowTitle(QString::fromStdString(table->caption));
-    setFixedSize(MapDialogRect(0, 0, table->cx, table->cy, m_units).size());
-
-    bool anyDefault = false;
-    for (const res::DialogControl& c : table->controls)
-        anyDefault = anyDefault || (c.kind == res::DialogControl::Kind::Button && c.defaultButton);
-
-    QButtonGroup* radios = nullptr;
-    std::vector<std::pair<QLabel*, std::size_t>> mnemonicLabels;  // labels and their table index
-    std::vector<QWidget*> created;
-    for (const res::DialogControl& c : table->controls) {
-        const QString text = QString::fromStdString(c.text);
-        QWidget* w = nullptr;
-        switch (c.kind) {
-        case res::DialogControl::Kind::Button: {
-            auto* button = new QPushButton(text, this);
-            const bool isDefault = c.defaultButton || (!anyDefault && c.id == kIdOk);
-            button->setDefault(isDefault);
-            button->setAutoDefault(isDefault);
-            const int id = c.id;
-            connect(button, &QPushButton::clicked, this, [this, id] { Clicked(id); });
-            w = button;
-            break;
-        }
-        case res::DialogControl::Kind::Check: {
-            auto* check = new QCheckBox(text, this);
-            const int id = c.id;
-            connect(check, &QCheckBox::clicked, this, [this, id] { OnCommand(id); });
-            w = check;
-            break;
-        }
-        case res::DialogControl::Kind::Radio: {
-            if (c.groupStart || !radios) {
-                radios = new QButtonGroup(this);
-                radios->setExclusive(true);
-            }
-            auto* radio = new QRadioButton(text, this);
-            radios->addButton(radio);
-            const int id = c.id;
-            connect(radio, &QRadioButton::clicked, this, [this, id] { OnCommand(id); });
-            w = radio;
-            break;
-        }
-        case res::DialogControl::Kind::Group: {
-            auto* group = new QGroupBox(text, this);
-            group->setFocusPolicy(Qt::NoFocus);
-            w = group;
-            break;
-        }
-        case res::DialogControl::Kind::Label: {
-            auto* label = new QLabel(text, this);
-            Qt::Alignment align = Qt::AlignTop;
-            align |= c.alignRight ? Qt::AlignRight : c.alignCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-            label->setAlignment(align);
-            label->setWordWrap(true);
-            label->setTextFormat(Qt::PlainText);
-            if (text.contains(QLatin1Char('&')))
-                mnemonicLabels.emplace_back(label, created.size());
-            w = label;
-            break;
-        }
-        case res::DialogControl::Kind::Edit:
-            if (c.multiline) {
-                auto* edit = new QPlainTextEdit(text, this);
-                edit->setReadOnly(c.readOnly);
-                edit->setVerticalScrollBarPolicy(c.vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-                w = edit;
-            } else {
-                auto* edit = new QLineEdit(text, this);
-                edit->setReadOnly(c.readOnly);
-                w = edit;
-            }
-            break;
-        case res::DialogControl::Kind::ListBox: {
-            auto* list = new QListWidget(this);
-            list->setSelectionMode(c.multipleSelection ? QAbstractItemView::MultiSelection
-                                                       : QAbstractItemView::SingleSelection);
-            w = list;
-            break;
-        }
-        case res::DialogControl::Kind::ComboBox:
-            w = new QComboBox(this);
-            break;
-        case res::DialogControl::Kind::Progress: {
-            auto* bar = new QProgressBar(this);
-            bar->setRange(0, 100);
-            bar->setValue(0);
-            bar->setTextVisible(false);
-            w = bar;
-            break;
-        }
-        case res::DialogControl::Kind::Icon: {
-            auto* icon = new QLabel(this);
-            const int size = std::min(MapDialogRect(0, 0, c.cx, c.cy, m_units).width(), 32);
-            // The control's text names the program's icon; without one, the standard icon.
-            const QPixmap own(QStringLiteral(":/res/icons/%1.png").arg(text));
-            if (!text.isEmpty() && !own.isNull())
-                icon->setPixmap(own.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            else
-                icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size));
-            w = icon;
-            break;
-        }
-        }
-        if (c.id != -1)
-            w->setObjectName(QString::number(c.id));
-        w->setProperty("sortedItems", c.sorted);
-        QRect r = MapDialogRect(c.x, c.y, c.cx, c.cy, m_units);
-        if (c.kind == res::DialogControl::Kind::ComboBox)
-            r.setHeight(std::min(r.height(), w->sizeHint().height()));  // the height is the drop-down's
-        w->setGeometry(r);
-        if (c.kind == res::DialogControl::Kind::Group)
-            w->lower();
-        if (c.hidden)
-            w->hide();
-        created.push_back(w);
-    }
-    // A label's mnemonic moves the focus to the next control that takes it.
-    for (auto [label, index] : mnemonicLabels) {
-        for (std::size_t i = index + 1; i < created.size(); ++i) {
-            if (created[i]->focusPolicy() != Qt::NoFocus && !qobject_cast<QLabel*>(created[i])) {
-                label->setBuddy(created[i]);
-                break;
-            }
-        }
-        label->setTextFormat(Qt::PlainText);
-    }
-}
-
-QWidget* Dialog::Item(int id) const
-{
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-std::string Dialog::GetItemText(int id) const
-{
-    QWidget* w = Item(id);
-    QString text;
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        text = edit->text();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        text = plain->toPlainText();
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        text = label->text();
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        text = button->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        text = combo->currentText();
-    else if (auto* group = qobject_cast<QGroupBox*>(w))
-        text = group->title();
-    return text.toStdString();
-}
-
-void Dialog::SetItemText(int id, const std::string& value)
-{
-    QWidget* w = Item(id);
-    const QString text = QString::fromStdString(value);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        plain->setPlainText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        combo->setCurrentText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(w))
-        group->setTitle(text);
-}
-
-bool Dialog::IsChecked(int id) const
-{
-    auto* button = qobject_cast<QAbstractButton*>(Item(id));
-    return button && button->isChecked();
-}
-
-void Dialog::CheckItem(int id, bool checked)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(Item(id)))
-        button->setChecked(checked);
-}
-
-int Dialog::AddString(int id, const std::string& value)
-{
-    QWidget* w = Item(id);
-    const QString text = QString::fromStdString(value);
-    auto position = [&](int count, auto itemText) {
-        if (!Sorted(w))
-            return count;
-        int i = 0;
-        while (i < count && QString::compare(itemText(i), text, Qt::CaseInsensitive) <= 0)
-            ++i;
-        return i;
-    };
-    if (auto* list = qobject_cast<QListWidget*>(w)) {
-        const int at = position(list->count(), [list](int i) { return list->item(i)->text(); });
-        list->insertItem(at, text);
-        return at;
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        const int at = position(combo->count(), [combo](int i) { return combo->itemText(i); });
-        combo->insertItem(at, text);
-        return at;
-    }
-    return -1;
+    m_table = table;
+    setWindowTitle(QString::fromStdString(table.caption));
+    setFixedSize(MapDialogRect(0, 0, table.cx, table.cy, m_units).size());
+    BuildDialogControls(*this, table, m_units, factory, [this](int id) { Clicked(id); });
 }
 
 int Dialog::DoModal()

@@ -8,6 +8,7 @@
 //
 // Derived dialogs override OnInitDialog, OnOK, OnCancel and OnCommand (a click of any
 // other button), as the dialogs of the program read.
+#include "platform/widgets/DialogBuilder.h"
 #include "platform/widgets/DialogUnits.h"
 
 #include <cstdint>
@@ -15,23 +16,26 @@
 
 #include <QDialog>
 
-class QButtonGroup;
-
 namespace pf {
 
 class Dialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Dialog(std::uint32_t resourceId, QWidget* parent = nullptr);
+    // `factory` may make the widgets of some controls (see DialogBuilder.h).
+    explicit Dialog(std::uint32_t resourceId, QWidget* parent = nullptr, const ControlFactory& factory = {});
+    // From a table of its own (dialogs made in code, tests); its id is the resource id.
+    Dialog(const res::DialogTable& table, QWidget* parent, const ControlFactory& factory = {});
     ~Dialog() override;
 
     std::uint32_t ResourceId() const { return m_resourceId; }
     // False when the resource does not exist (the dialog is then empty).
     bool IsValid() const { return m_valid; }
     DialogBaseUnits BaseUnits() const { return m_units; }
+    // The table it was built from (empty when the resource does not exist).
+    const res::DialogTable& Table() const { return m_table; }
 
     // The control with the id, or null.
-    QWidget* Item(int id) const;
+    QWidget* Item(int id) const { return Items().Item(id); }
     template <class T>
     T* ItemAs(int id) const
     {
@@ -40,13 +44,14 @@ public:
 
     // Texts (UTF-8) of edits, labels, buttons and combo boxes; checks of check boxes and
     // radio buttons.
-    std::string GetItemText(int id) const;
-    void SetItemText(int id, const std::string& text);
-    bool IsChecked(int id) const;
-    void CheckItem(int id, bool checked);
+    std::string GetItemText(int id) const { return Items().GetItemText(id); }
+    void SetItemText(int id, const std::string& text) { Items().SetItemText(id, text); }
+    bool IsChecked(int id) const { return Items().IsChecked(id); }
+    void CheckItem(int id, bool checked) { Items().CheckItem(id, checked); }
     // Adds a string to a list or combo box, in its sorted place when the control is sorted;
     // returns its index, -1 when the id names neither.
-    int AddString(int id, const std::string& text);
+    int AddString(int id, const std::string& text) { return Items().AddString(id, text); }
+    DialogItems Items() const { return DialogItems(this); }
 
     // Runs it modally: OnInitDialog, then its loop until EndDialog; returns the end code.
     int DoModal();
@@ -69,13 +74,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Build();
+    void Build(const res::DialogTable& table, const ControlFactory& factory);
     void Clicked(int id);
 
     std::uint32_t m_resourceId;
     std::uint32_t m_helpContext;
     bool m_valid = false;
     DialogBaseUnits m_units;
+    res::DialogTable m_table;
 };
 
 } // namespace pf

@@ -304,6 +304,7 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
         {"label", DialogControl::Kind::Label},     {"edit", DialogControl::Kind::Edit},
         {"listbox", DialogControl::Kind::ListBox}, {"combobox", DialogControl::Kind::ComboBox},
         {"progress", DialogControl::Kind::Progress}, {"icon", DialogControl::Kind::Icon},
+        {"frame", DialogControl::Kind::Frame},
     };
     // The flags a control line may end with.
     static constexpr std::pair<std::string_view, bool DialogControl::*> kOptions[] = {
@@ -312,6 +313,7 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
         {"hidden", &DialogControl::hidden},           {"multiline", &DialogControl::multiline},
         {"vscroll", &DialogControl::vscroll},         {"groupstart", &DialogControl::groupStart},
         {"right", &DialogControl::alignRight},        {"center", &DialogControl::alignCenter},
+        {"fixedheight", &DialogControl::fixedHeight},
     };
     Reader reader(text, fileName, out.errors);
     while (!reader.AtEnd()) {

@@ -46,7 +46,7 @@ struct AcceleratorTable {
 };
 
 struct DialogControl {
-    enum class Kind { Button, Check, Radio, Group, Label, Edit, ListBox, ComboBox, Progress, Icon };
+    enum class Kind { Button, Check, Radio, Group, Label, Edit, ListBox, ComboBox, Progress, Icon, Frame };
     Kind kind = Kind::Label;
     int id = -1;  // -1 for a control the program never addresses
     std::string text;
@@ -61,6 +61,7 @@ struct DialogControl {
     bool groupStart = false;     // first control of a group (radio groups)
     bool alignRight = false;
     bool alignCenter = false;
+    bool fixedHeight = false;    // lists: every item one line high (owner-drawn lists)
 };
 
 struct DialogTable {

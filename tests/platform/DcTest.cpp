@@ -1,6 +1,7 @@
 // Pixel checks of the drawing context on off-screen images.
 #include "platform/gui/Dc.h"
 
+#include <memory>
 #include <random>
 #include <set>
 
@@ -463,5 +464,36 @@ TEST(Dc, XorShapesTouchOutlineAndInsideOnce)
         if (!ellipse) {
             EXPECT_EQ(px.size(), 20u * 16u);
         }
+    }
+}
+
+TEST(Dc, TheFocusRectangleInvertsEveryOtherBorderPixelAndTwiceTakesItAway)
+{
+    for (bool onPainter : {false, true}) {
+        SCOPED_TRACE(onPainter ? "painter" : "image");
+        QImage img = Canvas(20, 12);
+        {
+            std::unique_ptr<QPainter> painter;
+            std::unique_ptr<pf::Dc> dc;
+            if (onPainter) {
+                painter = std::make_unique<QPainter>(&img);
+                dc = std::make_unique<pf::Dc>(*painter);
+            } else {
+                dc = std::make_unique<pf::Dc>(img);
+            }
+            dc->DrawFocusRect(pf::Rect{2, 3, 12, 9});
+        }
+        const auto dots = Painted(img);
+        // The border of (2, 3)-(11, 8) has 2 x 10 + 2 x 4 = 28 pixels: 14 dots, black on white.
+        EXPECT_EQ(dots.size(), 14u);
+        for (auto [x, y] : dots) {
+            EXPECT_TRUE(x == 2 || x == 11 || y == 3 || y == 8) << x << "," << y;
+            EXPECT_EQ(At(img, x, y), 0x000000u);
+        }
+        EXPECT_EQ(dots.count({2, 3}), 1u);
+        EXPECT_EQ(dots.count({3, 3}), 0u);
+        pf::Dc again(img);
+        again.DrawFocusRect(pf::Rect{2, 3, 12, 9});
+        EXPECT_TRUE(Painted(img).empty());
     }
 }
