@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Help.h"
+#include "platform/widgets/ListBox.h"
 #include "platform/widgets/ResourceTables.h"
 
 #include <QApplication>
@@ -236,14 +237,13 @@ void Dialog::CheckItem(int id, bool checked)
 int Dialog::AddString(int id, const std::string& value)
 {
     QWidget* w = Item(id);
+    if (auto* listBox = qobject_cast<ListBox*>(w))
+        return listBox->AddString(value);
+    if (auto* dropDown = qobject_cast<DropDownList*>(w))
+        return dropDown->AddString(value);
     const QString text = QString::fromStdString(value);
-    auto position = [&](int count, auto itemText) {
-        if (!Sorted(w))
-            return count;
-        int i = 0;
-        while (i < count && QString::compare(itemText(i), text, Qt::CaseInsensitive) <= 0)
-            ++i;
-        return i;
+    auto position = [&](int count, const std::function<QString(int)>& itemText) {
+        return Sorted(w) ? SortedInsertIndex(count, itemText, text) : count;
     };
     if (auto* list = qobject_cast<QListWidget*>(w)) {
         const int at = position(list->count(), [list](int i) { return list->item(i)->text(); });
