@@ -222,15 +222,11 @@ int ListBox::SetTopIndex(int index)
 
 void ListBox::SetRedraw(bool redraw)
 {
-    if (redraw == updatesEnabled())
-        return;
-    if (redraw) {
-        // Lay the rows out first, so that switching on paints once, with the final layout.
+    // Lay the rows out first, so that switching on paints once, with the final layout.
+    if (redraw)
         executeDelayedItemsLayout();
-        setUpdatesEnabled(true);  // schedules the repaint
-    } else {
-        setUpdatesEnabled(false);
-    }
+    // Set explicitly even when already so: an explicit off outlasts its parent's on.
+    setUpdatesEnabled(redraw);
 }
 
 void ListBox::SetTabStops(std::vector<int> dialogUnits)
@@ -391,8 +387,7 @@ int DropDownList::SetCurSel(int index)
 
 void DropDownList::SetRedraw(bool redraw)
 {
-    if (redraw != updatesEnabled())
-        setUpdatesEnabled(redraw);
+    setUpdatesEnabled(redraw);
 }
 
 // ---------------------------------------------------------------------------------------

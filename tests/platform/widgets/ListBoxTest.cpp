@@ -383,7 +383,10 @@ TEST_F(ListBoxShown, WithRedrawOffNothingPaintsAndSwitchingItOnPaintsOnce)
     Pump(50);
     PaintCounter counter;
     m_list->viewport()->installEventFilter(&counter);
+    // Switched off while its window is off too, it stays off when the window comes back.
+    m_window->setUpdatesEnabled(false);
     m_list->SetRedraw(false);
+    m_window->setUpdatesEnabled(true);
     for (int i = 0; i < 500; ++i)
         m_list->AddString("Added " + std::to_string(i));
     m_list->SetCurSel(250);
