@@ -528,3 +528,21 @@ TEST(DropDownLists, OnlyTheUsersChoiceIsNotified)
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(list.GetCurSel(), 1);
 }
+
+TEST(ListBoxes, TheTopRowSetBeforeTheListIsFirstShownHolds)
+{
+    QWidget window;
+    window.resize(400, 400);
+    pf::ListBox list(&window);
+    for (int i = 0; i < 50; ++i)
+        list.AddString("Row " + std::to_string(i));
+    list.setGeometry(10, 10, 300, 10 * list.sizeHintForRow(0) + 2 * list.frameWidth());
+    list.SetCurSel(25);
+    list.SetTopIndex(20);
+    EXPECT_EQ(list.GetTopIndex(), 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Pump();
+    EXPECT_EQ(list.GetTopIndex(), 20);
+    EXPECT_EQ(list.indexAt(QPoint(2, 2)).row(), 20);
+}
