@@ -1,6 +1,9 @@
 #include "platform/widgets/DialogBuilder.h"
 
 #include "platform/widgets/CommandIds.h"
+#include "platform/widgets/ListBox.h"
+
+#include <functional>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -251,14 +254,13 @@ void DialogItems::CheckItem(int id, bool checked) const
 int DialogItems::AddString(int id, const std::string& value) const
 {
     QWidget* w = Item(id);
+    if (auto* listBox = qobject_cast<ListBox*>(w))
+        return listBox->AddString(value);
+    if (auto* dropDown = qobject_cast<DropDownList*>(w))
+        return dropDown->AddString(value);
     const QString text = QString::fromStdString(value);
-    auto position = [&](int count, auto itemText) {
-        if (!Sorted(w))
-            return count;
-        int i = 0;
-        while (i < count && QString::compare(itemText(i), text, Qt::CaseInsensitive) <= 0)
-            ++i;
-        return i;
+    auto position = [&](int count, const std::function<QString(int)>& itemText) {
+        return Sorted(w) ? SortedInsertIndex(count, itemText, text) : count;
     };
     if (auto* list = qobject_cast<QListWidget*>(w)) {
         const int at = position(list->count(), [list](int i) { return list->item(i)->text(); });
