@@ -126,6 +126,9 @@ bool ChooseFont(QWidget* parent, LogFont& font, COLORREF& color)
         initial.setPointSizeF(initial.pixelSize() * 72.0 / 96.0);
     chooser->setCurrentFont(initial);
     layout->addWidget(chooser);
+    // The chooser is a dialog of its own: Escape and Return in it answer the whole dialog.
+    QObject::connect(chooser, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(chooser, &QDialog::accepted, &dialog, &QDialog::accept);
 
     COLORREF chosenColor = color;
     auto* row = new QHBoxLayout;

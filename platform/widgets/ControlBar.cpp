@@ -183,6 +183,7 @@ void ControlBar::SetBarSize(QSize size)
         m_surface->m_sinceOwn.restart();
     } else {
         m_surface->setMinimumSize(m_size);
+        m_placeholder->setMinimumWidth(m_size.width());
         setMaximumHeight(m_size.height());
         m_surface->updateGeometry();
         updateGeometry();
@@ -316,6 +317,7 @@ void ControlBar::ApplyDockedLook()
     setTitleBarWidget(m_surface);
     m_surface->show();
     m_surface->setMinimumSize(m_size);
+    m_placeholder->setMinimumWidth(m_size.width());
     setMaximumHeight(m_size.height());
     m_surface->updateGeometry();
     --m_ownResize;

@@ -1,14 +1,15 @@
 // A small program of the console for the end-to-end tests under Xvfb: a main window
-// (pf::MdiFrame, dock options as the console sets them) with three panes docked on its
-// right side, that obeys commands read from standard input, one a line:
-//   where             prints every pane: "pane ID floating|docked visible X Y W H"
-//                     (the content's screen rectangle)
+// (pf::MdiFrame, dock options as the console sets them) with the first three text panes
+// (SOG, COG, VMG) docked on its right side, that obeys commands read from standard input,
+// one a line:
+//   where             prints every pane: "pane ID floating|docked VISIBLE X Y W H FITS"
+//                     (the content's screen rectangle, the fonts fitted so far)
 //   float ID X Y      floats a pane at a screen point
 //   dock ID           docks a pane on the right side again
+//   value ID TEXT     sets a pane's value text
 //   quit
-// Output lines: "ready", "ok COMMAND", "pane ...", "resized ID W H" when the user resized
-// a floating pane.
-#include "platform/widgets/ControlBar.h"
+// Output lines: "ready", "ok COMMAND", "pane ...".
+#include "console/TextDockPane.h"
 #include "platform/widgets/MdiFrame.h"
 
 #include <cstdio>
@@ -29,34 +30,6 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-class SpikeBar : public pf::ControlBar {
-public:
-    SpikeBar(const QString& label, pf::MdiFrame* frame) : pf::ControlBar(frame), m_label(label)
-    {
-        setWindowTitle(label);
-        SetBarSize(QSize(110, 30));
-    }
-
-protected:
-    void PaintBar(QPainter& p, const QRect&) override
-    {
-        p.fillRect(Surface()->rect(), QColor(192, 192, 192));
-        p.fillRect(QRect(0, 0, BarSize().width(), BarSize().height()), QColor(200, 230, 255));
-        QFont f("Liberation Sans");
-        f.setPixelSize(std::max(8, BarSize().height() / 2));
-        p.setFont(f);
-        p.drawText(8, BarSize().height() - 8, m_label + " 6.2");
-    }
-    void OnUserResize(QSize s) override
-    {
-        Say("resized " + std::to_string(BarId()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()));
-        UpdateContent();
-    }
-
-private:
-    QString m_label;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,19 +38,27 @@ int main(int argc, char** argv)
     pf::MdiFrame frame;
     frame.SetAppTitle("Pane Probe");
     frame.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
-    std::vector<pf::ControlBar*> panes;
-    const char* labels[] = {"SOG:", "COG:", "VMG:"};
+    frame.Router().SetIdleInterval(0);
+    std::vector<CTextDockPane*> panes;
     for (int i = 0; i < 3; ++i) {
-        auto* bar = new SpikeBar(labels[i], &frame);
-        bar->SetBarId(59645 - i);
-        bar->DockAt(Qt::RightDockWidgetArea, i ? panes.back() : nullptr);
-        panes.push_back(bar);
+        auto* pane = new CTextDockPane(&frame);
+        const TextPaneRow& row = kTextPaneRows[std::size_t(i)];
+        if (!pane->CreatePane(row.label, row.width, row.title, &frame, 0x50000000, 0xE8FDu - unsigned(i)))
+            return 1;
+        pane->m_visible = true;
+        pane->DockAt(Qt::RightDockWidgetArea, i ? panes.back() : nullptr);
+        panes.push_back(pane);
     }
     frame.setGeometry(100, 100, 700, 500);
     frame.show();
+    // A pane takes values only while it is shown.
+    QApplication::processEvents();
+    panes[0]->SetValueText("12.3 kts");
+    panes[1]->SetValueText("045 T");
+    panes[2]->SetValueText("5.9 kts");
 
-    auto find = [&](unsigned id) -> pf::ControlBar* {
-        for (pf::ControlBar* p : panes)
+    auto find = [&](unsigned id) -> CTextDockPane* {
+        for (CTextDockPane* p : panes)
             if (p->BarId() == id)
                 return p;
         return nullptr;
@@ -100,19 +81,20 @@ int main(int argc, char** argv)
             unsigned id = 0;
             int x = 0, y = 0;
             if (line == "where") {
-                for (pf::ControlBar* p : panes) {
+                for (CTextDockPane* p : panes) {
                     const QPoint g = p->Surface()->mapToGlobal(QPoint(0, 0));
                     const QSize s = p->ShownSize();
                     Say("pane " + std::to_string(p->BarId()) + (p->IsFloating() ? " floating " : " docked ") +
                         std::to_string(int(p->isVisible())) + " " + std::to_string(g.x()) + " " +
-                        std::to_string(g.y()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()) + " frame " +
-                        std::to_string(p->width()) + " " + std::to_string(p->height()) + " max " +
-                        std::to_string(p->maximumHeight()) + " min " + std::to_string(p->minimumHeight()));
+                        std::to_string(g.y()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()) + " " +
+                        std::to_string(p->Fits()));
                 }
             } else if (std::sscanf(line.c_str(), "float %u %d %d", &id, &x, &y) == 3 && find(id)) {
                 find(id)->FloatAt(QPoint(x, y));
             } else if (std::sscanf(line.c_str(), "dock %u", &id) == 1 && find(id)) {
                 find(id)->DockAt(Qt::RightDockWidgetArea);
+            } else if (std::sscanf(line.c_str(), "value %u", &id) == 1 && find(id) && line.size() > 12) {
+                find(id)->SetValueText(line.substr(line.find(' ', 6) + 1));
             } else if (line == "quit") {
                 Say("ok quit");
                 app.quit();
