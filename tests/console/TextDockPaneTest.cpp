@@ -367,3 +367,32 @@ TEST_F(TextPanes, RecordIs240BytesAndReadsBack)
     EXPECT_EQ(p->m_valueItem.Text(), "12.3 kts") << "texts are not stored";
     EXPECT_FALSE(p->m_resized);
 }
+
+TEST_F(TextPanes, UserResizeFitsTheFontsAtTheNextPaintOnly)
+{
+    struct Resizable : CTextDockPane {
+        using CTextDockPane::OnUserResize;
+    };
+    CTextDockPane* p = Make();
+    p->FloatAt(QPoint(200, 200));
+    Pump(50);
+    const int w = p->m_width, h = p->m_height;
+    (p->*(&Resizable::OnUserResize))(QSize(2 * w, h));
+    EXPECT_TRUE(p->m_resized);
+    EXPECT_EQ(p->Fits(), 0) << "not before the paint";
+    Grab(p->Surface());
+    EXPECT_EQ(p->Fits(), 1);
+    EXPECT_FALSE(p->m_resized);
+    EXPECT_EQ(p->m_width, 2 * w) << "the user's size stays";
+    EXPECT_EQ(p->m_fittedWidth, 2 * w);
+    // The fake measurer counts widths per character: the fit reached the new width.
+    EXPECT_LE(std::abs(p->m_labelItem.m_logFont.width) * 4 + std::abs(p->m_valueItem.m_logFont.width) * 3 + 21,
+              2 * w);
+    EXPECT_GT(std::abs(p->m_valueItem.m_logFont.width), 7);
+    Grab(p->Surface());
+    EXPECT_EQ(p->Fits(), 1) << "one fit per resize";
+    // A value that outgrows the capacity recomputes the natural size.
+    p->SetValueText("123.4 kts");
+    EXPECT_EQ(p->m_width, p->m_fittedWidth);
+    EXPECT_NE(p->m_width, 2 * w);
+}
