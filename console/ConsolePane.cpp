@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -226,6 +227,13 @@ void CConsolePane::ReadTail(pf::Archive& ar, std::int32_t& width, std::int32_t& 
     constexpr std::int32_t kMax = 10000;
     width = std::clamp(ar.ReadInt32(), 0, kMax);
     height = std::clamp(ar.ReadInt32(), 0, kMax);
+}
+
+void CConsolePane::closeEvent(QCloseEvent* e)
+{
+    pf::ControlBar::closeEvent(e);
+    if (e->isAccepted())
+        m_visible = false;
 }
 
 bool CConsolePane::event(QEvent* e)

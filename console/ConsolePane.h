@@ -106,6 +106,8 @@ protected:
     static void ReadTail(pf::Archive& ar, std::int32_t& width, std::int32_t& height);
 
     bool event(QEvent* event) override;
+    // The floating frame's close box hides the pane, which is then no longer wanted.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::uint32_t m_controlId = 0;

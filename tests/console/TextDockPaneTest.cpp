@@ -396,3 +396,17 @@ TEST_F(TextPanes, UserResizeFitsTheFontsAtTheNextPaintOnly)
     EXPECT_EQ(p->m_width, p->m_fittedWidth);
     EXPECT_NE(p->m_width, 2 * w);
 }
+
+TEST_F(TextPanes, CloseBoxHidesTheFloatingPaneAndItIsNoLongerWanted)
+{
+    CTextDockPane* p = Make();
+    p->FloatAt(QPoint(150, 150));
+    Pump(50);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_TRUE(p->close());
+    Pump(10);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_FALSE(p->m_visible);
+    p->OnHidePanel();
+    EXPECT_TRUE(p->isVisible()) << "Hide Panel shows it again at the first click";
+}
