@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QTest>
 
 using namespace helmora::test;
 
@@ -109,4 +110,19 @@ TEST_F(ControlBars, ShowNowHidesAndShowsAtOnce)
     EXPECT_FALSE(a->isVisible());
     a->ShowNow(true);
     EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(ControlBars, DoubleClickFloatsADockedBarAndDocksAFloatingOneWhereItWas)
+{
+    Bar* a = Add(59645, {90, 23});
+    a->DockAt(Qt::LeftDockWidgetArea);
+    Pump(20);
+    QTest::mouseDClick(a->Surface(), Qt::LeftButton, {}, QPoint(10, 10));
+    Pump(50);
+    ASSERT_TRUE(a->IsFloating());
+    QTest::mouseDClick(a->Surface(), Qt::LeftButton, {}, QPoint(10, 10));
+    Pump(50);
+    EXPECT_FALSE(a->IsFloating());
+    EXPECT_EQ(Frame().dockWidgetArea(a), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(a->ShownSize().height(), 23);
 }
