@@ -123,7 +123,8 @@ LogFont LogFontFromQFont(const QFont& font)
     return lf;
 }
 
-Font Font::Create(const LogFont& lf)
+// The Qt font of a description, and its pixel (em) size.
+static QFont MakeQFontAt(const LogFont& lf, std::int32_t& px)
 {
     QFont f(QString::fromStdString(SubstituteFace(lf.faceName, lf.pitchAndFamily)));
     const bool smooth = lf.quality == LogFont::kAntialiasedQuality || lf.quality == LogFont::kClearTypeQuality;
@@ -138,9 +139,9 @@ Font Font::Create(const LogFont& lf)
     // A positive height is the cell height: take the largest pixel (em) size whose line
     // height does not exceed it. Start from the size the face's proportions suggest.
     const std::int32_t cell = lf.height == 0 ? kDefaultCellHeight : lf.height;
-    std::int32_t px = 1;
+    px = 1;
     if (cell < 0) {
-        px = std::max(1, -cell);
+        px = std::int32_t(std::min<std::int64_t>(-std::int64_t(cell), 1 << 20));
         f.setPixelSize(px);
     } else {
         auto heightAt = [&f](std::int32_t size) {
@@ -156,12 +157,27 @@ Font Font::Create(const LogFont& lf)
         f.setPixelSize(px);
     }
 
-    if (lf.width > 0) {
+    // The width counts by its magnitude (fitting steps it through negative values).
+    if (lf.width != 0) {
+        const double width = std::fabs(double(lf.width));
         const int natural = QFontMetrics(f).averageCharWidth();
         if (natural > 0)
-            f.setStretch(std::clamp(int(std::lround(100.0 * lf.width / natural)), 1, 4000));
+            f.setStretch(std::clamp(int(std::lround(100.0 * width / natural)), 1, 4000));
     }
+    return f;
+}
 
+
+QFont MakeQFont(const LogFont& lf)
+{
+    std::int32_t px = 1;
+    return MakeQFontAt(lf, px);
+}
+
+Font Font::Create(const LogFont& lf)
+{
+    std::int32_t px = 1;
+    const QFont f = MakeQFontAt(lf, px);
     const QFontMetrics fm(f);
     TextMetrics m;
     m.height = fm.height();

@@ -63,6 +63,10 @@ std::string SubstituteFace(std::string_view faceName, std::uint8_t pitchAndFamil
 // styles.
 LogFont LogFontFromQFont(const QFont& font);
 
+// The Qt font that Font::Create makes of a description, without measuring its characters:
+// for measuring candidate fonts cheaply. A width counts by its magnitude.
+QFont MakeQFont(const LogFont& logFont);
+
 // Measurements of a font in pixels.
 struct TextMetrics {
     std::int32_t height = 0; // ascent + descent: the line height of text output

@@ -2,6 +2,14 @@
 
 #include <QColor>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -102,6 +110,55 @@ std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF initial, std::arra
     if (!chosen)
         return std::nullopt;
     return ToColorref(dialog.selectedColor());
+}
+
+bool ChooseFont(QWidget* parent, LogFont& font, COLORREF& color)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setWindowTitle(QStringLiteral("Font"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* chooser = new QFontDialog(&dialog);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    QFont initial = MakeQFont(font);
+    if (initial.pixelSize() > 0)
+        initial.setPointSizeF(initial.pixelSize() * 72.0 / 96.0);
+    chooser->setCurrentFont(initial);
+    layout->addWidget(chooser);
+    // The chooser is a dialog of its own: Escape and Return in it answer the whole dialog.
+    QObject::connect(chooser, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(chooser, &QDialog::accepted, &dialog, &QDialog::accept);
+
+    COLORREF chosenColor = color;
+    auto* row = new QHBoxLayout;
+    auto* colorButton = new QPushButton(QStringLiteral("&Color..."), &dialog);
+    colorButton->setObjectName(QStringLiteral("FontColor"));
+    auto showColor = [colorButton, &chosenColor] {
+        QPixmap swatch(24, 12);
+        swatch.fill(ToQColor(chosenColor));
+        colorButton->setIcon(QIcon(swatch));
+    };
+    showColor();
+    QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&] {
+        if (const std::optional<COLORREF> c = ChooseColor(&dialog, chosenColor, g_customColors)) {
+            chosenColor = *c;
+            showColor();
+        }
+    });
+    row->addWidget(colorButton);
+    row->addStretch(1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    row->addWidget(buttons);
+    layout->addLayout(row);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font = LogFontFromQFont(chooser->currentFont());
+    color = chosenColor;
+    return true;
 }
 
 std::optional<std::string> ChooseDirectory(QWidget* parent, const std::string& title, const std::string& start)

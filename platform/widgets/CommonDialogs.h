@@ -3,6 +3,7 @@
 // never the desktop's native dialogs, so that tests can drive them (their objectNames are
 // "FileDialog", "ColorDialog" and "DirectoryDialog"). GUI thread only.
 #include "platform/core/Types.h"
+#include "platform/gui/Font.h"
 
 #include <array>
 #include <optional>
@@ -35,6 +36,12 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, const OpenFileOption
 // The colour dialog, opened on `initial`, with `custom` as its custom colours before it
 // opens and read back after it closed (whatever the answer). The chosen colour, or nothing.
 std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF initial, std::array<COLORREF, 16>& custom);
+
+// The font dialog with effects: Qt's font chooser (without its own buttons), a colour
+// button (the colour dialog with g_customColors) and OK and Cancel; objectName
+// "FontDialog". Opens on `font` and `color`; on OK both take the choice (the font through
+// LogFontFromQFont) and it returns true; on Cancel neither changes.
+bool ChooseFont(QWidget* parent, LogFont& font, COLORREF& color);
 
 // An existing directory chosen in a dialog titled `title` that opens at `start`; nothing
 // when cancelled. The path has no trailing separator (except "/").

@@ -359,3 +359,31 @@ TEST(Font, WorkerThreadsLayOutTextAsDrawTextMeasures)
         EXPECT_EQ(onWorker, onGui);
     }
 }
+
+TEST(Font, NegativeWidthCountsByItsMagnitude)
+{
+    pf::LogFont lf;
+    lf.faceName = "Arial";
+    lf.height = -15;
+    lf.width = 8;
+    const pf::Font positive = pf::Font::Create(lf);
+    lf.width = -8;
+    const pf::Font negative = pf::Font::Create(lf);
+    EXPECT_NE(positive.QtFont().stretch(), QFont::AnyStretch);
+    EXPECT_NE(positive.QtFont().stretch(), 100);
+    EXPECT_EQ(negative.QtFont().stretch(), positive.QtFont().stretch());
+    EXPECT_EQ(negative.TextExtent("12.3 kts"), positive.TextExtent("12.3 kts"));
+    // The measuring font is the drawing font without its table.
+    EXPECT_EQ(pf::MakeQFont(lf), negative.QtFont());
+    EXPECT_EQ(QFontMetrics(pf::MakeQFont(lf)).horizontalAdvance("12.3 kts"), negative.TextExtent("12.3 kts").cx);
+}
+
+TEST(Font, ArialResolvesToLiberationSans)
+{
+    pf::LogFont lf;
+    lf.faceName = "Arial";
+    lf.height = -15;
+    lf.pitchAndFamily = 0x31;
+    EXPECT_EQ(QFontInfo(pf::MakeQFont(lf)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(pf::Font::Create(lf).QtFont()).pixelSize(), 15);
+}

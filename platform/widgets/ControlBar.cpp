@@ -1,0 +1,340 @@
+#include "platform/widgets/ControlBar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QTimer>
+
+namespace pf {
+
+namespace {
+
+// Resizes the window system reports this soon after one of the program's own are its
+// echoes (a frame made again reports a few sizes on its way), not the user's.
+constexpr qint64 kEchoMs = 400;
+
+} // namespace
+
+class ControlBar::Content : public QWidget {
+public:
+    explicit Content(ControlBar* bar) : QWidget(bar), m_bar(bar)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(false);
+        m_sinceOwn.start();
+    }
+
+    QSize sizeHint() const override { return m_bar->m_size; }
+    QSize minimumSizeHint() const override { return m_bar->m_floatingLook ? QSize(1, 1) : m_bar->m_size; }
+
+    QElapsedTimer m_sinceOwn;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(this);
+        m_bar->PaintBar(p, e->rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton) {
+            // Docked, the dock takes it and drags the bar.
+            e->ignore();
+            return;
+        }
+        m_bar->BarMousePress(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        if (m_bar->isFloating())
+            m_bar->DockAt(m_bar->m_lastArea);
+        else
+            m_bar->FloatAt(mapToGlobal(QPoint(0, 0)));
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        m_bar->SurfaceResized(e->size(), e->spontaneous());
+    }
+
+private:
+    ControlBar* m_bar;
+};
+
+ControlBar::ControlBar(QWidget* parent) : QDockWidget(parent)
+{
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    setFeatures(DockWidgetMovable | DockWidgetFloatable | DockWidgetClosable);
+    m_surface = new Content(this);
+    m_placeholder = new QWidget(this);
+    m_placeholder->setFixedHeight(0);
+    m_emptyTitle = new QWidget(this);
+    m_emptyTitle->setFixedSize(0, 0);
+    setWidget(m_placeholder);
+    setTitleBarWidget(m_surface);
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool) { ScheduleLook(); });
+    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
+        if (area != Qt::NoDockWidgetArea)
+            m_lastArea = area;
+    });
+}
+
+ControlBar::~ControlBar() = default;
+
+std::uint32_t ControlBar::BarId() const
+{
+    bool ok = false;
+    const std::uint32_t id = objectName().toUInt(&ok);
+    return ok ? id : 0;
+}
+
+void ControlBar::SetBarId(std::uint32_t id)
+{
+    setObjectName(QString::number(id));
+}
+
+QWidget* ControlBar::Surface() const
+{
+    return m_surface;
+}
+
+QMainWindow* ControlBar::Frame() const
+{
+    return qobject_cast<QMainWindow*>(parentWidget());
+}
+
+void ControlBar::ShowNow(bool show)
+{
+    setVisible(show);
+    if (show && isFloating())
+        raise();
+}
+
+QSize ControlBar::FrameMargins() const
+{
+    if (!m_floatingLook)
+        return {0, 0};
+    if (m_margins.isValid())
+        return m_margins;
+    const int fw = style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+    return {2 * fw, 2 * fw};
+}
+
+void ControlBar::FloatAt(QPoint screen)
+{
+    ++m_ownResize;
+    if (!isFloating())
+        setFloating(true);
+    ApplyFloatingLook();
+    move(screen);
+    m_requested = m_size + FrameMargins();
+    resize(m_requested);
+    m_surface->m_sinceOwn.restart();
+    --m_ownResize;
+}
+
+void ControlBar::DockAt(Qt::DockWidgetArea area, const ControlBar* below)
+{
+    QMainWindow* frame = Frame();
+    if (!frame)
+        return;
+    ++m_ownResize;
+    const bool split = below && below != this && !below->isFloating() && frame->dockWidgetArea(const_cast<ControlBar*>(below)) == area;
+    if (split) {
+        const Qt::Orientation o =
+            area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? Qt::Vertical : Qt::Horizontal;
+        if (isFloating() || frame->dockWidgetArea(this) != Qt::NoDockWidgetArea)
+            frame->removeDockWidget(this);
+        frame->splitDockWidget(const_cast<ControlBar*>(below), this, o);
+    } else {
+        frame->addDockWidget(area, this,
+                             area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? Qt::Vertical
+                                                                                                : Qt::Horizontal);
+    }
+    if (isFloating())
+        setFloating(false);
+    m_lastArea = area;
+    ApplyLook();
+    show();
+    --m_ownResize;
+}
+
+void ControlBar::SetBarSize(QSize size)
+{
+    size = size.expandedTo(QSize(1, 1));
+    ++m_ownResize;
+    m_size = size;
+    m_surface->updateGeometry();
+    if (m_floatingLook) {
+        // The floating frame takes the new size where it stands.
+        m_requested = m_size + FrameMargins();
+        resize(m_requested);
+        m_surface->m_sinceOwn.restart();
+    } else {
+        m_surface->setMinimumSize(m_size);
+        m_placeholder->setMinimumWidth(m_size.width());
+        setMaximumHeight(m_size.height());
+        m_surface->updateGeometry();
+        updateGeometry();
+    }
+    --m_ownResize;
+}
+
+QSize ControlBar::ShownSize() const
+{
+    return m_surface->size();
+}
+
+void ControlBar::UpdateContent()
+{
+    m_surface->update();
+}
+
+void ControlBar::UpdateContent(const QRect& r)
+{
+    m_surface->update(r);
+}
+
+void ControlBar::RepaintContent()
+{
+    m_surface->repaint();
+}
+
+void ControlBar::PaintBar(QPainter& painter, const QRect& updateRect)
+{
+    painter.fillRect(updateRect, palette().color(QPalette::Button));
+}
+
+void ControlBar::BarMousePress(QMouseEvent* event)
+{
+    event->ignore();
+}
+
+void ControlBar::OnUserResize(QSize) {}
+
+void ControlBar::OnFloatingChanged(bool) {}
+
+bool ControlBar::event(QEvent* e)
+{
+    const bool handled = QDockWidget::event(e);
+    // A drag has ended: the bar may have floated or docked on the way.
+    if (e->type() == QEvent::MouseButtonRelease)
+        ScheduleLook();
+    return handled;
+}
+
+void ControlBar::ScheduleLook()
+{
+    if (m_lookPending)
+        return;
+    m_lookPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_lookPending = false;
+        // Not while the button that drags the bar is down: the frame is changed once the
+        // drag has ended.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            QTimer::singleShot(50, this, [this] { ScheduleLook(); });
+            return;
+        }
+        ApplyLook();
+    });
+}
+
+void ControlBar::ApplyLook()
+{
+    if (isFloating() != m_floatingLook) {
+        if (isFloating())
+            ApplyFloatingLook();
+        else
+            ApplyDockedLook();
+    }
+}
+
+void ControlBar::ApplyFloatingLook()
+{
+    if (m_floatingLook)
+        return;
+    ++m_ownResize;
+    const QPoint at = pos();
+    const bool wasVisible = isVisible();
+    m_floatingLook = true;
+    m_surface->setMinimumSize(1, 1);
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setTitleBarWidget(m_emptyTitle);
+    setWidget(m_surface);
+    m_surface->show();
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    move(at);
+    m_requested = m_size + FrameMargins();
+    resize(m_requested);
+    m_surface->m_sinceOwn.restart();
+    if (wasVisible)
+        show();
+    --m_ownResize;
+    // The frame made again settles at its least size once mapped: give it the bar's size
+    // when the window system has taken it.
+    QTimer::singleShot(0, this, [this] { ReassertFloatingSize(); });
+    OnFloatingChanged(true);
+    emit floatingLookChanged(true);
+}
+
+void ControlBar::ReassertFloatingSize()
+{
+    if (!m_floatingLook)
+        return;
+    ++m_ownResize;
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (layout())
+        layout()->activate();
+    if (m_surface->isVisible() && m_surface->width() > 0)
+        m_margins = size() - m_surface->size();
+    m_requested = m_size + FrameMargins();
+    resize(m_requested);
+    m_surface->m_sinceOwn.restart();
+    --m_ownResize;
+}
+
+void ControlBar::ApplyDockedLook()
+{
+    if (!m_floatingLook)
+        return;
+    ++m_ownResize;
+    m_floatingLook = false;
+    setWidget(m_placeholder);
+    setTitleBarWidget(m_surface);
+    m_surface->show();
+    m_surface->setMinimumSize(m_size);
+    m_placeholder->setMinimumWidth(m_size.width());
+    setMaximumHeight(m_size.height());
+    m_surface->updateGeometry();
+    --m_ownResize;
+    OnFloatingChanged(false);
+    emit floatingLookChanged(false);
+}
+
+void ControlBar::SurfaceResized(QSize size, bool spontaneous)
+{
+    (void)spontaneous;
+    if (!m_floatingLook || m_ownResize > 0 || !isVisible() || size == m_size)
+        return;
+    if (m_surface->m_sinceOwn.elapsed() < kEchoMs)
+        return;
+    m_size = size;
+    m_userResized = true;
+    OnUserResize(size);
+}
+
+} // namespace pf

@@ -1,0 +1,108 @@
+// A small program of the console for the end-to-end tests under Xvfb: a main window
+// (pf::MdiFrame, dock options as the console sets them) with the first three text panes
+// (SOG, COG, VMG) docked on its right side, that obeys commands read from standard input,
+// one a line:
+//   where             prints every pane: "pane ID floating|docked VISIBLE X Y W H FITS"
+//                     (the content's screen rectangle, the fonts fitted so far)
+//   float ID X Y      floats a pane at a screen point
+//   dock ID           docks a pane on the right side again
+//   value ID TEXT     sets a pane's value text
+//   quit
+// Output lines: "ready", "ok COMMAND", "pane ...".
+#include "console/TextDockPane.h"
+#include "platform/widgets/MdiFrame.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QSocketNotifier>
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    pf::MdiFrame frame;
+    frame.SetAppTitle("Pane Probe");
+    frame.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    frame.Router().SetIdleInterval(0);
+    std::vector<CTextDockPane*> panes;
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new CTextDockPane(&frame);
+        const TextPaneRow& row = kTextPaneRows[std::size_t(i)];
+        if (!pane->CreatePane(row.label, row.width, row.title, &frame, 0x50000000, 0xE8FDu - unsigned(i)))
+            return 1;
+        pane->m_visible = true;
+        pane->DockAt(Qt::RightDockWidgetArea, i ? panes.back() : nullptr);
+        panes.push_back(pane);
+    }
+    frame.setGeometry(100, 100, 700, 500);
+    frame.show();
+    // A pane takes values only while it is shown.
+    QApplication::processEvents();
+    panes[0]->SetValueText("12.3 kts");
+    panes[1]->SetValueText("045 T");
+    panes[2]->SetValueText("5.9 kts");
+
+    auto find = [&](unsigned id) -> CTextDockPane* {
+        for (CTextDockPane* p : panes)
+            if (p->BarId() == id)
+                return p;
+        return nullptr;
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(buffer, std::size_t(n));
+        std::size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            unsigned id = 0;
+            int x = 0, y = 0;
+            if (line == "where") {
+                for (CTextDockPane* p : panes) {
+                    const QPoint g = p->Surface()->mapToGlobal(QPoint(0, 0));
+                    const QSize s = p->ShownSize();
+                    Say("pane " + std::to_string(p->BarId()) + (p->IsFloating() ? " floating " : " docked ") +
+                        std::to_string(int(p->isVisible())) + " " + std::to_string(g.x()) + " " +
+                        std::to_string(g.y()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()) + " " +
+                        std::to_string(p->Fits()));
+                }
+            } else if (std::sscanf(line.c_str(), "float %u %d %d", &id, &x, &y) == 3 && find(id)) {
+                find(id)->FloatAt(QPoint(x, y));
+            } else if (std::sscanf(line.c_str(), "dock %u", &id) == 1 && find(id)) {
+                find(id)->DockAt(Qt::RightDockWidgetArea);
+            } else if (std::sscanf(line.c_str(), "value %u", &id) == 1 && find(id) && line.size() > 12) {
+                find(id)->SetValueText(line.substr(line.find(' ', 6) + 1));
+            } else if (line == "quit") {
+                Say("ok quit");
+                app.quit();
+                return;
+            }
+            Say("ok " + line);
+        }
+    });
+    Say("ready");
+    return app.exec();
+}
