@@ -1,6 +1,8 @@
 #include "app/MainFrame.h"
 
 #include "app/ShellStandIns.h"
+#include "app/dialogs/LogEntryDlg.h"
+#include "app/dialogs/ToolbarSelectionDlg.h"
 #include "charts/core/ChartBase.h"
 #include "charts/core/ChartGrid.h"
 #include "charts/manager/ChartManager.h"
@@ -161,14 +163,30 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 // --- the dialogs of the shell ---------------------------------------------------------------
 
-bool CMainFrame::RunToolbarSelectionDialog(ToolbarSelection&)
+bool CMainFrame::RunToolbarSelectionDialog(ToolbarSelection& selection)
 {
-    return false;
+    CToolbarSelectionDlg dlg(this);
+    dlg.m_showSystem = selection.visible[kSystemToolbar] ? 1 : 0;
+    dlg.m_showObject = selection.visible[kObjectToolbar] ? 1 : 0;
+    dlg.m_showChart = selection.visible[kChartToolbar] ? 1 : 0;
+    // The radio index: 0 large buttons, 1 small.
+    dlg.m_systemSize = selection.small[kSystemToolbar] ? 1 : 0;
+    dlg.m_objectSize = selection.small[kObjectToolbar] ? 1 : 0;
+    dlg.m_chartSize = selection.small[kChartToolbar] ? 1 : 0;
+    if (dlg.DoModal() != pf::kIdOk)
+        return false;
+    selection.visible[kSystemToolbar] = dlg.m_showSystem != 0;
+    selection.visible[kObjectToolbar] = dlg.m_showObject != 0;
+    selection.visible[kChartToolbar] = dlg.m_showChart != 0;
+    selection.small[kSystemToolbar] = dlg.m_systemSize == 1;
+    selection.small[kObjectToolbar] = dlg.m_objectSize == 1;
+    selection.small[kChartToolbar] = dlg.m_chartSize == 1;
+    return true;
 }
 
-std::optional<std::string> CMainFrame::RunLogEntryDialog(const std::string&)
+std::optional<std::string> CMainFrame::RunLogEntryDialog(const std::string& text)
 {
-    return std::nullopt;
+    return ::RunLogEntryDialog(text);
 }
 
 // --- commands -------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "charts/manager/ChartManager.h"
 #include "platform/widgets/Help.h"
 #include "platform/widgets/Menus.h"
+#include "tests/support/FileText.h"
+#include "tests/support/GuiModalDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <filesystem>
@@ -191,8 +193,22 @@ TEST_F(MainFrameTest, ResizeRefreshesTheConsoleAndHelpTopicsOpensTheHelp)
     auto* sheet = dynamic_cast<StandInPropertySheetFrame*>(Frame().PropertySheetFrame());
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->calls.empty());
-    // New Log Entry without the entry dialog writes nothing.
+    // New Log Entry: Cancel writes nothing; a line typed and OK is appended to the log
+    // (without a boat, navlog.txt of the load/save directory) after a tab.
+    const std::filesystem::path log =
+        std::filesystem::path(m_settings->Value(AppSetting::LoadSaveDirectory)) / "navlog.txt";
+    std::filesystem::create_directories(log.parent_path());
+    ModalDriver cancel;
+    cancel.Expect("239").Type(1514, "Not this one").Press(2);
     EXPECT_TRUE(Frame().Router().Execute(ID_EDIT_NEW_LOG_ENTRY));
+    ASSERT_TRUE(cancel.Verify());
+    EXPECT_FALSE(std::filesystem::exists(log));
+    ModalDriver ok;
+    ok.Expect("239").Type(1514, "Anchored off Blakely Rock").Press(1);
+    EXPECT_TRUE(Frame().Router().Execute(ID_EDIT_NEW_LOG_ENTRY));
+    ASSERT_TRUE(ok.Verify());
+    const std::string written = ReadFileText(log);
+    EXPECT_NE(written.find("\tAnchored off Blakely Rock"), std::string::npos) << written;
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 

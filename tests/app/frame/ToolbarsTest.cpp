@@ -1,7 +1,9 @@
 // The three toolbars: ids, buttons, sizes, and the Toolbars command after its dialog.
 #include "tests/app/frame/MainFrameFixture.h"
 
+#include "platform/widgets/Dialog.h"
 #include "platform/widgets/ToolBar.h"
+#include "tests/support/GuiModalDriver.h"
 
 #include <filesystem>
 
@@ -145,13 +147,48 @@ TEST_F(MainFrameTest, ToolbarsDialogStoresSizesAppliesThemAndShowsOrHidesTheBars
     EXPECT_EQ(m_settings->Value(AppSetting::MainToolbarSize), "L");
 }
 
-TEST_F(MainFrameTest, ToolbarsDialogWithoutTheDialogIsACancel)
+TEST_F(MainFrameTest, TheToolbarSelectionDialogOpensOnTheBarsAndItsChoicesAreApplied)
 {
     Build();
     const ConsoleToolbarSlots& bars = Frame().Console()->Toolbars();
+    bars[kChartToolbar]->hide();
+
+    // The dialog opens showing the bars as they are (all small, the chart bar hidden); the
+    // user hides the System bar, shows the chart bar and gives it large buttons.
+    ModalDriver driver;
+    driver.Expect("174")
+        .Do([](QWidget* w) {
+            auto* dlg = qobject_cast<pf::Dialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_TRUE(dlg->IsChecked(1182));   // System shown
+            EXPECT_TRUE(dlg->IsChecked(1185));   // Object Manipulation shown
+            EXPECT_FALSE(dlg->IsChecked(1183));  // Chart Manipulation hidden
+            for (int small : {1981, 1991, 1986})
+                EXPECT_TRUE(dlg->IsChecked(small)) << small;
+        })
+        .Check(1182, false)
+        .Check(1183, true)
+        .Check(1983, true)
+        .Press(1);
+    Frame().Router().Execute(ID_TOOLS_TOOLBARS);
+    ASSERT_TRUE(driver.Verify());
+
+    CAppSettings reread(IniPath());
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Value(AppSetting::MainToolbarSize), "S");
+    EXPECT_EQ(reread.Value(AppSetting::NavObjToolbarSize), "S");
+    EXPECT_EQ(reread.Value(AppSetting::ChartToolbarSize), "L");
+    EXPECT_TRUE(bars[kSystemToolbar]->isHidden());
+    EXPECT_FALSE(bars[kObjectToolbar]->isHidden());
+    EXPECT_FALSE(bars[kChartToolbar]->isHidden());
+    ExpectSizes(bars[kSystemToolbar].data(), kSmallResized);
+    ExpectSizes(bars[kChartToolbar].data(), kLarge);
+
+    // Cancel changes nothing.
+    ModalDriver cancel;
+    cancel.Expect("174").Check(1182, true).Check(1980, true).Press(2);
     Frame().DoToolbarsDialog();
-    ExpectSizes(bars[0].data(), kSmallAtCreation);
-    for (const auto& bar : bars)
-        EXPECT_FALSE(bar->isHidden());
-    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+    ASSERT_TRUE(cancel.Verify());
+    EXPECT_TRUE(bars[kSystemToolbar]->isHidden());
+    EXPECT_EQ(m_settings->Value(AppSetting::MainToolbarSize), "S");
 }
