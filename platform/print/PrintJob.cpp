@@ -83,6 +83,7 @@ PrintOutcome PrintView(View& view, QWidget* parent)
     PrintInfo info;
     info.preview = false;
     info.prepare = [&printer, parent](PrintInfo& i) {
+        i.cancelled = false;
         if (!PrintToPdfPath().empty()) {
             UseTestPdf(printer);
         } else {
@@ -92,8 +93,10 @@ PrintOutcome PrintView(View& view, QWidget* parent)
             dialog.setObjectName(QStringLiteral("PrintDialog"));
             dialog.setMinMax(i.minPage, std::min(i.maxPage, 9999));
             dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-            if (dialog.exec() != QDialog::Accepted)
+            if (dialog.exec() != QDialog::Accepted) {
+                i.cancelled = true;
                 return false;
+            }
             if (printer.printRange() == QPrinter::PageRange) {
                 i.fromPage = printer.fromPage();
                 i.toPage = printer.toPage();

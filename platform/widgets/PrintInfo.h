@@ -18,6 +18,10 @@ struct PrintInfo {
     bool preview = false;
     bool continuePrinting = true;  // a view may clear it to stop after the current page
 
+    // Set by the preparation when the user rejected the print dialog: a view then shows
+    // nothing, where a preparation that gave no usable printer is worth a message.
+    bool cancelled = false;
+
     // The printer, after a successful preparation.
     bool hasPrinter = false;
     std::string deviceName;
@@ -32,8 +36,8 @@ struct PrintInfo {
     void SetMinPage(int page) { minPage = page; }
 
     // The framework's preparation (the print dialog, unless previewing or in the PDF test
-    // mode); a view's OnPreparePrinting calls it. False when the user cancelled or no
-    // printer is available.
+    // mode); a view's OnPreparePrinting calls it. False when the user cancelled (then
+    // `cancelled` is set) or no printer is available.
     bool DoPreparePrinting() { return prepare ? prepare(*this) : false; }
     std::function<bool(PrintInfo&)> prepare;
 };

@@ -1,5 +1,6 @@
 // The print job: the framework's order of calls, the page arithmetic at several printer
-// resolutions checked on the PDF with poppler, the preview dialog, grey-scale printers.
+// resolutions checked on the PDF with poppler, the preview dialog, grey-scale printers, a
+// rejected print dialog told from a preparation that gave a printer or none.
 #include "platform/print/AppPrinter.h"
 #include "platform/print/PrintJob.h"
 #include "platform/widgets/ChildFrame.h"
@@ -30,6 +31,7 @@ public:
     bool refuse = false;
     std::vector<std::string> calls;
     pf::PrintInfo seen;
+    pf::PrintInfo prepared;  // the record as the preparation left it
 
     bool OnPreparePrinting(pf::PrintInfo& info) override
     {
@@ -38,7 +40,9 @@ public:
             return false;
         if (pages)
             info.SetMaxPage(pages);
-        return info.DoPreparePrinting();
+        const bool ok = info.DoPreparePrinting();
+        prepared = info;
+        return ok;
     }
     void OnBeginPrinting(QPainter&, pf::PrintInfo& info) override
     {
@@ -198,6 +202,30 @@ TEST_F(Printing, OutsideTheTestModePrintAsksThePrintDialogFirst)
     EXPECT_EQ(pf::PrintView(*m_view, &Frame()), pf::PrintOutcome::Cancelled);
     EXPECT_TRUE(driver.Verify());
     EXPECT_EQ(m_view->calls, std::vector<std::string>{"prepare"});
+    EXPECT_TRUE(m_view->prepared.cancelled);
+    EXPECT_FALSE(m_view->prepared.hasPrinter);
+}
+
+TEST_F(Printing, APreparationThatGivesAPrinterOrNoneIsNotACancel)
+{
+    // The test mode's PDF printer, for a printout and a preview.
+    ASSERT_EQ(pf::PrintView(*m_view, &Frame()), pf::PrintOutcome::Printed);
+    EXPECT_TRUE(m_view->prepared.hasPrinter);
+    EXPECT_FALSE(m_view->prepared.cancelled);
+    ASSERT_EQ(pf::PreviewView(*m_view, &Frame()), pf::PrintOutcome::Printed);
+    EXPECT_FALSE(m_view->prepared.cancelled);
+
+    // The print dialog accepted: whatever printer it leaves (none offscreen, or a
+    // PDF file), the preparation was not cancelled, and a cancel afterwards still is.
+    ::unsetenv(pf::kPrintToPdfVariable);
+    ModalDriver driver;
+    driver.Expect("PrintDialog").Do([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    driver.Expect("PrintDialog").Close();
+    pf::PrintView(*m_view, &Frame());
+    EXPECT_FALSE(m_view->prepared.cancelled);
+    EXPECT_EQ(pf::PrintView(*m_view, &Frame()), pf::PrintOutcome::Cancelled);
+    EXPECT_TRUE(m_view->prepared.cancelled);
+    EXPECT_TRUE(driver.Verify());
 }
 
 TEST_F(Printing, AGreyScalePrinterIsMonochromeToTheView)
