@@ -7,6 +7,7 @@
 #include "charts/noaa/NOAARasterGeometry.h"
 #include "platform/core/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -165,7 +166,8 @@ int Decode(std::span<char*> args)
     const auto cols = std::int32_t((*w + z - 1) / z), rows = std::int32_t((*h + z - 1) / z);
     std::vector<std::uint8_t> pixels(std::size_t(cols) * std::size_t(rows));
     bsb::RowCoding coding{hd.ColorShift(), hd.RunMask(), hd.BlackIndex(),
-                          hd.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted};
+                          hd.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted,
+                          std::uint8_t(std::clamp(hd.colorCount, 1, 256) - 1)};
     std::vector<std::uint8_t> buffer;
     std::vector<std::uint32_t> rowStart;
     bsb::DecodeStatus s = bsb::DecodeRows(file, coding, std::int32_t(*x), std::int32_t(*y), std::int32_t(*x + *w - 1),
@@ -177,7 +179,8 @@ int Decode(std::span<char*> args)
         return 1;
     }
     if (s == bsb::DecodeStatus::DamagedRow)
-        std::fprintf(stderr, "warning: a row ends before its end mark\n");
+        std::fprintf(stderr, "warning: a row is damaged (it ends before its end mark or has colours past the "
+                             "palette)\n");
     std::ofstream out(args[6], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
     out.close();
