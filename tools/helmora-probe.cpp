@@ -126,10 +126,13 @@ int ChartInfo(std::span<char*> args)
         else
             std::printf("extreme-point-ref-error-px: none (degenerate)\n");
         static const char* const kNames[] = {"NW", "NE", "SE", "SW"};
+        // A skewed chart's record keeps only its NW corner's position (the others stay
+        // undefined there); the probe prints where the calibration places each corner pixel.
         for (int i = 0; i < 4; ++i) {
             const bsb::Corner& k = info->corners[std::size_t(i)];
-            std::printf("corner-%s: %s %s %d %d\n", kNames[i], pf::Format("%.9f", k.position.lat).c_str(),
-                        pf::Format("%.9f", k.position.lon).c_str(), k.pixel.x, k.pixel.y);
+            const bsb::Position p = c.skewDeg != 0.0 ? c.PixelToPosition(k.pixel.x, k.pixel.y) : k.position;
+            std::printf("corner-%s: %s %s %d %d\n", kNames[i], pf::Format("%.9f", p.lat).c_str(),
+                        pf::Format("%.9f", p.lon).c_str(), k.pixel.x, k.pixel.y);
         }
     }
     return 0;
