@@ -21,6 +21,15 @@
 #include "platform/core/ArchiveError.h"
 #include "tests/support/TestEnv.h"
 
+// The leaks the tests' suppressions name too (Debian's libraries that keep their
+// allocations to the end of the process), built in so that a target run by hand needs
+// no options.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libdbus-1.so\n";
+}
+
 namespace helmora::fuzz {
 namespace {
 
