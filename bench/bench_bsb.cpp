@@ -5,6 +5,7 @@
 #include "charts/bsb/BsbReader.h"
 #include "charts/bsb/BsbRowDecoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -47,7 +48,8 @@ std::optional<Installed> Install(benchmark::State& state)
 bsb::RowCoding Coding(const bsb::BsbHeader& h)
 {
     return {h.ColorShift(), h.RunMask(), h.BlackIndex(),
-            h.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted};
+            h.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted,
+            std::uint8_t(std::clamp(h.colorCount, 1, 256) - 1)};
 }
 
 void BM_ReadForInstall(benchmark::State& state)

@@ -2,17 +2,24 @@
 
 add_library(helmora_warnings INTERFACE)
 target_compile_options(helmora_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-qual -Wformat=2
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wcast-qual -Wformat=2
   -Wimplicit-fallthrough -Wno-missing-field-initializers)
 if(HELMORA_WERROR)
   # GCC 12 reports false positives for these under the sanitizers and at -O3
   # (std::string copies seen as overlapping memcpy).
   target_compile_options(helmora_warnings INTERFACE -Werror
-    -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds
-    -Wno-error=restrict)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds
+    -Wno-error=restrict>)
 endif()
 
-if(HELMORA_SANITIZE STREQUAL "address")
+if(HELMORA_FUZZ)
+  # libFuzzer's coverage in every library; the targets add -fsanitize=fuzzer (its main).
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "HELMORA_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
+  endif()
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(HELMORA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(HELMORA_SANITIZE STREQUAL "thread")

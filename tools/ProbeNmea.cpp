@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -62,6 +63,14 @@ int ProbeNmea(std::span<char*> args)
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: helmora-probe nmea FILE\n");
         return 2;
+    }
+    // A directory opens as a stream that reads as empty: only a regular file is a log.
+    std::error_code ec;
+    const auto status = std::filesystem::status(args[0], ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", args[0],
+                     ec ? ec.message().c_str() : "not a regular file");
+        return 1;
     }
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {

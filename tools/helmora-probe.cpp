@@ -7,6 +7,7 @@
 #include "charts/noaa/NOAARasterGeometry.h"
 #include "platform/core/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -125,10 +126,13 @@ int ChartInfo(std::span<char*> args)
         else
             std::printf("extreme-point-ref-error-px: none (degenerate)\n");
         static const char* const kNames[] = {"NW", "NE", "SE", "SW"};
+        // A skewed chart's record keeps only its NW corner's position (the others stay
+        // undefined there); the probe prints where the calibration places each corner pixel.
         for (int i = 0; i < 4; ++i) {
             const bsb::Corner& k = info->corners[std::size_t(i)];
-            std::printf("corner-%s: %s %s %d %d\n", kNames[i], pf::Format("%.9f", k.position.lat).c_str(),
-                        pf::Format("%.9f", k.position.lon).c_str(), k.pixel.x, k.pixel.y);
+            const bsb::Position p = c.skewDeg != 0.0 ? c.PixelToPosition(k.pixel.x, k.pixel.y) : k.position;
+            std::printf("corner-%s: %s %s %d %d\n", kNames[i], pf::Format("%.9f", p.lat).c_str(),
+                        pf::Format("%.9f", p.lon).c_str(), k.pixel.x, k.pixel.y);
         }
     }
     return 0;
@@ -165,7 +169,8 @@ int Decode(std::span<char*> args)
     const auto cols = std::int32_t((*w + z - 1) / z), rows = std::int32_t((*h + z - 1) / z);
     std::vector<std::uint8_t> pixels(std::size_t(cols) * std::size_t(rows));
     bsb::RowCoding coding{hd.ColorShift(), hd.RunMask(), hd.BlackIndex(),
-                          hd.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted};
+                          hd.IsPolyconic() ? bsb::Reduction::BlackWins : bsb::Reduction::Weighted,
+                          std::uint8_t(std::clamp(hd.colorCount, 1, 256) - 1)};
     std::vector<std::uint8_t> buffer;
     std::vector<std::uint32_t> rowStart;
     bsb::DecodeStatus s = bsb::DecodeRows(file, coding, std::int32_t(*x), std::int32_t(*y), std::int32_t(*x + *w - 1),
@@ -177,7 +182,8 @@ int Decode(std::span<char*> args)
         return 1;
     }
     if (s == bsb::DecodeStatus::DamagedRow)
-        std::fprintf(stderr, "warning: a row ends before its end mark\n");
+        std::fprintf(stderr, "warning: a row is damaged (it ends before its end mark or has colours past the "
+                             "palette)\n");
     std::ofstream out(args[6], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
     out.close();

@@ -118,7 +118,9 @@ BsbFile::Status BsbFile::Open(const std::filesystem::path& path)
     m_path = path;
     m_errno = 0;
     m_rowOffsets.clear();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO at the path cannot hold the open; a regular file reads
+    // as ever.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         m_errno = errno;
         return Status::OpenFailed;
@@ -130,7 +132,8 @@ BsbFile::Status BsbFile::Open(const std::filesystem::path& path)
         return Status::OpenFailed;
     }
     if (!S_ISREG(st.st_mode)) {
-        m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        // No chart file of that name: a directory, a device or a FIFO stands there.
+        m_errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
         Close();
         return Status::OpenFailed;
     }

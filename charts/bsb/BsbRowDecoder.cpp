@@ -45,6 +45,10 @@ public:
             n = std::min<std::int64_t>((n << 7) | (b & 0x7F), std::int64_t(1) << 40);
         }
         index = std::uint8_t(color > 0 ? color - 1 : 0);
+        if (index > m_coding.lastIndex) {
+            index = m_coding.lastIndex;
+            m_damaged = true;
+        }
         length = n + 1;
         return true;
     }

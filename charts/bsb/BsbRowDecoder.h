@@ -7,7 +7,8 @@
 // b & mask and goes on in 7-bit groups while the top bit of the byte just read is set; the
 // run covers length + 1 pixels. The palette index is the colour value - 1 (colour values
 // count from 1, like the RGB/ records); a colour value of 0, which no producer writes, is
-// taken as index 0.
+// taken as index 0. A colour value past the palette (a damaged row) is drawn as the
+// palette's last entry, and the row counts as damaged.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,13 +33,15 @@ struct RowCoding {
     std::uint8_t runMask = 7;      // (1 << (7 - IFM)) - 1
     std::uint8_t blackIndex = 0;   // palette index that a reduction favours
     Reduction reduction = Reduction::Weighted;
+    std::uint8_t lastIndex = 255;  // the palette's last entry
 };
 
 // Decodes the bytes of one row (its row number first). Output pixel k stands for source
 // columns x0 + k * zoom to x0 + k * zoom + zoom - 1; at most `outCount` pixels are written,
 // and no source column past x1 is used. A partly covered last pixel still gets its
 // colour. Columns that the row's runs do not reach get index 0. Returns false when the
-// bytes end before the row's 0 byte (a damaged row); what could be decoded is kept.
+// bytes end before the row's 0 byte or a run's colour is past the palette (a damaged
+// row); what could be decoded is kept.
 bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std::int32_t x0, std::int32_t x1,
                std::int32_t zoom, std::uint8_t* out, std::int32_t outCount);
 

@@ -151,6 +151,9 @@ public:
     const std::string& GeodeticDatum() const { return m_geodeticDatum; }
     const std::string& SoundingDatum() const { return m_soundingDatum; }
     std::int32_t ColorCount() const { return m_colorCount; }
+    // Whether a row drawn so far was damaged (cut short, or with colours the palette does
+    // not have): it is drawn as far as it goes, for the chart window to report once.
+    bool RowsDamaged() const { return m_rowsDamaged; }
     const ChartCorner& Corner(ChartCornerIndex i) const { return m_corners[std::size_t(i)]; }
 
 protected:
@@ -208,4 +211,5 @@ protected:
     std::int32_t m_stride = 0;           // bytes per image row
     ChartImage m_image;
     std::array<ChartCorner, 4> m_corners; // NW, NE, SW, SE
+    bool m_rowsDamaged = false;
 };

@@ -261,9 +261,12 @@ void ChartGrid::DrawGridLabels(const CChartBase& chart, ChartImage& image, std::
         return box.left <= imageRight && box.right >= imageLeft && box.top <= imageBottom && box.bottom >= imageTop;
     };
 
+    // The bottom labels stand on the south pole's row when the view reaches past it; a
+    // row above the view (a damaged view state's scale puts the pole at the edge of the
+    // pixel range) holds them at the top, where the label arithmetic cannot overflow.
     const LatLon bottomLeft = chart.PointToLatLon({left, bottom});
     if (bottomLeft.latitude == -90.0)
-        bottom = std::min(bottom, chart.LatLonToViewPixel(bottomLeft).y);
+        bottom = std::max(top, std::min(bottom, chart.LatLonToViewPixel(bottomLeft).y));
 
     const std::uint8_t ink = std::uint8_t(chart.NearestToBlack());
     const std::uint8_t paper = std::uint8_t(chart.NearestToWhite());

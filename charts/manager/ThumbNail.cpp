@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -217,9 +218,13 @@ bool CThumbNail::CreateQuickView(const std::string& fileName, CInstalledChart& r
     // The thumbnail shows the raster from its corner. A chart that opens elsewhere (a
     // Maptech chart opens at its neatline) is centred on the corner's position, which a
     // frame chart keeps its origin at.
+    // In 64 bits: an origin at the edge of the pixel range has no negation in 32.
     const pf::Point origin = chart->OriginPixel();
-    const std::int32_t zoom = std::max(1, chart->Zoom());
-    const LatLon corner = chart->PointToLatLon({-origin.x / zoom, -origin.y / zoom});
+    const std::int64_t zoom = std::max(1, chart->Zoom());
+    auto cornerPixel = [zoom](std::int32_t o) {
+        return std::int32_t(std::clamp<std::int64_t>(-std::int64_t(o) / zoom, INT32_MIN, INT32_MAX));
+    };
+    const LatLon corner = chart->PointToLatLon({cornerPixel(origin.x), cornerPixel(origin.y)});
     chart->SetScaleZoom(0, r.reduction);
     if (origin != pf::Point{0, 0})
         chart->CenterOn(corner, r.rect);

@@ -262,6 +262,23 @@ bool AllFinite(std::initializer_list<double> values)
     return true;
 }
 
+// Whether a Mercator image's pixels span a distance that pixel coordinates can hold: edges
+// a hair apart (a damaged header) would put the neatline and the rest of the globe
+// billions of pixels away, past the 32-bit pixel grid the charts are drawn on.
+bool PixelsCoverDistance(const MaptechHeader& h)
+{
+    constexpr double kMinPixelDegrees = 360.0 / double(1 << 30);
+    const double width = double(h.tileWidth) * h.TileColumns();
+    const double height = double(h.tileHeight) * h.TileRows();
+    // West-positive edges, as the chart's calibration takes them: an image across the
+    // date line spans the turn's rest.
+    double lonSpan = std::fmod(h.imageLeft - h.imageRight, 360.0);
+    if (lonSpan <= 0.0)
+        lonSpan += 360.0;
+    const double latSpan = std::fabs(ClampLatitude(h.imageTop) - ClampLatitude(h.imageBottom));
+    return lonSpan / width >= kMinPixelDegrees && latSpan / height >= kMinPixelDegrees / 2;
+}
+
 } // namespace
 
 std::int32_t NormaliseDatumIndex(std::int32_t index)
@@ -433,6 +450,10 @@ MaptechHeaderResult ParseMaptechHeader(std::span<const std::uint8_t> b, std::str
     if (h.tileWidth < 1 || h.tileWidth > kMaxTileWidth || h.tileHeight < 1 || h.tileHeight > kMaxTileHeight
         || h.lastColumn < 'A' || h.lastColumn > 'Z' || !rowsAreDigits || h.TileRows() < 1) {
         result.error = HeaderReadErrorMessage(path);
+        return result;
+    }
+    if (!h.IsPolyconic() && !PixelsCoverDistance(h)) {
+        result.error = ProjectionCorruptMessage();
         return result;
     }
     result.header = std::move(h);

@@ -167,6 +167,8 @@ bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0
                                     *source.entries)
                 : bsb::DecodeRows(source.file, source.coding, x0, r0, x1, r1, zoom, target, ChartReadBuffer,
                                   source.rowStart);
+        if (s == bsb::DecodeStatus::DamagedRow && source.damaged)
+            *source.damaged = true;
         if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
             return true;
         if (s == bsb::DecodeStatus::BadRequest)

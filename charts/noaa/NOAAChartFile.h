@@ -6,6 +6,7 @@
 // image with Retry, removing the file at uninstall, and the frame-mode view state.
 //
 // GUI thread only, like the chart operations that call them.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,13 +71,20 @@ void RemoveChartFile(bsb::BsbFile& file, const CInstalledChart* record, const st
                      const std::string& number);
 
 // What a chart decodes rows with: its file, the run coding and its rows' entry index (null:
-// every row is decoded from its first column).
+// every row is decoded from its first column); `damaged` is set when a row was damaged.
 struct RowSource {
     bsb::BsbFile& file;
     bsb::RowCoding coding;
     RowEntries* entries = nullptr;
     std::vector<std::uint32_t>& rowStart;  // scratch
+    bool* damaged = nullptr;
 };
+
+// The palette's last index for the run coding of a chart of `colorCount` colours.
+inline std::uint8_t LastPaletteIndex(std::int32_t colorCount)
+{
+    return std::uint8_t(std::clamp(colorCount, 1, 256) - 1);
+}
 
 // Decodes source rows r0, r0 + zoom, ... up to r1 (at most lastRow) between columns x0 and
 // x1 (at most rasterWidth - 1) into `image` from dest's top-left, dest clipped to the

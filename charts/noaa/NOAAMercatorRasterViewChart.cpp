@@ -37,8 +37,9 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
 bool CNOAAMercatorRasterViewChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                                               const pf::Rect& dest)
 {
-    const noaa::RowSource source{m_file, {m_colorShift, m_runMask, m_blackIndex, m_reduction}, &m_rowEntries,
-                                 m_rowStart};
+    const noaa::RowSource source{m_file,
+                                 {m_colorShift, m_runMask, m_blackIndex, m_reduction, noaa::LastPaletteIndex(m_colorCount)},
+                                 &m_rowEntries, m_rowStart, &m_rowsDamaged};
     return noaa::DecodeIntoImage(m_image, source, x0, r0, x1, r1, m_rasterHeight - 2, m_rasterWidth, EffectiveZoom(),
                                  dest, m_document, m_chartPath);
 }

@@ -191,8 +191,10 @@ bool CNOAAPolyconicRasterChart::DrawRegion(std::int32_t x, std::int32_t y, const
 bool CNOAAPolyconicRasterChart::DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                                            const pf::Rect& dest)
 {
-    const noaa::RowSource source{m_file, {m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins},
-                                 &m_rowEntries, m_rowStart};
+    const noaa::RowSource source{m_file,
+                                 {m_colorShift, m_runMask, m_blackIndex, bsb::Reduction::BlackWins,
+                                  noaa::LastPaletteIndex(m_colorCount)},
+                                 &m_rowEntries, m_rowStart, &m_rowsDamaged};
     return noaa::DecodeIntoImage(m_image, source, x0, r0, x1, r1, m_rasterHeight - 2, m_rasterWidth, EffectiveZoom(),
                                  dest, m_document, m_chartPath);
 }

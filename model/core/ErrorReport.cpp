@@ -207,15 +207,15 @@ int SystemErrorCode(int errnoValue)
 {
     switch (errnoValue) {
     case 0: return 0;
-    case ENOENT: return SYSERR_FILE_NOT_FOUND;
+    case ENOENT:
+    case EISDIR: return SYSERR_FILE_NOT_FOUND; // a directory where a file was looked for
     case ENOTDIR:
     case ELOOP: return SYSERR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EBUSY:
     case ETXTBSY:
-    case EROFS:
-    case EISDIR: return SYSERR_ACCESS_DENIED;
+    case EROFS: return SYSERR_ACCESS_DENIED;
     case ENOMEM: return SYSERR_NOT_ENOUGH_MEMORY;
     case EIO:
     case ENXIO:

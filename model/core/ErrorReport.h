@@ -42,8 +42,8 @@ int ReportError(int systemErrorCode, int kind, std::string_view context);
 // document it is the general kind. Any other kind is handled as above.
 int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string_view context);
 
-// The system error code of an errno value: ENOENT 2, ENOTDIR and ELOOP 3, EACCES,
-// EPERM, EBUSY, ETXTBSY, EROFS and EISDIR 5, ENOMEM 8, EIO, ENXIO, ENODEV and
+// The system error code of an errno value: ENOENT and EISDIR (a directory where a file
+// was looked for) 2, ENOTDIR and ELOOP 3, EACCES, EPERM, EBUSY, ETXTBSY and EROFS 5, ENOMEM 8, EIO, ENXIO, ENODEV and
 // ENOMEDIUM 21 (a device or medium not ready), others their nearest system code or,
 // without one, 0x20000000 | errno, which no error text lists.
 int SystemErrorCode(int errnoValue);

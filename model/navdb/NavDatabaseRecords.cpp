@@ -1,5 +1,6 @@
 #include "model/navdb/NavDatabaseRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -232,7 +233,106 @@ CNavObjRef Ref(std::uint32_t id)
     return CNavObjRef(id, nullptr);
 }
 
-void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, const CNavObjectManager& manager)
+// Both sides of every ownership, taken from the collections' member rows: the members a
+// collection keeps, the routes that own each mark, the boundary or line of each end mark
+// and the lines anchored on each vessel. A file whose sides disagree (a member row or an
+// owner row deleted by hand) would leave a pointer on one side to an object whose
+// destructor never tells it; the member rows decide, and each link on the other side
+// that they do not confirm, or that they add, counts as one reference left out.
+class Ownership {
+public:
+    Ownership(const ModelRecord& model, const std::unordered_map<std::uint32_t, CNavObject*>& objects)
+    {
+        std::unordered_map<std::uint32_t, std::uint32_t> endOf; // boundary or line mark -> its collection
+        for (const ObjectRecord& r : model.objects) {
+            if (!r.collection)
+                continue;
+            const CNavObject* collection = objects.at(r.id);
+            const bool boundary = dynamic_cast<const CNavBoundary*>(collection) != nullptr;
+            const bool line = dynamic_cast<const CNavRangeBearing*>(collection) != nullptr;
+            std::vector<const MemberRecord*>& kept = members_[r.id];
+            for (const MemberRecord& member : r.collection->members) {
+                auto it = objects.find(member.mark);
+                const CNavObject* mark = it == objects.end() ? nullptr : it->second;
+                bool fits = false;
+                if (boundary || line) {
+                    // An end mark belongs to one collection; a line may also end at a vessel.
+                    const bool end = boundary ? dynamic_cast<const CNavBoundaryMark*>(mark) != nullptr
+                                              : dynamic_cast<const CNavRangeBearingMark*>(mark) != nullptr;
+                    if (end) {
+                        const auto [claim, fresh] = endOf.emplace(member.mark, r.id);
+                        fits = fresh || claim->second == r.id;
+                    } else if (line && dynamic_cast<const CNavVesselBase*>(mark)) {
+                        fits = true;
+                        std::vector<std::uint32_t>& lines = anchored_[member.mark];
+                        if (std::find(lines.begin(), lines.end(), r.id) == lines.end())
+                            lines.push_back(r.id);
+                    }
+                } else if (dynamic_cast<const CNavMark*>(mark)) {
+                    fits = true;
+                    std::vector<std::uint32_t>& owners = owners_[member.mark];
+                    if (std::find(owners.begin(), owners.end(), r.id) == owners.end())
+                        owners.push_back(r.id);
+                }
+                if (fits)
+                    kept.push_back(&member);
+                else
+                    ++disagreements_;
+            }
+        }
+        for (const ObjectRecord& r : model.objects) {
+            if (r.mark)
+                owners_[r.id] = Reconcile(r.mark->owners, owners_[r.id]);
+            if (r.vessel)
+                anchored_[r.id] = Reconcile(r.vessel->anchoredLines, anchored_[r.id]);
+            const std::optional<std::uint32_t>& stored = r.boundaryOfMark ? r.boundaryOfMark : r.lineOfMark;
+            if (stored) {
+                auto it = endOf.find(r.id);
+                const std::uint32_t derived = it == endOf.end() ? 0 : it->second;
+                if (*stored != derived)
+                    ++disagreements_;
+                endOf_[r.id] = derived;
+            }
+        }
+    }
+
+    const std::vector<const MemberRecord*>& Members(std::uint32_t collection) const { return members_.at(collection); }
+    const std::vector<std::uint32_t>& Owners(std::uint32_t mark) const { return owners_.at(mark); }
+    const std::vector<std::uint32_t>& AnchoredLines(std::uint32_t vessel) const { return anchored_.at(vessel); }
+    std::uint32_t CollectionOfEnd(std::uint32_t mark) const { return endOf_.at(mark); }
+    int Disagreements() const { return disagreements_; }
+
+private:
+    // The stored list in its order as far as the member rows confirm it, then what they
+    // add; each difference is counted.
+    std::vector<std::uint32_t> Reconcile(const std::vector<std::uint32_t>& stored,
+                                         const std::vector<std::uint32_t>& derived)
+    {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t id : stored) {
+            const bool confirmed = std::find(derived.begin(), derived.end(), id) != derived.end();
+            if (confirmed && std::find(out.begin(), out.end(), id) == out.end())
+                out.push_back(id);
+            else
+                ++disagreements_;
+        }
+        for (std::uint32_t id : derived)
+            if (std::find(out.begin(), out.end(), id) == out.end()) {
+                out.push_back(id);
+                ++disagreements_;
+            }
+        return out;
+    }
+
+    std::unordered_map<std::uint32_t, std::vector<const MemberRecord*>> members_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> owners_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> anchored_;
+    std::unordered_map<std::uint32_t, std::uint32_t> endOf_;
+    int disagreements_ = 0;
+};
+
+void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, const Ownership& links,
+          const CNavObjectManager& manager)
 {
     object.m_name = r.name;
     object.m_prevName = r.prevName;
@@ -262,9 +362,8 @@ void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, cons
         m->m_userNamed = mr.userNamed;
         m->m_keep = mr.keep;
         m->m_legSpeed = mr.legSpeedKmh;
-        for (std::uint32_t owner : mr.owners)
-            if (const std::uint32_t id = refs.Keep<CNavCollectionBase>(owner))
-                m->m_owners.push_back(Ref(id));
+        for (std::uint32_t owner : links.Owners(r.id))
+            m->m_owners.push_back(Ref(owner));
     }
     if (auto* c = dynamic_cast<CNavBoundaryCircle*>(&object)) {
         c->m_radius = r.circle->radiusKm;
@@ -273,23 +372,20 @@ void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, cons
         c->FollowDefaultColor(manager.m_boundaryColor);
     }
     if (auto* b = dynamic_cast<CNavBoundaryMark*>(&object))
-        b->m_boundary = Ref(refs.Keep<CNavBoundary>(*r.boundaryOfMark));
+        b->m_boundary = Ref(links.CollectionOfEnd(r.id));
     if (auto* l = dynamic_cast<CNavRangeBearingMark*>(&object))
-        l->m_line = Ref(refs.Keep<CNavRangeBearing>(*r.lineOfMark));
+        l->m_line = Ref(links.CollectionOfEnd(r.id));
     if (auto* k = dynamic_cast<CNavCollectionBase*>(&object)) {
         const CollectionRecord& cr = *r.collection;
         k->m_penWidth = cr.penWidth;
         k->m_showLegLabels = cr.showLegLabels;
         k->m_totalLength = cr.totalLengthKm;
-        for (const MemberRecord& member : cr.members) {
-            const std::uint32_t id = refs.Keep<CNavMarkBase>(member.mark);
-            if (id == 0)
-                continue;
-            k->m_marks.push_back(Ref(id));
+        for (const MemberRecord* member : links.Members(r.id)) {
+            k->m_marks.push_back(Ref(member->mark));
             CRangeBearingInfo leg;
-            leg.m_mark = Ref(id);
-            leg.m_distance = member.legDistanceKm;
-            leg.m_bearing = member.legBearingDeg;
+            leg.m_mark = Ref(member->mark);
+            leg.m_distance = member->legDistanceKm;
+            leg.m_bearing = member->legBearingDeg;
             k->m_legs.push_back(leg);
         }
     }
@@ -351,11 +447,7 @@ void Fill(CNavObject& object, const ObjectRecord& r, ReferenceFilter& refs, cons
             device.m_lastHeardByKind = d.lastHeardByKind;
         }
         v->SetDevicePrecedence(std::move(devices));
-        std::vector<std::uint32_t> lines;
-        for (std::uint32_t line : vr.anchoredLines)
-            if (const std::uint32_t id = refs.Keep<CNavRangeBearing>(line))
-                lines.push_back(id);
-        v->RestoreAnchoredLines(lines);
+        v->RestoreAnchoredLines(links.AnchoredLines(r.id));
     }
     // The boat's fill follows its colour.
     if (auto* boat = dynamic_cast<CNavBoat*>(&object))
@@ -414,8 +506,9 @@ int BuildModel(CNavObjectManager& manager, const ModelRecord& model)
     }
 
     ReferenceFilter refs(byId);
+    const Ownership links(model, byId);
     for (std::size_t i = 0; i < made.size(); ++i) {
-        Fill(*made[i], model.objects[i], refs, manager);
+        Fill(*made[i], model.objects[i], refs, links, manager);
         CNavObject* object = made[i].release();
         if (!manager.AdoptLoadedObject(object, model.objects[i].id))
             throw std::logic_error("an identity in use"); // validated above: cannot happen
@@ -425,7 +518,7 @@ int BuildModel(CNavObjectManager& manager, const ModelRecord& model)
     for (int view = 0; view < manager.ViewCount(); ++view)
         if (manager.View(view))
             manager.UpdateAllForView(view);
-    return refs.Dropped();
+    return refs.Dropped() + links.Disagreements();
 }
 
 } // namespace navdb

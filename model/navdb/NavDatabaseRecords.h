@@ -190,7 +190,11 @@ void ValidateModel(const ModelRecord& model);
 // Builds the objects into an empty manager (no identity drawn yet), oldest first, under
 // their stored identities, bypassing creation and placement; then every object resolves
 // its references once. A reference to an identity that no object has, or to an object of
-// the wrong kind, is dropped; the number dropped is returned. Throws CorruptData (and
+// the wrong kind, is dropped. Each ownership is taken from the collections' member rows
+// (a route's marks, a boundary's or a line's ends, the boat in an anchored line); the
+// other side (a mark's owners, an end's collection, the boat's anchored lines) is derived
+// from them, and every stored link that disagrees is one more reference left out. The
+// number dropped is returned. Throws CorruptData (and
 // builds nothing) when a record does not fit the class it names. GUI thread.
 int BuildModel(CNavObjectManager& manager, const ModelRecord& model);
 

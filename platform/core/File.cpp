@@ -45,7 +45,9 @@ File File::Open(const std::filesystem::path& path, Mode mode)
 {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
+    // Non-blocking while it opens: a FIFO at the path would otherwise hold the open until
+    // some writer came.
+    case Mode::Read: flags |= O_RDONLY | O_NONBLOCK; break;
     case Mode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
@@ -58,12 +60,15 @@ File File::Open(const std::filesystem::path& path, Mode mode)
     if (fd < 0)
         throw FileError::FromErrno(errno, FileOperation::Open, path);
     // Reading a directory "works" on Linux until the first read; refuse it at once, as
-    // opening a directory for a file is a path mistake.
+    // opening a directory for a file is a path mistake. A FIFO or a socket holds no file
+    // to read either.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         ::close(fd);
-        throw FileError::FromErrno(EISDIR, FileOperation::Open, path);
+        throw FileError::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : ENOENT, FileOperation::Open, path);
     }
+    if (flags & O_NONBLOCK)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd, path);
 }
 

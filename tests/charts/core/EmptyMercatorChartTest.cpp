@@ -666,3 +666,40 @@ TEST(GridMargins, MarginsAroundAChartImageGetLinesAndLabelsThatStayOffTheImage)
     }
     EXPECT_GE(checked, 3);
 }
+
+// Found by the view-state fuzz target: a view state whose scales are in range but absurd
+// (6e144 degrees a pixel) puts the south pole at the edge of the pixel range, and the
+// bottom labels of a scroll were placed by arithmetic that overflowed. The chart draws,
+// scrolls and converts without a fault.
+TEST(EmptyMercatorChart, AViewStateWithAbsurdScalesDrawsAndScrollsWithoutOverflow)
+{
+    const char* hex = "65db200f02853d1f3438203030204e994000000065aa49bf000000002c1f69ff4f56408a8a8a0191"
+                      "0000c9000100005e0100000300000061f00000aa4969ff4d5640010000000a00c9000000";
+    std::vector<std::uint8_t> state;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        state.push_back(std::uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+    ASSERT_EQ(state.size(), 76u);
+    CInstalledChartEmpty record;
+    CEmptyMercatorChart chart;
+    ASSERT_TRUE(chart.Open(&record));
+    pf::Archive in{std::span<const std::uint8_t>(state)};
+    chart.Serialize(in);
+    const pf::Rect view{0, 0, 63, 47};
+    for (std::int32_t zoom : {1, 2, 4}) {
+        SCOPED_TRACE(zoom);
+        chart.SetScaleZoom(chart.Scale() * std::uint32_t(zoom), zoom);
+        ASSERT_TRUE(chart.CreateImage(view));
+        for (std::int32_t step : {17, 3}) {
+            std::int32_t n = step;
+            EXPECT_TRUE(chart.ScrollEast(view, n));
+            n = step;
+            EXPECT_TRUE(chart.ScrollSouth(view, n));
+            n = step;
+            EXPECT_TRUE(chart.ScrollWest(view, n));
+            n = step;
+            EXPECT_TRUE(chart.ScrollNorth(view, n));
+        }
+        for (const pf::Point p : {pf::Point{0, 0}, pf::Point{31, 23}, pf::Point{63, 47}, pf::Point{-5000, 9000}})
+            chart.LatLonToViewPixel(chart.PointToLatLon(p));
+    }
+}

@@ -248,6 +248,7 @@ TEST(QuickViewFiles, FailuresLeaveTheRecordWithoutAQuickViewAndKeepAnOldFile)
         {"the disk is full", false, false, true},
         {"no renderer for the projection", false, false, false, true},
         {"a chart that opens off its corner", false, false, false, false, {5, 0}},
+        {"a chart whose origin saturated", false, false, false, false, {INT32_MIN, INT32_MIN}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -210,6 +210,11 @@ TEST(MaptechHeader, RefusesWhatCannotBeDrawn)
         {"Mercator image of no height", [](auto& s) { s.imageBottom = s.imageTop; }, corrupt},
         {"Mercator image of no width", [](auto& s) { s.imageRight = s.imageLeft; }, corrupt},
         {"Mercator NaN image edge", [&](auto& s) { s.imageLeft = nan; }, corrupt},
+        // Edges a hair apart put the neatline past the 32-bit pixel grid.
+        {"Mercator image edges 1e-10 degrees apart in longitude",
+         [](auto& s) { s.imageLeft = 1e-10; s.imageRight = 0.0; s.neatWest = 0.01; s.neatEast = -0.01; }, corrupt},
+        {"Mercator image edges 1e-10 degrees apart in latitude",
+         [](auto& s) { s.imageTop = 1e-10; s.imageBottom = 0.0; s.neatNorth = 0.01; s.neatSouth = -0.01; }, corrupt},
         {"polyconic scan resolution 0", [&](auto& s) { polyconic(s); s.scanDpi = 0; }, corrupt},
         {"polyconic negative scan resolution", [&](auto& s) { polyconic(s); s.scanDpi = -300; }, corrupt},
         {"polyconic factor x 0", [&](auto& s) { polyconic(s); s.factorX = 0.0f; }, corrupt},

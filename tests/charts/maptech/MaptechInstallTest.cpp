@@ -238,6 +238,17 @@ TEST(MaptechInstall, FailuresHalfWay)
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().caption, "File Not Found");  // no Retry while installing
     }
+    {
+        SCOPED_TRACE("a directory in place of the header");
+        fs::create_directories(TestDir() / "dirmedium" / "charthdr" / "bc12345.hdr");
+        ScriptedMessageBoxes boxes;
+        CMaptechMercatorRasterChartBase installer;
+        EXPECT_FALSE(installer.Install(TestDir() / "dirmedium" / "charthdr", charts, "bc12345.hdr", false, {}));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "File Not Found");
+        EXPECT_EQ(boxes.Last().text, "The file " + (TestDir() / "dirmedium" / "charthdr" / "bc12345.hdr").string() +
+                                         " was not found.\nMake sure that the path is correct.\n");
+    }
 }
 
 TEST(MaptechInstall, RemovalKeepsWhatIsNotTheCharts)

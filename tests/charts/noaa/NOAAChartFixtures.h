@@ -80,7 +80,9 @@ inline KapSpec PlaneSpec(const PlaneChart& c)
     s.projection = c.projection;
     s.scale = c.scale;
     s.skew = pf::Format("%.7f", c.skewDeg);
-    const auto [e0, n0] = ProjForward(c.projDef, c.nwLat, c.nwLonEast);
+    // Plain names, not a structured binding: clang 14 (the fuzz build) cannot capture one.
+    const std::pair<double, double> nw = ProjForward(c.projDef, c.nwLat, c.nwLonEast);
+    const double e0 = nw.first, n0 = nw.second;
     const double t = c.skewDeg * M_PI / 180.0, cs = std::cos(t), sn = std::sin(t);
     auto plane = [&](double x, double y) {
         return std::pair<double, double>{e0 + (x * cs + y * sn) * c.metresPerPixel,

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace helmora::test;
@@ -118,6 +120,8 @@ TEST(NOAAMercatorRasterChartBase, RefusalsAreShownAndLeaveNoRecord)
     KapSpec many = MercatorSpec(300, 50, 5, 20, 3);
     WriteChart(src, "M.KAP", many);
     WriteBytes(src / "BAD.KAP", std::vector<std::uint8_t>(2000, 'x'));
+    fs::create_directory(src / "DIR.KAP");
+    ASSERT_EQ(::mkfifo((src / "PIPE.KAP").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string file;
@@ -129,6 +133,9 @@ TEST(NOAAMercatorRasterChartBase, RefusalsAreShownAndLeaveNoRecord)
         {"too many colours: a warning, then 16", "M.KAP", true, {" File Error"}},
         {"garbage", "BAD.KAP", false, {"Error in Chart Data"}},
         {"no such file: the error report", "NONE.KAP", false, {"File Not Found"}},
+        // No chart file stands at these paths: never a file locked by another process.
+        {"a directory", "DIR.KAP", false, {"File Not Found"}},
+        {"a FIFO, which must not hold the open", "PIPE.KAP", false, {"File Not Found"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +145,10 @@ TEST(NOAAMercatorRasterChartBase, RefusalsAreShownAndLeaveNoRecord)
         EXPECT_EQ(bool(rec), c.installs);
         ASSERT_EQ(boxes.Count(), c.captions.size());
         EXPECT_NE(boxes.Last().caption.find(c.captions[0]), std::string::npos) << boxes.Last().caption;
+        if (c.captions[0] == "File Not Found") {
+            EXPECT_EQ(boxes.Last().text, "The file " + (src / c.file).string() +
+                                             " was not found.\nMake sure that the path is correct.\n");
+        }
         if (rec) {
             EXPECT_EQ(rec->ColorCount(), 16);
         }

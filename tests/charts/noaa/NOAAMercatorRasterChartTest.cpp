@@ -10,6 +10,7 @@
 #include "charts/noaa/NOAAFrameView.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
+#include "platform/gui/Dc.h"
 #include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/charts/support/ScrollHarness.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -17,6 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -612,4 +616,74 @@ TEST(NOAAMercatorCharts, AReadFailureWhileRenderingIsAChartErrorWithRetry)
     EXPECT_FALSE(chart.CreateImage(kView));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().type & MB_TYPEMASK, MB_RETRYCANCEL);
+}
+
+// A damaged raster whose runs name colours the palette does not have (the chart has 8,
+// the run bytes room for 15): every such run is drawn in the palette's last colour, at
+// full size and reduced, in the frame and the polyconic chart, and the chart records the
+// damage for its window; an undamaged chart records none.
+TEST(NOAAMercatorCharts, ColoursPastThePaletteDrawAsItsLastEntryAndMarkTheChartDamaged)
+{
+    ScriptedMessageBoxes boxes;
+    PlaneChart mercator;
+    mercator.colors = 8;
+    PlaneChart polyconic = PolyconicPlane(-87.532, 42.12, -87.6);
+    polyconic.colors = 8;
+    for (const PlaneChart& plane : {mercator, polyconic}) {
+        SCOPED_TRACE(plane.projection);
+        const KapSpec clean = PlaneSpec(plane);
+        KapSpec damaged = clean;
+        for (std::size_t y = 30; y < 70; ++y)
+            for (std::size_t x = 20; x < 140; ++x)
+                damaged.rows[y][x] = std::uint8_t(8 + (x / 5) % 7); // colour values 9 to 15
+        const fs::path dir = TestDir() / "cd";
+        std::unique_ptr<CInstalledChartNOAARaster> good = InstallSpec(dir, "GOOD.KAP", clean);
+        std::unique_ptr<CInstalledChartNOAARaster> bad = InstallSpec(dir, "BAD.KAP", damaged);
+        ASSERT_TRUE(good && bad);
+        ASSERT_EQ(bad->ColorCount(), 8);
+        std::set<QRgb> palette;
+        for (const KapRgb& c : damaged.palette)
+            palette.insert(qRgb(c.red, c.green, c.blue));
+        for (std::int32_t zoom : {1, 2, 3}) {
+            SCOPED_TRACE(zoom);
+            std::unique_ptr<CChartBase> chart = CreateNOAAChartObject(bad.get(), CHART_MODE_FRAME);
+            std::unique_ptr<CChartBase> undamaged = CreateNOAAChartObject(good.get(), CHART_MODE_FRAME);
+            ASSERT_TRUE(chart && undamaged);
+            chart->SetScaleZoom(chart->Scale() * std::uint32_t(zoom), zoom);
+            undamaged->SetScaleZoom(undamaged->Scale() * std::uint32_t(zoom), zoom);
+            ASSERT_TRUE(chart->CreateImage(kView));
+            ASSERT_TRUE(undamaged->CreateImage(kView));
+            EXPECT_TRUE(chart->RowsDamaged());
+            EXPECT_FALSE(undamaged->RowsDamaged());
+            int last = 0;
+            for (std::int32_t y = 0; y < chart->Image().Rows(); ++y)
+                for (std::int32_t x = 0; x < chart->Image().Columns(); ++x) {
+                    const std::uint8_t p = chart->Image().Row(y)[x];
+                    ASSERT_LT(p, 8) << "pixel " << x << ", " << y;
+                    last += p == 7 ? 1 : 0;
+                }
+            EXPECT_GT(last, 100);
+            if (zoom == 1 && plane.projection == "MERCATOR") {
+                EXPECT_EQ(chart->Image().Row(40)[60], 7);
+            }
+            // What is drawn shows the palette's colours only.
+            QImage shown(kView.right + 1, kView.bottom + 1, QImage::Format_RGB32);
+            shown.fill(qRgb(1, 2, 3));
+            {
+                pf::Dc dc(shown);
+                ASSERT_TRUE(chart->Draw(dc, kView));
+            }
+            int drawn = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb p = shown.pixel(x, y) | 0xFF000000u;
+                    if (p == qRgb(1, 2, 3))
+                        continue; // not drawn on
+                    ++drawn;
+                    ASSERT_TRUE(palette.count(p)) << "pixel " << x << ", " << y;
+                }
+            EXPECT_GT(drawn, 150 * 110);
+        }
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }

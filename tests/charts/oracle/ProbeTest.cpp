@@ -1,5 +1,6 @@
 // The developers' probe program over the BSB/KAP reader, with GDAL as the oracle.
 #include "platform/core/Text.h"
+#include "tests/charts/noaa/NOAAChartFixtures.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
@@ -79,4 +80,43 @@ TEST(Probe, RefusedChartsSayWhy)
     ProcessResult r = Probe({"chart-info", (fixtures / "charts/noaa/14988_2.KAP").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Incorrect Chart Projection"), std::string::npos) << r.err;
+}
+
+// A skewed chart's record knows only its NW corner; the probe prints where the
+// calibration puts every corner pixel, as its own xy2ll converts that pixel.
+TEST(Probe, ASkewedChartsCornersComeFromItsCalibration)
+{
+    PlaneChart turned;
+    turned.skewDeg = 12.5;
+    const fs::path chart = TestDir() / "TURNED.KAP";
+    WriteKap(chart, PlaneSpec(turned));
+    ProcessResult info = Probe({"chart-info", chart.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.find("999.999"), std::string::npos) << info.out;
+    int corners = 0;
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("corner-", 0) != 0)
+            continue;
+        SCOPED_TRACE(line);
+        ++corners;
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        double lat = 0, lon = 0;
+        int x = 0, y = 0;
+        ASSERT_TRUE(fields >> lat >> lon >> x >> y);
+        ProcessResult ll = Probe({"xy2ll", chart.string(), std::to_string(x), std::to_string(y)});
+        ASSERT_EQ(ll.exitCode, 0) << ll.err;
+        double lat2 = 0, lon2 = 0;
+        std::istringstream(ll.out) >> lat2 >> lon2;
+        EXPECT_NEAR(lat, lat2, 1e-7);
+        EXPECT_NEAR(lon, lon2, 1e-7);
+    }
+    EXPECT_EQ(corners, 4);
+}
+
+TEST(Probe, ADirectoryIsNoNmeaLog)
+{
+    ProcessResult r = Probe({"nmea", TestDir().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot read " + TestDir().string() + ": not a regular file"), std::string::npos) << r.err;
 }

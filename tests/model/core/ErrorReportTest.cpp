@@ -244,7 +244,7 @@ TEST_F(ErrorReportTest, SystemErrorCodesOfErrnoValues)
     };
     const Case cases[] = {
         {0, 0},         {ENOENT, 2},  {ENOTDIR, 3},  {ELOOP, 3},     {EACCES, 5},    {EPERM, 5},
-        {EBUSY, 5},     {EROFS, 5},   {EISDIR, 5},   {ENOMEM, 8},    {EIO, 21},      {ENXIO, 21},
+        {EBUSY, 5},     {EROFS, 5},   {EISDIR, 2},   {ENOMEM, 8},    {EIO, 21},      {ENXIO, 21},
         {ENOMEDIUM, 21}, {ENOSPC, 112}, {EMFILE, 4},  {EEXIST, 80},
         // Unmatched values never land on a listed code (EFAULT is 14, ENOEXEC 8).
         {EFAULT, 0x20000000 | EFAULT}, {ENOEXEC, 0x20000000 | ENOEXEC},
@@ -272,7 +272,8 @@ TEST_F(ErrorReportTest, SystemErrorCodesOfRealFailures)
     const Case cases[] = {
         {"missing file", dir + "/missing.dat", O_RDONLY, 2},
         {"a file where a directory should be", file + "/x.dat", O_RDONLY, 3},
-        {"a directory opened for writing", dir, O_WRONLY, 5},
+        // No file stands there: never the text of a file locked by another process.
+        {"a directory opened for writing", dir, O_WRONLY, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

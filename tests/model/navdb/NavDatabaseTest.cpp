@@ -550,3 +550,114 @@ TEST_F(NavDatabaseTest, ValuesFarOutOfRangeLoadInRangeAndDraw)
             EXPECT_LE(std::abs(p->m_descOffset.y), 32767);
         }
 }
+
+// A file whose two sides of an ownership disagree, made by hand from a saved model with
+// one statement (the foreign keys stay whole): the collections' member rows decide, the
+// other side follows them, each disagreement is one reference left out, and the model
+// ends cleanly (AddressSanitizer watches the teardown of every case). The result saves
+// and loads again as it is.
+TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
+{
+    std::uint32_t boat = 0, active = 0, loop = 0, shared = 0, boundary = 0, line = 0, anchored = 0;
+    std::uint32_t second = 0, firstEnd = 0, firstLineEnd = 0;
+    std::size_t count = 0;
+    {
+        auto db = NewDatabase();
+        EveryKind k = BuildEveryKind(chart);
+        boat = k.boat->Id();
+        active = k.active->Id();
+        loop = k.loop->Id();
+        shared = k.shared->Id();
+        boundary = k.boundary->Id();
+        line = k.line->Id();
+        anchored = k.anchored->Id();
+        second = k.active->MarkAt(1)->Id();
+        firstEnd = k.boundary->MarkAt(0)->Id();
+        firstLineEnd = k.line->MarkAt(0)->Id();
+        count = g_pNavObjects->ObjectCount();
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    }
+    const std::string saved = ReadBytes(path);
+    auto find = [](std::uint32_t id) { return g_pNavObjects->FindObject(id); };
+    auto collection = [&](std::uint32_t id) { return dynamic_cast<CNavCollectionBase*>(find(id)); };
+
+    struct Case {
+        const char* name;
+        std::string sql;
+        int dropped;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a member row of a route removed",
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 1", active), 1,
+         [&] {
+             auto* mark = dynamic_cast<CNavMark*>(find(second));
+             ASSERT_TRUE(mark) << "the mark stays, with no route";
+             EXPECT_EQ(mark->OwnerCount(), 0);
+             EXPECT_EQ(collection(active)->MarkCount(), 3);
+         }},
+        {"a member row of a boundary removed",
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", boundary), 1,
+         [&] {
+             auto* end = dynamic_cast<CNavBoundaryMark*>(find(firstEnd));
+             ASSERT_TRUE(end);
+             EXPECT_EQ(end->m_boundary.m_pObject, nullptr);
+             EXPECT_FALSE(collection(boundary)->Contains(end));
+         }},
+        {"a member row of a range/bearing line removed",
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", line), 1,
+         [&] {
+             auto* end = dynamic_cast<CNavRangeBearingMark*>(find(firstLineEnd));
+             ASSERT_TRUE(end);
+             EXPECT_EQ(end->m_line.m_pObject, nullptr);
+             EXPECT_EQ(collection(line)->MarkCount(), 1);
+         }},
+        {"an owner row of a mark removed",
+         pf::Format("DELETE FROM mark_owner WHERE mark = %u AND owner = %u", shared, loop), 1,
+         [&] {
+             auto* mark = dynamic_cast<CNavMark*>(find(shared));
+             ASSERT_TRUE(mark);
+             EXPECT_TRUE(mark->IsOwnedBy(find(loop))) << "the loop still lists it, so it is still the loop's";
+             EXPECT_TRUE(mark->IsOwnedBy(find(active)));
+             EXPECT_EQ(mark->OwnerCount(), 2);
+         }},
+        {"a route listing the boat",
+         pf::Format("INSERT INTO member VALUES (%u, 99, %u, -1.0, -1.0)", active, boat), 1,
+         [&] {
+             EXPECT_EQ(collection(active)->MarkCount(), 4);
+             EXPECT_FALSE(collection(active)->Contains(dynamic_cast<CNavMarkBase*>(find(boat))));
+         }},
+        {"an anchored line that no longer lists the boat",
+         pf::Format("DELETE FROM member WHERE collection = %u AND mark = %u", anchored, boat), 1,
+         [&] {
+             auto* b = dynamic_cast<CNavBoat*>(find(boat));
+             ASSERT_TRUE(b);
+             EXPECT_TRUE(b->AnchoredLineIds().empty());
+             EXPECT_NE(find(anchored), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path + "-journal");
+        WriteBytes(path, saved);
+        RunSql(path, c.sql);
+        Restart();
+        ScriptedMessageBoxes boxes;
+        auto db = Database();
+        ASSERT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Loaded) << db->RefusalReason();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  pf::Format("The file %s held %d references to objects that it does not contain. They were left "
+                             "out; everything else was loaded.",
+                             path.c_str(), c.dropped));
+        EXPECT_EQ(g_pNavObjects->ObjectCount(), count);
+        EXPECT_EQ(DumpModel(*g_pNavObjects).find("BAD"), std::string::npos);
+        c.check();
+        g_pNavObjects->UpdateAllForView(view);
+        ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+        const std::string dump = DumpModel(*g_pNavObjects);
+        db.reset();
+        EXPECT_EQ(LoadedDump(), dump);
+        EXPECT_EQ(boxes.Count(), 1u) << "the second load is without a word";
+    }
+}
