@@ -92,10 +92,15 @@ def main(probe_path, res_dir):
         probe.expect("popup console", what="the console menu")
         x.tool("xdotool", "sleep", "0.3")
         x.tool("xdotool", "key", "t")
+        # The Toolbars command opens "Toolbar Selection"; large buttons for the three bars
+        # by their mnemonics (&Large, L&arge, La&rge), then OK with Return.
+        x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Toolbar Selection$", timeout=20)
+        x.tool("xdotool", "sleep", "0.3")
+        for key in ("alt+l", "alt+a", "alt+r"):
+            x.tool("xdotool", "key", key)
+            x.tool("xdotool", "sleep", "0.3")  # a mnemonic clicks its button after a short delay
+        x.tool("xdotool", "key", "Return")
         probe.expect("command 32846", what="the Toolbars command from the menu")
-
-        probe.send("large")
-        probe.expect("ok large")
         bars, colour = where()
         top = min(b[1] for b in bars.values())
         row = (0, max(0, top - 2), 900, 60)
