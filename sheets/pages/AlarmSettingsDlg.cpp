@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -174,7 +175,16 @@ CPredictorBoundaryAlarmSettingsDlg::CPredictorBoundaryAlarmSettingsDlg(QWidget* 
 
 void RunAlarmSettingsDialog(AlarmIndex alarm, CNavVesselBase* vessel, QWidget* parent)
 {
-    CAlarmSettingsDlg dialog(AlarmDialogRowOf(alarm), parent);
-    dialog.m_vessel = vessel;
-    dialog.DoModal();
+    std::unique_ptr<CAlarmSettingsDlg> dialog;
+    switch (alarm) {
+    case ALARM_ARRIVAL: dialog = std::make_unique<CArrivalAlarmSettingsDlg>(parent); break;
+    case ALARM_XTE: dialog = std::make_unique<CXteAlarmSettingsDlg>(parent); break;
+    case ALARM_DEPTH: dialog = std::make_unique<CDepthAlarmSettingsDlg>(parent); break;
+    case ALARM_BOUNDARY: dialog = std::make_unique<CBoatBoundaryAlarmSettingsDlg>(parent); break;
+    case ALARM_PREDICTOR: dialog = std::make_unique<CPredictorBoundaryAlarmSettingsDlg>(parent); break;
+    }
+    if (!dialog)
+        return;
+    dialog->m_vessel = vessel;
+    dialog->DoModal();
 }
