@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -252,4 +253,33 @@ TEST_F(AlarmSettingsDialogs, TheArrivalRadiusIsTheDefaultOfNewMarksOnly)
     EXPECT_EQ(before->m_arrivalRadius, oldRadius);
     CNavMark* after = MakeMark(LatLon(47.6, 122.0), "After");
     EXPECT_NEAR(after->m_arrivalRadius, 0.926, 1e-6);
+}
+
+TEST_F(AlarmSettingsDialogs, EnterInTheValueIsOkAndEscapeIsCancel)
+{
+    UseUnits("NNU");
+    Reset(ALARM_SOUND_ONCE);
+    {
+        CArrivalAlarmSettingsDlg dialog;
+        dialog.m_vessel = boat;
+        ModalDriver driver;
+        driver.Expect("185").Type(1258, "0.5").Do([](QWidget* window) {
+            QTest::keyClick(window->findChild<QLineEdit*>("1258"), Qt::Key_Return);
+        });
+        EXPECT_EQ(dialog.DoModal(), 1);
+        EXPECT_TRUE(driver.Verify());
+        EXPECT_NEAR(boat->m_arrivalRadius.load(), 0.5 * 1.852, 1e-6);
+    }
+    {
+        CDepthAlarmSettingsDlg dialog;
+        dialog.m_vessel = boat;
+        ModalDriver driver;
+        driver.Expect("187").Type(1260, "3").Check(kContinuous).Do([](QWidget* window) {
+            QTest::keyClick(window->findChild<QLineEdit*>("1260"), Qt::Key_Escape);
+        });
+        EXPECT_EQ(dialog.DoModal(), 2);
+        EXPECT_TRUE(driver.Verify());
+        EXPECT_EQ(boat->m_minDepth.load(), 20.0f);
+        EXPECT_EQ(boat->m_alarmSound[ALARM_DEPTH].load(), ALARM_SOUND_ONCE);
+    }
 }
