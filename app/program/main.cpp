@@ -1,3 +1,5 @@
+#include "app/CorvexApp.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
@@ -11,5 +13,8 @@ int main(int argc, char* argv[])
     frame.setWindowTitle(QStringLiteral("Helmora"));
     frame.resize(1024, 768);
     frame.show();
-    return app.exec();
+    const int code = app.exec();
+    // The hand-over record is static: its cursors must go while the application lives.
+    theApp.ResetViewHandOver();
+    return code;
 }

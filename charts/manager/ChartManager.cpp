@@ -324,7 +324,7 @@ CInstalledChart* CChartManager::FindNearestScaleChart(std::uint32_t viewScale, c
     return best;
 }
 
-CCorvexView* CChartManager::OpenChartDialog(const LatLon& position)
+IAppChartView* CChartManager::OpenChartDialog(const LatLon& position)
 {
     const ChartManagerHooks hooks = Hooks();
     std::optional<OpenChartChoice> choice;
@@ -340,7 +340,7 @@ CCorvexView* CChartManager::OpenChartDialog(const LatLon& position)
     }
     if (!choice || !choice->record || !hooks.openChartView)
         return nullptr;
-    CCorvexView* view = hooks.openChartView(choice->record, choice->frameMode, choice->showQuickView);
+    IAppChartView* view = hooks.openChartView(choice->record, choice->frameMode, choice->showQuickView);
     if (!view)
         return nullptr;
     if (hooks.setShowCommand)

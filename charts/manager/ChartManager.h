@@ -30,7 +30,7 @@
 
 class CChartBase;
 class CChartManager;
-class CCorvexView; // the chart view (the shell's)
+class IAppChartView; // a chart window's view (the shell's; only passed back to it)
 class CInstalledChart;
 class CInstalledChartNOAARaster;
 
@@ -68,11 +68,11 @@ struct ChartManagerHooks {
     std::function<std::optional<OpenChartChoice>(const LatLon& position)> openChartDialog;
     // Opens a chart window on the record (building its chart through the factory): the
     // new view, or null when nothing was opened.
-    std::function<CCorvexView*(CInstalledChart* record, std::int32_t frameMode, bool showQuickView)> openChartView;
+    std::function<IAppChartView*(CInstalledChart* record, std::int32_t frameMode, bool showQuickView)> openChartView;
     // The new window's show command: maximised or normal.
-    std::function<void(CCorvexView* view, bool maximized)> setShowCommand;
+    std::function<void(IAppChartView* view, bool maximized)> setShowCommand;
     // Centres the view on a position.
-    std::function<void(CCorvexView* view, const LatLon& position)> centerView;
+    std::function<void(IAppChartView* view, const LatLon& position)> centerView;
     // The boat's position (undefined when there is no boat).
     std::function<LatLon()> boatPosition;
     // The Uninstall Chart and Chart Installer dialogs, modal.
@@ -142,7 +142,7 @@ public:
 
     // The Open Chart dialog at the position, then the chosen chart opened in a window:
     // the new view, or null.
-    CCorvexView* OpenChartDialog(const LatLon& position);
+    IAppChartView* OpenChartDialog(const LatLon& position);
 
     // The chart factory: a new chart of the record's class (ChartFactory.h), opened on the
     // record, in the frame mode given (framed, whatever is asked, for a record that may

@@ -281,6 +281,11 @@ void SetErrorReportHooks(ErrorReportHooks hooks)
     g_hooks = std::move(hooks);
 }
 
+ErrorReportHooks CurrentErrorReportHooks()
+{
+    return CurrentHooks();
+}
+
 namespace {
 
 bool IsListableDirectory(const std::string& path)

@@ -72,6 +72,8 @@ struct ErrorReportHooks {
     std::function<std::optional<std::string>(const std::string& start)> selectDirectory;
 };
 void SetErrorReportHooks(ErrorReportHooks hooks);
+// The hooks in place now: an installer adds its own members to them and sets them again.
+ErrorReportHooks CurrentErrorReportHooks();
 
 // Valid means the directory exists and can be listed (an empty one is valid; a
 // regular file is not). A missing trailing "/" is appended. When the path is invalid

@@ -75,6 +75,11 @@ void SetNavObjectManagerHooks(NavObjectManagerHooks hooks)
     g_hooks = std::move(hooks);
 }
 
+NavObjectManagerHooks CurrentNavObjectManagerHooks()
+{
+    return g_hooks;
+}
+
 std::unique_lock<std::recursive_mutex> LockNavModel()
 {
     if (!g_pNavObjects)

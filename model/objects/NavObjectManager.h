@@ -87,6 +87,8 @@ struct NavObjectManagerHooks {
     std::function<bool()> nightColors;
 };
 void SetNavObjectManagerHooks(NavObjectManagerHooks hooks);
+// The hooks in place now: an installer adds its own members to them and sets them again.
+NavObjectManagerHooks CurrentNavObjectManagerHooks();
 
 class CNavObjectManager {
 public:

@@ -30,6 +30,14 @@ public:
     explicit NightView(std::string name) : m_name(std::move(name)) {}
     CChartBase* Chart() const override { return nullptr; }
     void ApplyNightColors(bool night) override { Log().push_back(m_name + (night ? " night" : " day")); }
+    void SaveToolState(ViewHandOver&) override {}
+    void RestoreToolState(const ViewHandOver&) override {}
+    pf::View* AsView() override { return this; }
+    bool IsFrameMinimized() const override { return false; }
+    void RestoreFrame() override {}
+    void BringFrameToTop() override {}
+    void FocusView() override {}
+    bool CenterOnLatLon(const LatLon&) override { return true; }
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
     static std::vector<std::string>& Log();

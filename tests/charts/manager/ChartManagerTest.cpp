@@ -484,7 +484,7 @@ TEST_F(ChartManagerTest, OpenChartStandInOpensTheGridAndCentresIt)
 {
     CChartManager manager;
     manager.m_records.Append(BoxRecord("A", 20000, 30, 29, 90, 89));
-    CCorvexView* const fakeView = reinterpret_cast<CCorvexView*>(&manager); // never dereferenced
+    IAppChartView* const fakeView = reinterpret_cast<IAppChartView*>(&manager); // never dereferenced
     struct Opened {
         CInstalledChart* record = nullptr;
         std::int32_t mode = -1;
@@ -501,11 +501,11 @@ TEST_F(ChartManagerTest, OpenChartStandInOpensTheGridAndCentresIt)
         opened.quickView = qv;
         return fakeView;
     };
-    hooks.setShowCommand = [&](CCorvexView*, bool maximized) {
+    hooks.setShowCommand = [&](IAppChartView*, bool maximized) {
         ++opened.showCommands;
         opened.maximized = maximized;
     };
-    hooks.centerView = [&](CCorvexView*, const LatLon& p) { opened.centres.push_back(p); };
+    hooks.centerView = [&](IAppChartView*, const LatLon& p) { opened.centres.push_back(p); };
     hooks.boatPosition = [&] { return boat; };
     SetChartManagerHooks(hooks);
 
@@ -541,7 +541,7 @@ TEST_F(ChartManagerTest, OpenChartStandInOpensTheGridAndCentresIt)
     SetChartManagerHooks(hooks);
     EXPECT_EQ(manager.OpenChartDialog({1, 1}), nullptr);
     hooks.openChartDialog = nullptr;
-    hooks.openChartView = [](CInstalledChart*, std::int32_t, bool) { return static_cast<CCorvexView*>(nullptr); };
+    hooks.openChartView = [](CInstalledChart*, std::int32_t, bool) { return static_cast<IAppChartView*>(nullptr); };
     SetChartManagerHooks(hooks);
     opened.showCommands = 0;
     EXPECT_EQ(manager.OpenChartDialog({1, 1}), nullptr);

@@ -1,0 +1,127 @@
+#pragma once
+// The application object: the two document templates and the list of open documents, the
+// hand-over record of a new chart window, the entry points that open or find a chart
+// window, the application's own commands, and the hooks through which the model and the
+// chart engine reach the shell. One object, `theApp`, built before main: no member is a
+// live Qt object until the templates are registered. Sources by concern: CorvexApp.cpp
+// (templates, hand-over, state file), CorvexAppWindows.cpp (opening and finding chart
+// windows), CorvexAppCommands.cpp, CorvexAppHooks.cpp. GUI thread only.
+#include "app/AppChartView.h"
+#include "app/ViewHandOver.h"
+#include "model/core/LatLon.h"
+#include "platform/widgets/CommandTarget.h"
+#include "platform/widgets/DocTemplate.h"
+#include "platform/widgets/DocumentList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class CInstalledChart;
+class CNavMarkBase;
+
+namespace pf {
+class Archive;
+class ChildFrame;
+class View;
+} // namespace pf
+
+// Commands the application serves.
+inline constexpr std::uint32_t ID_CHART_OPEN = 32849;
+inline constexpr std::uint32_t ID_CHART_INSTALL = 32819;
+inline constexpr std::uint32_t ID_CHART_UNINSTALL = 1226;
+inline constexpr std::uint32_t ID_EDIT_MAN_OVERBOARD = 32873;
+inline constexpr std::uint32_t ID_WINDOW_PLANBOOK = 32876;
+inline constexpr std::uint32_t ID_HELP_QUICKSTART = 32963;
+inline constexpr std::uint32_t ID_HELP_TIPS = 32831;
+
+// The templates' resource ids.
+inline constexpr std::uint32_t IDR_CHARTWINDOW = 129;
+inline constexpr std::uint32_t IDR_PLANBOOK = 210;
+
+// The program's version, shown by About.
+inline constexpr int kVersionMajor = 2;
+inline constexpr int kVersionMinor = 0;
+inline constexpr int kVersionBuild = 45;
+
+class CCorvexApp : public pf::CommandTarget {
+public:
+    using ViewFactory = std::function<pf::View*()>;
+    using FrameFactory = std::function<pf::ChildFrame*()>;
+
+    CCorvexApp();
+    ~CCorvexApp() override;
+
+    // Start-up's template step: the chart windows (129) first, then the PlanBook (210).
+    // Their documents open in g_pMainFrame.
+    void RegisterTemplates();
+    // The chart view class (the chart view registers `new CCorvexView`; tests a stand-in).
+    // The view reads m_handOver in its OnInitialUpdate and adopts the chart (TakeChart).
+    void SetChartViewFactory(ViewFactory factory);
+    // The PlanBook's frame and view; until they are given, a fixed-size frame and an
+    // empty view.
+    void SetPlanBookFactories(FrameFactory frame, ViewFactory view);
+
+    // The hand-over record to its reset values (the source view is left as it is).
+    void ResetViewHandOver();
+
+    // Opens a chart window on the record in the frame mode, its hand-over copied from
+    // `source` (or reset without one): the new view, or null when the chart could not be
+    // built (the chart manager said why) or no window could be made.
+    IAppChartView* OpenChartView(CInstalledChart* record, std::int32_t frameMode, const ViewHandOver* source,
+                                 bool showQuickView);
+    // The chart window that suits a position, brought forward and centred there, or a new
+    // one; `reference` (may be null) hands its tool state over. Null when nothing suits
+    // (or `refuseGrid` forbids the plotting grid).
+    IAppChartView* FindOrOpenChartView(IAppChartView* reference, const LatLon& position, bool refuseGrid);
+    // Brings a chart window showing the mark's position forward and centres it there.
+    void ShowObjectInView(CNavMarkBase* mark);
+
+    // The state file: FALSE when no chart window was re-opened. SaveState also saves the
+    // navigation database.
+    bool LoadState();
+    void SaveState();
+
+    // Adds the application's members to the hooks of the chart manager, the error report,
+    // the object manager, the vessel and the help; every other member stays as it is.
+    void InstallApplicationHooks();
+
+    bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
+
+    // The commands.
+    void OnChartOpen();
+    void OnChartInstall();
+    void OnChartUninstall();
+    void OnManOverboard();
+    void OnWindowPlanBook();
+    void OnHelpQuickStart();
+    void OnHelpTips();
+    void OnAppAbout();
+    void OnFilePrintSetup();
+
+    std::unique_ptr<pf::DocTemplate> m_pChartTemplate;
+    std::unique_ptr<pf::DocTemplate> m_pPlanBookTemplate;
+    pf::DocumentList m_openDocuments;  // in opening order; not owning
+    pf::Archive* m_pStateArchive = nullptr;  // set only while the state file's windows load
+    ViewHandOver m_handOver;
+
+    // Steps of start-up, close and the state file, for tests.
+    std::function<void(std::string_view)> m_trace;
+
+private:
+    void Trace(std::string_view step) const
+    {
+        if (m_trace)
+            m_trace(step);
+    }
+
+    ViewFactory m_chartViewFactory;
+    FrameFactory m_planBookFrameFactory;
+    ViewFactory m_planBookViewFactory;
+};
+
+extern CCorvexApp theApp;
+
+// The boat's position, undefined without a boat.
+LatLon AppBoatPosition();
