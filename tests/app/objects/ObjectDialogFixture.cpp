@@ -55,6 +55,7 @@ std::string ObjectDialogTest::IniPath() const
 void ObjectDialogTest::SetUp()
 {
     ResetUpdateHintQueue();
+    SetHintBroadcastShutdown(false);
     m_settings = std::make_unique<CAppSettings>(IniPath());
     g_pSettings = m_settings.get();
     m_units = std::make_unique<CUnitSettings>(*m_settings);
@@ -72,6 +73,7 @@ void ObjectDialogTest::TearDown()
     SetHintReceivers({});
     m_boat.reset();
     DeleteNavObjectManager();
+    SetHintBroadcastShutdown(false);
     g_pUnits = nullptr;
     m_units.reset();
     g_pSettings = nullptr;
