@@ -12,17 +12,18 @@
 
 namespace helmora::test {
 
-ObjectsBoat::ObjectsBoat(const LatLon& position)
+PF_IMPLEMENT_DYNCREATE(ObjectsBoat, CNavMarkBase)
+
+ObjectsBoat::ObjectsBoat()
 {
     m_type = NAV_TYPE_BOAT;
     m_name = "Sea Otter";
-    m_position = position;
-    g_pBoat = this;
 }
 
 ObjectsBoat::~ObjectsBoat()
 {
-    g_pBoat = nullptr;
+    if (g_pBoat.load() == this)
+        g_pBoat = nullptr;
 }
 
 LocateTestView::LocateTestView()
@@ -71,8 +72,8 @@ void ObjectDialogTest::TearDown()
 {
     SetObjectDialogLinks({});
     SetHintReceivers({});
-    m_boat.reset();
     DeleteNavObjectManager();
+    m_boat = nullptr;
     SetHintBroadcastShutdown(false);
     g_pUnits = nullptr;
     m_units.reset();
@@ -83,8 +84,10 @@ void ObjectDialogTest::TearDown()
 
 ObjectsBoat* ObjectDialogTest::MakeBoat(const LatLon& position)
 {
-    m_boat = std::make_unique<ObjectsBoat>(position);
-    return m_boat.get();
+    m_boat = g_pNavObjects->CreateNavObject<ObjectsBoat>();
+    m_boat->SetPositionQuiet(position);
+    g_pBoat = m_boat;
+    return m_boat;
 }
 
 CNavMark* ObjectDialogTest::RouteMark(CNavRoute* route, const std::string& name, const LatLon& position)

@@ -27,9 +27,11 @@ class CNavRoute;
 
 namespace helmora::test {
 
+// Made by the manager (MakeBoat), which deletes it with everything else.
 class ObjectsBoat : public CNavMarkBase, public INavVesselLink {
+    PF_DECLARE_RUNTIME_CLASS(ObjectsBoat)
 public:
-    explicit ObjectsBoat(const LatLon& position);
+    ObjectsBoat();
     ~ObjectsBoat() override;
     CNavMarkBase& VesselObject() override { return *this; }
     CNavMarkBase* ActiveMark() const override { return activeMark; }
@@ -126,7 +128,7 @@ public:
     HintCounter m_hints;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CUnitSettings> m_units;
-    std::unique_ptr<ObjectsBoat> m_boat;
+    ObjectsBoat* m_boat = nullptr;
 };
 
 } // namespace helmora::test
