@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QString>
 
@@ -114,11 +115,11 @@ bool CLocateDlg::OnInitDialog()
     }
     m_kind = LOCATE_MARK;
 
-    const INavVesselLink* boat = g_pBoat.load();
+    INavVesselLink* boat = g_pBoat.load();
     CNavMarkBase* activeMark = boat ? boat->ActiveMark() : nullptr;
     CNavRoute* activeRoute = boat ? boat->ActiveRoute() : nullptr;
     if (boat)
-        SetItemText(1429, ButtonText(const_cast<INavVesselLink*>(boat)->VesselObject().m_name));
+        SetItemText(1429, ButtonText(boat->VesselObject().m_name));
     else if (QWidget* radio = Item(1429))
         radio->setEnabled(false);
     SetItemText(1432, activeMark ? "Active Mark: " + ButtonText(activeMark->m_name) : "No Active Mark");
@@ -190,7 +191,10 @@ void CLocateDlg::OnCommand(int id)
 
 bool CLocateDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // The user moved the focus inside the dialog: not another window taking it (the box
+    // itself, another program), nor the dialog closing.
+    if (event->type() == QEvent::FocusOut && isVisible() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
         if (watched == Item(kLatitudeId))
             CheckPositionEdit(static_cast<QLineEdit*>(watched), true);
         else if (watched == Item(kLongitudeId))

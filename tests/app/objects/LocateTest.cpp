@@ -488,6 +488,23 @@ TEST_F(LocateTest, CancelKeepsTheBadTextAndGoToReportsIt)
     }
 }
 
+TEST_F(LocateTest, NoCheckWhenAnotherWindowTakesTheFocus)
+{
+    CLocateDlg dlg;
+    ModalDriver driver;
+    driver.Expect("220")
+        .Check(1426)
+        .Type(1399, "47 30.000 X")
+        .Do([](QWidget* w) {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(static_cast<pf::Dialog*>(w)->Item(1399), &out);
+        })
+        .Close();
+    EXPECT_EQ(dlg.DoModal(), 2);
+    driver.Verify();
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
 TEST_F(LocateTest, AGoodPositionPassesTheCheckSilently)
 {
     CLocateDlg dlg;
