@@ -92,19 +92,20 @@ void BM_SelectMarksUntilFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_SelectMarksUntilFirstPaint)->Unit(benchmark::kMillisecond);
 
-std::vector<LocateRow> MarkRows()
+// `count` rows of random names.
+std::vector<LocateRow> MarkRows(int count)
 {
+    std::mt19937 random(7);
     std::vector<LocateRow> rows;
-    for (CNavObject* object : g_pNavObjects->ListObjects(NavList::Marks))
-        rows.push_back({object->m_name, object->Id()});
+    for (int i = 0; i < count; ++i)
+        rows.push_back({RandomName(random, ""), std::uint32_t(i + 1)});
     return rows;
 }
 
 // The Locate marks list as the dialog fills it: sorted once, appended in order.
 void BM_MarksListSortedOnce(benchmark::State& state)
 {
-    MakeDatabase();
-    const std::vector<LocateRow> rows = MarkRows();
+    const std::vector<LocateRow> rows = MarkRows(int(state.range(0)));
     for (auto _ : state) {
         pf::DropDownList list(nullptr, true);
         std::vector<LocateRow> sorted = rows;
@@ -113,13 +114,13 @@ void BM_MarksListSortedOnce(benchmark::State& state)
         benchmark::DoNotOptimize(list.count());
     }
 }
-BENCHMARK(BM_MarksListSortedOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarksListSortedOnce)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The same list through the dialog base's sorted insert, one item at a time.
+// The same list through the dialog base's sorted insert, one item at a time: each insert
+// moves the rows after it, so the fill grows with the square of the rows.
 void BM_MarksListInsertedOneByOne(benchmark::State& state)
 {
-    MakeDatabase();
-    const std::vector<LocateRow> rows = MarkRows();
+    const std::vector<LocateRow> rows = MarkRows(int(state.range(0)));
     for (auto _ : state) {
         pf::DropDownList list(nullptr, true);
         list.SetRedraw(false);
@@ -129,7 +130,7 @@ void BM_MarksListInsertedOneByOne(benchmark::State& state)
         benchmark::DoNotOptimize(list.count());
     }
 }
-BENCHMARK(BM_MarksListInsertedOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarksListInsertedOneByOne)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
