@@ -211,7 +211,7 @@ bool CMainFrame::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
         pf::Command(pf::kCmdDefaultHelp, &CMainFrame::OnHelpTopics),
         pf::Command(pf::kCmdHelpUsing, &CMainFrame::OnHelpUsing),
     };
-    return map.Route(*this, id, call) || pf::MdiFrame::OnCmdMsg(id, call);
+    return map.Route(*this, id, call) || OnObjectCommand(id, call) || pf::MdiFrame::OnCmdMsg(id, call);
 }
 
 void CMainFrame::OnBoatProperties()

@@ -152,6 +152,10 @@ private:
     void OnUpdateOptions(pf::CommandUI& ui);
     void OnHelpTopics();
     void OnHelpUsing();
+    // The object dialogs' commands: Locate and the four Select dialogs (MainFrameObjects.cpp).
+    bool OnObjectCommand(std::uint32_t id, pf::CommandCall& call);
+    void OnLocate();
+    void OnSelectVisible(std::uint32_t id);
     void FillOtherTools(QMenu* popup);
     void InitConsoleMenu(QMenu* popup);
     void SetNightWindowColors(bool night);
