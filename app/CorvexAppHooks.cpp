@@ -6,6 +6,7 @@
 #include "app/dialogs/LogEntryDlg.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/SelectDirectory.h"
+#include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "model/core/ErrorReport.h"
@@ -157,6 +158,12 @@ void CCorvexApp::InstallApplicationHooks()
     vessel.warningBeep = &WarningBeepOnGuiThread;
     vessel.logEntryDialog = &RunLogEntryDialog;
     SetVesselHooks(std::move(vessel));
+
+    ObjectDialogLinks dialogs = GetObjectDialogLinks();
+    dialogs.findOrOpenChartView = [this](IAppChartView* reference, const LatLon& position, bool refuseGrid) {
+        return FindOrOpenChartView(reference, position, refuseGrid);
+    };
+    SetObjectDialogLinks(std::move(dialogs));
 
     pf::Help::SetMessageSink([](const std::string& caption, const std::string& text) {
         ShowMessageBox(MessageBoxRequest{caption, text, MB_OK});

@@ -3,6 +3,7 @@
 
 #include "app/CorvexDoc.h"
 #include "app/dialogs/ProgressDlg.h"
+#include "app/objects/ObjectDialogLinks.h"
 #include "model/core/ErrorReport.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavVesselBase.h"
@@ -32,6 +33,9 @@ TEST_F(AppHooksTest, EveryInstallerAddsToTheHooksInPlace)
         NavObjectManagerHooks objects = CurrentNavObjectManagerHooks();
         objects.activeViewIsBusy = [] { return false; };
         SetNavObjectManagerHooks(std::move(objects));
+        ObjectDialogLinks dialogs = GetObjectDialogLinks();
+        dialogs.positionFormatMessage = [](bool) { return std::string("format"); };
+        SetObjectDialogLinks(std::move(dialogs));
     }
     theApp.InstallApplicationHooks();
     {
@@ -52,6 +56,9 @@ TEST_F(AppHooksTest, EveryInstallerAddsToTheHooksInPlace)
                 objects.nightColors);
     const VesselHooks vessel = CurrentVesselHooks();
     EXPECT_TRUE(vessel.warningBeep && vessel.logEntryDialog);
+    const ObjectDialogLinks& dialogs = GetObjectDialogLinks();
+    EXPECT_TRUE(dialogs.positionFormatMessage && dialogs.findOrOpenChartView);
+    SetObjectDialogLinks({});
 }
 
 TEST_F(AppHooksTest, AWarningBeepFromAWorkerSoundsOnTheGuiThread)

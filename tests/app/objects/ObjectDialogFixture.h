@@ -66,6 +66,13 @@ public:
 
     CChartBase* Chart() const override { return nullptr; }
     void ApplyNightColors(bool) override {}
+    void SaveToolState(ViewHandOver&) override {}
+    void RestoreToolState(const ViewHandOver&) override {}
+    pf::View* AsView() override { return this; }
+    bool IsFrameMinimized() const override { return false; }
+    void RestoreFrame() override {}
+    void BringFrameToTop() override {}
+    void FocusView() override {}
     void SetSelection(CNavObject* object) override
     {
         selection = object;
