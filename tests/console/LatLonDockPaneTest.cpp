@@ -4,6 +4,7 @@
 #include "console/LatLonDockPane.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include "tests/support/GuiFixture.h"
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/GuiPixels.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TestEnv.h"
 
 using namespace helmora::test;
 
@@ -393,4 +396,41 @@ TEST_F(LatLonPanes, PaintsOpaqueTextOnButtonFaceAndTheBorderWhileDocked)
     const pf::Rect lat{p->m_latValueItem.m_x, p->m_latValueItem.m_y, p->m_latValueItem.m_x + p->m_latValueItem.m_cx,
                        p->m_latValueItem.m_y + p->m_latValueItem.m_cy};
     EXPECT_GT(CountPixels(img, lat, 0), 0);
+}
+
+TEST_F(LatLonPanes, RecordReadByAnIndependentDecoder)
+{
+    CLatLonDockPane* p = Make(1, 0xE8E9);
+    p->OnAlignVertically();
+    p->OnHideTitle();
+    const std::vector<std::uint8_t> bytes = Record(*p);
+    ASSERT_EQ(bytes.size(), 564u);
+    const auto path = TestDir() / "latlon.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // id, visible, vertical, display flags, five 108-byte items (name, "Lat:", latitude,
+    // "Lon:", longitude), width, height.
+    const char* decoder = R"(
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+ident, visible, vertical, flags = struct.unpack_from("<4i", data, 0)
+items = []
+for i in range(5):
+    at = 16 + 108 * i
+    x, y, cx, cy, height = struct.unpack_from("<5i", data, at)
+    items.append("%d,%d %dx%d %d %s" % (x, y, cx, cy, height, data[at + 68:at + 100].rstrip(b"\0").decode()))
+w, h = struct.unpack_from("<2i", data, 556)
+print("%x %d %d %d %d %d" % (ident, visible, vertical, flags, w, h))
+print("\n".join(items))
+)";
+    const ProcessResult r = RunProcess({Python(), "-c", decoder, path.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A row without the name: "Lat:" at 8, the latitude at 28 + 13, "Lon:" at 28 + 84 + 18,
+    // the longitude at 28 + 84 + 28 + 23, all at (15 + 4 - 15) / 2 + 4; 28 + 84 + 28 + 84 + 31
+    // wide. The hidden name is put at (8, 4).
+    EXPECT_EQ(r.out, "e8e9 1 0 2 255 23\n"
+                     "8,4 105x15 -15 Arial\n"
+                     "8,6 28x15 -15 Arial\n"
+                     "41,6 84x15 -15 Arial\n"
+                     "130,6 28x15 -15 Arial\n"
+                     "163,6 84x15 -15 Arial\n");
 }
