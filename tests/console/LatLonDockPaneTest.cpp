@@ -434,3 +434,34 @@ print("\n".join(items))
                      "130,6 28x15 -15 Arial\n"
                      "163,6 84x15 -15 Arial\n");
 }
+
+TEST_F(LatLonPanes, UserResizeFitsTheThreeFontsInQtsOwnMetrics)
+{
+    CTextDockPane::SetMeasurer({});
+    CLatLonDockPane* p = Make();
+    p->FloatAt(QPoint(200, 200));
+    Pump(50);
+    struct Resizable : CLatLonDockPane {
+        using CLatLonDockPane::OnUserResize;
+    };
+    const int w = p->m_width, h = p->m_height;
+    (p->*(&Resizable::OnUserResize))(QSize(w * 3 / 2, h * 3 / 2));
+    EXPECT_EQ(p->Fits(), 0) << "not before the paint";
+    Grab(p->Surface());
+    ASSERT_EQ(p->Fits(), 1);
+    EXPECT_EQ(p->m_width, w * 3 / 2) << "the user's size stays";
+    EXPECT_EQ(p->m_fittedHeight, h * 3 / 2);
+    // The fitted fonts measure within the new height (the last pass) and near the new
+    // width: the height pass that follows the width pass widens a stretched Qt font a
+    // little.
+    const LatLonExtents e = p->Extents();
+    const int fittedWidth = LatLonFitDimension(true, true, true, true, e.name, e.latLabel, e.latValue);
+    EXPECT_LE(fittedWidth, w * 3 / 2 * 11 / 10);
+    EXPECT_GT(fittedWidth, w * 11 / 10);
+    EXPECT_LE(LatLonFitDimension(false, true, true, true, e.name, e.latLabel, e.latValue), h * 3 / 2);
+    EXPECT_GT(std::abs(p->m_latValueItem.m_logFont.height), 15);
+    EXPECT_EQ(p->m_lonValueItem.m_logFont, p->m_latValueItem.m_logFont);
+    EXPECT_EQ(p->m_lonLabelItem.m_logFont, p->m_latLabelItem.m_logFont);
+    EXPECT_EQ(p->m_lonValueItem.m_x, p->m_latValueItem.m_x) << "positions recomputed in the new fonts";
+    EXPECT_EQ(p->m_lonValueItem.m_cx, e.lonValue.cx);
+}
