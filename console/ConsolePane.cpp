@@ -141,26 +141,32 @@ void CConsolePane::PaintFrame(pf::Dc& dc, const QRect& r)
         dc.FillRect(InnerRect(), pf::Brush::Solid(*m_look.background));
 }
 
-void CConsolePane::PaintBorder(pf::Dc& dc)
+bool CConsolePane::BorderPens(pf::COLORREF& first, pf::COLORREF& second) const
 {
     if (IsFloating())
-        return;
-    pf::COLORREF first = 0, second = 0;
+        return false;
     switch (g_borderStyle) {
     case BORDER_RAISED:
         first = m_look.highlight;
         second = m_look.shadow;
-        break;
+        return true;
     case BORDER_SUNKEN:
         first = m_look.shadow;
         second = m_look.highlight;
-        break;
+        return true;
     case BORDER_FLAT:
         first = second = m_look.shadow;
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
+}
+
+void CConsolePane::PaintBorder(pf::Dc& dc)
+{
+    pf::COLORREF first = 0, second = 0;
+    if (!BorderPens(first, second))
+        return;
     const pf::Pen old = dc.Select(pf::Pen::Solid(1, first));
     dc.MoveTo(5, m_height - 3);
     dc.LineTo(5, 2);

@@ -90,6 +90,9 @@ protected:
     // border while docked.
     void PaintFrame(pf::Dc& dc, const QRect& updateRect);
     void PaintBorder(pf::Dc& dc);
+    // The pens of the border's first and second lines by the border style; false while
+    // floating or with no border.
+    bool BorderPens(pf::COLORREF& first, pf::COLORREF& second) const;
 
     // The context menu: a right press loads the menu and shows its first popup at the
     // pointer, its texts set by PrepareMenu; the chosen command goes to this pane.

@@ -37,7 +37,7 @@ int FontFitter::Pass(std::span<std::int32_t> fields, std::int32_t newSize, std::
         fields[i] = std::clamp(fields[i], -kMaxField, kMaxField);
         if (fields[i] == 0)
             fields[i] = -1;
-        step[i] = fields[i] < 0 ? -1 : 1;
+        step[i] = policy.stepSign != 0 ? (policy.stepSign < 0 ? -1 : 1) : (fields[i] < 0 ? -1 : 1);
     }
     if (fittedSize <= 0 || newSize == fittedSize)
         return 0;
@@ -79,7 +79,7 @@ int FontFitter::Pass(std::span<std::int32_t> fields, std::int32_t newSize, std::
         return measures;
     }
     if (m < newSize) {
-        bool moved = policy.widthPass ? stepAll(+1, notZero) : stepAll(+1, pastOne);
+        bool moved = policy.widthPass && !policy.singleItem ? stepAll(+1, notZero) : stepAll(+1, pastOne);
         for (int s = 0; s < kMaxSteps; ++s) {
             m = measured();
             if (m >= newSize) {
@@ -90,7 +90,7 @@ int FontFitter::Pass(std::span<std::int32_t> fields, std::int32_t newSize, std::
                 break;
             }
             if (AllWithinOne(c)) {
-                if (!policy.widthPass)
+                if (!policy.widthPass && !policy.singleItem)
                     return measures; // the heights stay as they were
                 break;
             }
@@ -99,7 +99,10 @@ int FontFitter::Pass(std::span<std::int32_t> fields, std::int32_t newSize, std::
             moved = stepAll(+1, pastOne);
         }
     } else {
-        stepAll(-1, pastOne);
+        if (policy.firstStepDownEveryNonZero)
+            stepAll(-1, notZero);
+        else
+            stepAll(-1, pastOne);
         for (int s = 0; s < kMaxSteps; ++s) {
             m = measured();
             if (m <= newSize || AllWithinOne(c))

@@ -19,6 +19,14 @@ struct FitPolicy {
     // and when the candidates all lie within -1..1 while growing they are kept. The height
     // pass steps only candidates past a magnitude of 1, and then keeps the fields it had.
     bool widthPass = true;
+    // The first step toward zero takes every candidate that is not 0 as well (the
+    // position panes, in both passes).
+    bool firstStepDownEveryNonZero = false;
+    // One item: every step, the first too, takes only candidates past a magnitude of 1,
+    // and candidates within -1..1 are kept, growing or shrinking.
+    bool singleItem = false;
+    // The sign of every step away from zero (+1 or -1); 0 takes each field's own sign.
+    int stepSign = 0;
 };
 
 class FontFitter {

@@ -136,9 +136,14 @@ void CTextDockPane::SetMeasurer(TextMeasurer measurer)
     g_measurer = std::move(measurer);
 }
 
-pf::Size CTextDockPane::Extent(const pf::LogFont& font, std::string_view text) const
+pf::Size PaneTextExtent(const pf::LogFont& font, std::string_view text)
 {
     return g_measurer ? g_measurer(font, text) : QtTextExtent(font, text);
+}
+
+pf::Size CTextDockPane::Extent(const pf::LogFont& font, std::string_view text) const
+{
+    return PaneTextExtent(font, text);
 }
 
 bool CTextDockPane::CreatePane(const std::string& label, int width, const std::string& title, QWidget* frame,

@@ -26,6 +26,9 @@ extern const std::array<TextPaneRow, 20> kTextPaneRows;
 using TextMeasurer = std::function<pf::Size(const pf::LogFont&, std::string_view)>;
 // The extent as Qt draws it with the font Font::Create makes.
 pf::Size QtTextExtent(const pf::LogFont& font, std::string_view text);
+// The extent every console pane measures with: the measurer CTextDockPane::SetMeasurer
+// gave, else QtTextExtent.
+pf::Size PaneTextExtent(const pf::LogFont& font, std::string_view text);
 
 // The size and the items' origins of a text pane from the label's and the value's extents.
 struct TextPaneLayout {

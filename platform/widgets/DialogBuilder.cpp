@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/ListBox.h"
+#include "platform/widgets/UpDown.h"
 
 #include <functional>
 
@@ -98,6 +99,8 @@ QWidget* DefaultControl(const res::DialogControl& c, QWidget* parent, DialogBase
         frame->setFocusPolicy(Qt::NoFocus);
         return frame;
     }
+    case res::DialogControl::Kind::Spin:
+        return new UpDown(parent);
     }
     return new QWidget(parent);
 }
@@ -171,6 +174,14 @@ std::vector<QWidget*> BuildDialogControls(QWidget& host, const res::DialogTable&
             w->lower();
         if (c.hidden)
             w->hide();
+        // An up-down control steps the edit before it in the table.
+        if (auto* upDown = qobject_cast<UpDown*>(w)) {
+            for (auto it = created.rbegin(); it != created.rend(); ++it)
+                if (auto* edit = qobject_cast<QLineEdit*>(*it)) {
+                    upDown->SetBuddy(edit);
+                    break;
+                }
+        }
         created.push_back(w);
     }
     // A label's mnemonic moves the focus to the next control that takes it.

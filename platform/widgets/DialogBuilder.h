@@ -5,9 +5,10 @@
 // Every control's objectName is its id in decimal (controls of id -1 have none); its
 // geometry is the table's rectangle in pixels of the host's dialog units; "hidden"
 // controls start hidden; radios of a group exclude each other; a label with a mnemonic is
-// the buddy of the next control that takes the focus; the default button is the table's
-// or, when it marks none, the OK button (1). The host is marked as a dialog host (the
-// property kDialogHostProperty), so that controls find the dialog they belong to.
+// the buddy of the next control that takes the focus; a spin steps the edit before it; the
+// default button is the table's or, when it marks none, the OK button (1). The host is
+// marked as a dialog host (the property kDialogHostProperty), so that controls find the
+// dialog they belong to.
 #include "platform/widgets/DialogUnits.h"
 #include "platform/widgets/ResourceTables.h"
 

@@ -304,7 +304,7 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
         {"label", DialogControl::Kind::Label},     {"edit", DialogControl::Kind::Edit},
         {"listbox", DialogControl::Kind::ListBox}, {"combobox", DialogControl::Kind::ComboBox},
         {"progress", DialogControl::Kind::Progress}, {"icon", DialogControl::Kind::Icon},
-        {"frame", DialogControl::Kind::Frame},
+        {"frame", DialogControl::Kind::Frame},     {"spin", DialogControl::Kind::Spin},
     };
     // The flags a control line may end with.
     static constexpr std::pair<std::string_view, bool DialogControl::*> kOptions[] = {

@@ -46,7 +46,7 @@ struct AcceleratorTable {
 };
 
 struct DialogControl {
-    enum class Kind { Button, Check, Radio, Group, Label, Edit, ListBox, ComboBox, Progress, Icon, Frame };
+    enum class Kind { Button, Check, Radio, Group, Label, Edit, ListBox, ComboBox, Progress, Icon, Frame, Spin };
     Kind kind = Kind::Label;
     int id = -1;  // -1 for a control the program never addresses
     std::string text;

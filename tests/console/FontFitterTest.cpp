@@ -132,3 +132,44 @@ TEST(TextPaneFit, FakeMeasurerBothPasses)
     EXPECT_GT(now.height, fitted.height);
     EXPECT_LT(label.height, -15) << "the heights grew by their sign";
 }
+
+TEST(FontFitter, PolicyOfTheFirstStepTowardZero)
+{
+    // Halved: the candidates are 1 and -10. The text panes' first step leaves the 1; the
+    // position panes' takes every candidate that is not 0.
+    struct Case {
+        const char* name;
+        FitPolicy policy;
+        std::int32_t first, second;
+    };
+    const Case cases[] = {
+        {"text pane width pass", FitPolicy{true}, 1, -6},
+        {"position pane", FitPolicy{true, true}, 0, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t fields[2] = {2, -20};
+        FontFitter::Pass(fields, 50, 100, c.policy, TwoItemWidth);
+        EXPECT_EQ(fields[0], c.first);
+        EXPECT_EQ(fields[1], c.second);
+    }
+}
+
+TEST(FontFitter, SingleItemKeepsACandidateWithinOne)
+{
+    // One item 10 pixels per unit of its field plus 20; the field -2 scaled by 0.6 is -1,
+    // which measures 30, below the new 36: it cannot step and is kept. The text panes'
+    // height pass keeps the field it had instead.
+    auto measure = [](std::span<const std::int32_t> c) { return 10 * std::abs(c[0]) + 20; };
+    std::int32_t single[1] = {-2};
+    FontFitter::Pass(single, 36, 60, FitPolicy{false, false, true}, measure);
+    EXPECT_EQ(single[0], -1);
+    std::int32_t height[1] = {-2};
+    FontFitter::Pass(height, 36, 60, FitPolicy{false}, measure);
+    EXPECT_EQ(height[0], -2);
+    // Growing past 1, a single item steps only candidates past a magnitude of 1 and
+    // steps back once it reaches the new size: 3 x 1.6 = 5 (70), 6 (80) reaches 80.
+    std::int32_t grow[1] = {3};
+    FontFitter::Pass(grow, 80, 50, FitPolicy{false, false, true}, measure);
+    EXPECT_EQ(grow[0], 5);
+}

@@ -6,6 +6,7 @@
 #include "platform/widgets/Dialog.h"
 #include "platform/widgets/Help.h"
 #include "platform/widgets/ToolBar.h"
+#include "platform/widgets/UpDown.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/TestEnv.h"
@@ -117,6 +118,53 @@ TEST_F(Dialogs, ControlsAreFoundByIdWithTheStylesTheirTableGives)
     EXPECT_TRUE(tips.ItemAs<QPlainTextEdit>(1157)->isReadOnly());
     pf::Dialog select(276);
     EXPECT_EQ(select.ItemAs<QListWidget>(1837)->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(Dialogs, ASpinStepsTheEditBeforeItWithinItsRangeAndLeavesItFreeForTyping)
+{
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs("dialog 9 \"\" 100 40\n"
+                          "  edit 10 \"\" 5 5 30 12\n"
+                          "  label 11 \"x\" 5 20 30 8\n"
+                          "  spin 12 \"\" 35 5 10 12\n"
+                          "end\n",
+                          "t.txt", parsed);
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    ASSERT_EQ(parsed.dialogs.size(), 1u);
+    EXPECT_EQ(parsed.dialogs[0].controls[2].kind, pf::res::DialogControl::Kind::Spin);
+    pf::Dialog dialog(parsed.dialogs[0], nullptr);
+    auto* spin = dialog.ItemAs<pf::UpDown>(12);
+    auto* edit = dialog.ItemAs<QLineEdit>(10);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->Buddy(), edit) << "the edit before it, past the label";
+    spin->SetRange(5, 0);
+    EXPECT_EQ(spin->Lower(), 0);
+    EXPECT_EQ(spin->Upper(), 5);
+    struct Case {
+        const char* text;
+        int direction;
+        const char* after;
+    };
+    const Case cases[] = {{"4", +1, "5"}, {"5", +1, "5"}, {"0", -1, "0"}, {" 3 ", -1, "2"},
+                          {"12", -1, "5"}, {"-4", +1, "0"}, {"abc", +1, "0"}, {"abc", -1, "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        edit->setText(QString::fromUtf8(c.text));
+        spin->Step(c.direction);
+        EXPECT_EQ(edit->text().toStdString(), c.after);
+    }
+    // The arrow keys in the edit step it; typing is the edit's own.
+    edit->setText(QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), QStringLiteral("1"));
+    edit->setText(QString());
+    QTest::keyClicks(edit, "99");
+    EXPECT_EQ(edit->text(), QStringLiteral("99"));
+    spin->UpButton()->click();
+    EXPECT_EQ(edit->text(), QStringLiteral("5"));
 }
 
 TEST_F(Dialogs, TheModalRunReturnsTheEndCodeOfEnterEscapeAndTheButtons)

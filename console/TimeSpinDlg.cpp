@@ -1,0 +1,34 @@
+#include "console/TimeSpinDlg.h"
+
+#include <climits>
+
+#include "platform/widgets/UpDown.h"
+
+CTimeSpinDlg::CTimeSpinDlg(QWidget* parent) : CDataDialog(kDialogId, parent) {}
+
+std::int64_t CTimeSpinDlg::TotalSeconds() const
+{
+    return std::int64_t(m_seconds) + std::int64_t(m_hours) * 3600 + std::int64_t(m_minutes) * 60;
+}
+
+bool CTimeSpinDlg::OnInitDialog()
+{
+    const bool result = CDataDialog::OnInitDialog();
+    struct Range {
+        int id, lo, hi;
+    };
+    for (const Range& r : {Range{IDC_HOURS_SPIN, 0, 23}, Range{IDC_MINUTES_SPIN, 0, 59}, Range{IDC_SECONDS_SPIN, 0, 59}})
+        if (auto* spin = ItemAs<pf::UpDown>(r.id))
+            spin->SetRange(r.lo, r.hi);
+    return result;
+}
+
+void CTimeSpinDlg::DoDataExchange(DataExchange& dx)
+{
+    CDataDialog::DoDataExchange(dx);
+    // Hours may be typed past the spin's 23 (a count-down of more than a day), but never
+    // below 0.
+    dx.IntRange(IDC_HOURS, m_hours, 0, INT_MAX);
+    dx.IntRange(IDC_MINUTES, m_minutes, 0, 59);
+    dx.IntRange(IDC_SECONDS, m_seconds, 0, 59);
+}
