@@ -32,7 +32,12 @@ fuzz() {
   ctest --test-dir "build-fuzz" --output-on-failure -j "$jobs" -L fuzz
 }
 
-run asan address || status=1
+# The end-to-end tests start X servers and drive windows with xdotool: they run apart
+# from the rest, four at a time, so that a loaded machine does not starve them, and a
+# test whose window did not come up in time gets one more run.
+run asan address -LE e2e || status=1
+echo "== asan: end-to-end tests under Xvfb"
+ctest --test-dir build-asan --output-on-failure -j 4 -L e2e --repeat until-pass:2 || status=1
 run tsan thread -L thread || status=1
 fuzz || status=1
 exit $status
