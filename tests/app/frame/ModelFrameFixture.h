@@ -14,7 +14,7 @@
 #include <vector>
 
 // Q_INIT_RESOURCE declares a function of the global namespace.
-inline void InitSymbolResources()
+inline void InitFrameSymbolResources()
 {
     Q_INIT_RESOURCE(symbols);
 }
@@ -26,7 +26,7 @@ public:
     void SetUp() override
     {
         MainFrameTest::SetUp();
-        InitSymbolResources();
+        InitFrameSymbolResources();
         ResetUpdateHintQueue();
         SetHintBroadcastShutdown(false);
         CreateNavObjectManager();

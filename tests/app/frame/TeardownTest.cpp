@@ -60,7 +60,7 @@ TEST(FrameTeardownChild, EndsWithEverythingRunning)
 {
     if (!InChild())
         GTEST_SKIP() << "run by FrameTeardown in a child process";
-    InitSymbolResources();
+    InitFrameSymbolResources();
     ScriptedMessageBoxes boxes;
     auto sound = std::make_shared<pf::FakeSoundService>();
     const std::shared_ptr<pf::SoundService> previousSound = pf::SetSoundService(sound);
