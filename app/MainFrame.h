@@ -5,10 +5,13 @@
 // chart window open. The frame's sources are split by concern: MainFrame.cpp (creation,
 // the property-sheet position, the frame commands), MainFrameToolbars.cpp,
 // MainFrameColors.cpp (palettes, night colours), MainFrameConsole.cpp (Toggle Console,
-// the dock-bar menu) and MainFrameOtherTools.cpp. GUI thread only.
+// the dock-bar menu), MainFrameOtherTools.cpp, MainFrameTimer.cpp (the one-second timer
+// and the fix watchdog) and MainFrameClose.cpp (closing, placements at exit, teardown).
+// GUI thread only.
 #include "app/ShellLinks.h"
 #include "platform/gui/Palette.h"
 #include "platform/widgets/MdiFrame.h"
+#include "platform/widgets/WindowTimers.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include <QPalette>
 #include <QPointer>
 
+class CNavVesselBase;
 class QDockWidget;
 
 // Fix indicator states.
@@ -42,6 +46,12 @@ inline constexpr std::uint32_t ID_WINDOW_NIGHT_COLORS = 32900;
 inline constexpr std::uint32_t ID_OTHER_TOOL_FIRST = 1853;
 inline constexpr std::uint32_t ID_OTHER_TOOL_LAST = 1954;
 inline constexpr int kMaxOtherTools = int(ID_OTHER_TOOL_LAST - ID_OTHER_TOOL_FIRST + 1);
+
+// The one-second timer: its id, its period and the number of ticks in one cycle (the
+// last tick of a cycle expires device data, watches the fixes and saves when due).
+inline constexpr std::uint32_t kMainTimerId = 0;
+inline constexpr int kMainTimerPeriodMs = 1000;
+inline constexpr int kMainTimerCycle = 15;
 
 // The menu of the dock and toolbar areas.
 inline constexpr std::uint32_t kConsoleMenuId = 282;
@@ -106,6 +116,21 @@ public:
     // router.
     void OnOtherTool(std::uint32_t id);
 
+    // The frame's window timers: timer 0 drives the model (hint queue, device-data expiry,
+    // the fix watchdog, the automatic save). StartMainTimer runs one pass at once, then
+    // sets timer 0 at 1000 ms (the end of start-up).
+    void OnTimer(std::uint32_t id);
+    void StartMainTimer();
+    pf::WindowTimers& Timers() { return m_timers; }
+
+    // Closing: the state file under a progress dialog, every document closed, then
+    // DestroyWindow (the timer stopped, the placements stored, the property-sheet frame
+    // deleted). PostNcDestroy is the final teardown of the model, run by main after the
+    // message loop and before the frame is deleted.
+    bool DestroyWindow();
+    void PostNcDestroy();
+    bool WindowDestroyed() const { return m_windowDestroyed; }
+
     void OnInitMenuPopup(QMenu* popup) override;
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
@@ -125,6 +150,9 @@ public:
     static std::optional<std::string> RunLogEntryDialog(const std::string& text);
 
     int m_fixState = kFixNoGps;
+    // No fix counted yet and no cycle without one: the first fix-less cycle runs the branch
+    // for stopped fixes (automatic dead reckoning) although "No GPS" is shown from the start.
+    bool m_awaitingFirstFix = true;
     std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
     bool m_noSavedSheetPosition = false;
     bool m_optionsOnConsolePage = false;
@@ -135,6 +163,7 @@ public:
     std::unique_ptr<IConsoleManager> m_pConsole;
 
 protected:
+    void OnClose(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Menu 282 for a right click on the dock and toolbar areas.
     QMenu* createPopupMenu() override;
@@ -159,13 +188,23 @@ private:
     void FillOtherTools(QMenu* popup);
     void InitConsoleMenu(QMenu* popup);
     void SetNightWindowColors(bool night);
+    // The watchdog of one pass; `cyclePass` on the last tick of a cycle (the fix count is
+    // taken, a cycle without fixes is acted on).
+    void WatchFixes(bool cyclePass);
+    void OnFixesReceived(CNavVesselBase& boat);
+    void OnNoFixes(CNavVesselBase& boat);
+    void ChangeFixState(int state);
 
     // The panes' visibility when the console was hidden, pane by pane.
     std::vector<std::pair<QPointer<QDockWidget>, bool>> m_paneVisibility;
     // The window colours kept while night colours are on.
     std::optional<QPalette> m_savedAppPalette;
     QBrush m_savedWorkspace;
+    pf::WindowTimers m_timers{[this](std::uint32_t id) { OnTimer(id); }};
+    bool m_windowDestroyed = false;
 };
 
 // The main window, set by start-up and cleared by the destructor.
 extern CMainFrame* g_pMainFrame;
+// The tick of the one-second timer in its cycle, 0 to 15.
+extern int g_mainTimerTick;
