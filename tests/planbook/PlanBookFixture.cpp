@@ -65,6 +65,9 @@ void RecordingPage::OnShowWindow(bool shown)
 void PlanBookTest::SetUp()
 {
     PageJournal().clear();
+    // An object manager's teardown (a test's own) mutes the broadcast until set back.
+    SetHintBroadcastShutdown(false);
+    ResetUpdateHintQueue();
     m_settings = std::make_unique<CAppSettings>((TestDir() / "helmora.ini").string());
     g_pSettings = m_settings.get();
     m_frame = std::make_unique<CMainFrame>();
