@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -131,10 +132,16 @@ void CPlanBookPage::TakeFocus(QWidget* widget)
 
 void CPlanBookPage::GivePendingFocus()
 {
-    if (QWidget* widget = m_pendingFocus) {
-        m_pendingFocus = nullptr;
-        widget->setFocus(Qt::OtherFocusReason);
-    }
+    QPointer<QWidget> widget = m_pendingFocus;
+    m_pendingFocus = nullptr;
+    if (!widget)
+        return;
+    // After the activation is done: the subwindow gives the focus back to its last focus
+    // widget as it becomes active.
+    QTimer::singleShot(0, widget, [widget] {
+        if (widget)
+            widget->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool CPlanBookPage::FocusInPage() const

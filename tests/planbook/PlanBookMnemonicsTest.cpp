@@ -102,3 +102,32 @@ TEST_F(PlanBookTest, PageMnemonicsWinOverTheMenuBar)
         popup->close();
     Pump();
 }
+
+TEST_F(PlanBookTest, FocusTakenWhileAChartWindowIsCurrentWaitsForThePlanBook)
+{
+    CPSPlanBook::SetPageFactory([](int place) -> std::unique_ptr<CPlanBookPage> {
+        if (place == 0)
+            return std::make_unique<MnemonicPage>();
+        return std::make_unique<RecordingPage>(place);
+    });
+    CPlanBookView* view = OpenPlanBook();
+    ASSERT_NE(view, nullptr);
+    CPlanBookPage* page = view->m_pSheet->m_pRoutesPage.get();
+    QWidget* when = page->Item(MnemonicPage::kWhen);
+    ASSERT_NE(when, nullptr);
+    pf::View* chart = OpenChart();
+    ASSERT_EQ(m_frame->ActiveView(), chart);
+
+    page->TakeFocus(when);
+    Pump();
+    EXPECT_EQ(m_frame->ActiveView(), chart) << "the PlanBook came to the front";
+    EXPECT_NE(QApplication::focusWidget(), when);
+
+    OpenPlanBook();
+    EXPECT_EQ(m_frame->ActiveView(), view);
+    EXPECT_EQ(QApplication::focusWidget(), when);
+    // While the PlanBook is current the focus moves at once.
+    QWidget* startTime = page->Item(MnemonicPage::kStartTime);
+    page->TakeFocus(startTime);
+    EXPECT_EQ(QApplication::focusWidget(), startTime);
+}

@@ -5,7 +5,10 @@
 #include "model/core/MessageBox.h"
 #include "platform/widgets/Document.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -48,6 +51,10 @@ TEST_F(PlanBookTest, SheetFillsTheFixedFrameExactly)
         EXPECT_EQ(frame->contentsRect().size(), sheet.size());
     };
     fits("opened");
+    // The keyboard focus starts on the Routes page.
+    QWidget* routes = sheet.m_pRoutesPage->Window();
+    ASSERT_NE(routes, nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == routes || routes->isAncestorOf(QApplication::focusWidget()));
     const QSize outer = frame->size();
 
     frame->resize(outer + QSize(80, 60));
@@ -72,6 +79,11 @@ TEST_F(PlanBookTest, SheetFillsTheFixedFrameExactly)
     fits("restored");
 
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    for (QAction* action : frame->systemMenu()->actions()) {
+        const QString text = action->text().remove(QLatin1Char('&'));
+        EXPECT_NE(text, QStringLiteral("Size"));
+        EXPECT_NE(text, QStringLiteral("Maximize"));
+    }
     EXPECT_EQ(view->GetDocument()->GetTitle(), "PlanBook");
     EXPECT_EQ(m_frame->FrameTitle().toStdString(), "Helmora - PlanBook");
 }
