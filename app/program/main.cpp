@@ -1,4 +1,6 @@
 #include "app/CorvexApp.h"
+#include "planbook/MDIChildWndPlanBook.h"
+#include "planbook/PlanBookView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +10,7 @@ int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(helmora);
     QApplication app(argc, argv);
+    theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
     app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Helmora"));
