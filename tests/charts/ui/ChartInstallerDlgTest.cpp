@@ -11,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QByteArray>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,7 +26,9 @@
 #include "charts/manager/InstalledChartMaptech.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/ui/ChartFileScan.h"
+#include "charts/ui/UninstallChartDlg.h"
 #include "model/core/AppSettings.h"
+#include "platform/widgets/Help.h"
 #include "tests/charts/manager/ChartManagerSupport.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/GuiModalDriver.h"
@@ -384,37 +389,73 @@ TEST_F(ChartInstallerTest, InstallLoopStoresEachChartAsItGoes)
     }
 }
 
-TEST_F(ChartInstallerTest, MaptechInPlaceUsesTheFolderAboveItsHeaders)
+TEST_F(ChartInstallerTest, MaptechInstallsInPlaceFromAboveItsHeadersOrAsCopies)
 {
     TestSettings settings(TestDir() / "installer.ini", m_chartDir);
     ScriptedMessageBoxes boxes;
     CChartManager manager;
-    MaptechHeaderSpec spec;
-    spec.title = "MAPTECH IN PLACE";
-    spec.tileWidth = 64;
-    spec.tileHeight = 48;
-    MaptechWriteOptions options;
-    options.lowerCaseNames = true;
-    const fs::path medium = m_root / "medium";
-    const MaptechTestChart chart = MakeMaptechTestChart(medium, "MAPT0001", spec, 5, options);
+    struct Case {
+        const char* name;
+        std::string chart;
+        std::int16_t projectionCode;
+        bool inPlace;
+        bool lowerCase;
+    };
+    const Case cases[] = {
+        {"Mercator in place, lower-case medium", "MAPT0001", 1, true, true},
+        {"polyconic in place", "MAPT0002", 2, true, false},
+        {"Mercator copied", "MAPT0003", 0, false, false},
+        {"polyconic copied", "MAPT0004", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaptechHeaderSpec spec;
+        spec.title = std::string("MAPTECH ") + c.name;
+        spec.number = c.chart;
+        spec.projectionCode = c.projectionCode;
+        spec.tileWidth = 64;
+        spec.tileHeight = 48;
+        MaptechWriteOptions options;
+        options.lowerCaseNames = c.lowerCase;
+        const fs::path medium = m_root / ("medium-" + c.chart);
+        const MaptechTestChart chart = MakeMaptechTestChart(medium, c.chart, spec, 5, options);
 
-    CChartInstallerDlg dialog;
-    dialog.m_chartManager = &manager;
-    dialog.m_sourceDirectory = chart.files.headerPath.parent_path().string() + "/";
-    dialog.m_useInPlace = 1;
-    dialog.ScanChartFiles("HDR");
-    ASSERT_EQ(dialog.List()->count(), 1);
-    dialog.List()->selectAll();
-    qobject_cast<QAbstractButton*>(dialog.Item(1))->click();
-    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().caption << ": " << boxes.Last().text;
-    ASSERT_EQ(manager.m_records.Count(), 2u);
-    auto* record = dynamic_cast<CInstalledChartMaptech*>(manager.m_records.At(1));
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->m_inPlace, 1);
-    EXPECT_EQ(record->m_headerPath, chart.files.headerPath.string());
-    EXPECT_FALSE(fs::exists(fs::path(m_chartDir) / "maptech"));
-    EXPECT_THAT(DecodedNames(fs::path(m_chartDir) / "chartman.dat"),
-                ElementsAre(manager.m_records.At(0)->m_name, record->m_name));
+        boxes.Clear();
+        CChartInstallerDlg dialog;
+        dialog.m_chartManager = &manager;
+        dialog.m_sourceDirectory = chart.files.headerPath.parent_path().string() + "/";
+        dialog.m_destinationDirectory = m_chartDir;
+        dialog.m_useInPlace = c.inPlace ? 1 : 0;
+        dialog.ScanChartFiles("HDR");
+        ASSERT_EQ(dialog.List()->count(), 1);
+        dialog.List()->selectAll();
+        const std::size_t before = manager.m_records.Count();
+        qobject_cast<QAbstractButton*>(dialog.Item(1))->click();
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().caption << ": " << boxes.Last().text;
+        ASSERT_EQ(manager.m_records.Count(), before + 1);
+        auto* record = dynamic_cast<CInstalledChartMaptech*>(manager.m_records.At(before));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_inPlace, c.inPlace ? 1 : 0);
+        EXPECT_EQ(record->m_projectionCode, c.projectionCode);
+        // Installed copies keep the header's name as the medium gives it.
+        const fs::path header = chart.files.headerPath.filename();
+        const fs::path copiedHeader = fs::path(m_chartDir) / "maptech" / "charthdr" / header;
+        const fs::path copiedTiles = fs::path(m_chartDir) / "maptech" / header.stem();
+        if (c.inPlace) {
+            EXPECT_EQ(record->m_headerPath, chart.files.headerPath.string());
+            EXPECT_FALSE(fs::exists(copiedHeader));
+        } else {
+            EXPECT_EQ(record->m_headerPath, copiedHeader.string());
+            EXPECT_TRUE(fs::exists(copiedHeader));
+            ASSERT_TRUE(fs::is_directory(copiedTiles));
+            EXPECT_EQ(std::distance(fs::directory_iterator(copiedTiles), fs::directory_iterator()),
+                      std::ptrdiff_t(chart.files.tiles.size()));
+        }
+        std::vector<std::string> expected;
+        for (const CInstalledChart* r : manager.m_records)
+            expected.push_back(r->m_name);
+        EXPECT_EQ(DecodedNames(fs::path(m_chartDir) / "chartman.dat"), expected);
+    }
 }
 
 TEST_F(ChartInstallerTest, InitialisationStartsAtTheChartDirectory)
@@ -463,4 +504,109 @@ TEST_F(ChartInstallerTest, InitialisationStartsAtTheChartDirectory)
     RunChartInstallerDialog(manager);
     EXPECT_TRUE(second.Verify());
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text;
+}
+
+TEST_F(ChartInstallerTest, BrowseRescansTheChosenFolderAndKeepsItForTheNextRun)
+{
+    TestSettings settings(TestDir() / "installer.ini", m_chartDir);
+    ScriptedMessageBoxes boxes;
+    WriteText(m_source / "A.KAP", "BSB/NA=FIRST,NU=1");
+    const fs::path other = m_root / "other";
+    fs::create_directories(other);
+    WriteText(other / "B.kap", "BSB/NA=SECOND,NU=2");
+    WriteText(other / "C.KAP", "BSB/NA=THIRD,NU=3");
+    struct Case {
+        const char* name;
+        fs::path pick;  // empty: cancelled
+        std::vector<std::string> items;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"cancelled", {}, {"A.KAP : BSB : FIRST"}, m_source.string() + "/"},
+        {"another folder", other, {"B.kap : BSB : SECOND", "C.KAP : BSB : THIRD"}, other.string() + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_strLastInstallDir = m_source.string();
+        CChartInstallerDlg dialog;
+        ModalDriver driver;
+        driver.Expect("222").Do([&](QWidget*) {
+            ModalDriver chooser;
+            chooser.Expect("DirectoryDialog").Do([&](QWidget* w) {
+                auto* files = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(files, nullptr);
+                EXPECT_EQ(files->directory().absolutePath().toStdString(), m_source.string());
+                if (c.pick.empty()) {
+                    files->reject();
+                    return;
+                }
+                files->selectFile(QString::fromStdString(c.pick.string()));
+                static_cast<QDialog*>(files)->accept();
+            });
+            qobject_cast<QAbstractButton*>(dialog.Item(1411))->click();
+            EXPECT_TRUE(chooser.Verify());
+            std::vector<std::string> texts;
+            for (int i = 0; i < dialog.List()->count(); ++i)
+                texts.push_back(dialog.List()->item(i)->text().toStdString());
+            EXPECT_EQ(texts, c.items);
+            EXPECT_EQ(dialog.GetItemText(1410), "Directory to install from: " + c.source);
+            EXPECT_EQ(dialog.List()->selectedItems().size(), 1);
+            EXPECT_TRUE(dialog.List()->item(0)->isSelected());
+            // Select All takes every item.
+            qobject_cast<QAbstractButton*>(dialog.Item(1521))->click();
+            EXPECT_EQ(dialog.List()->selectedItems().size(), dialog.List()->count());
+        }).Close();
+        dialog.DoModal();
+        EXPECT_TRUE(driver.Verify());
+        EXPECT_EQ(g_strLastInstallDir, c.pick.empty() ? m_source.string() : c.source);
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text;
+}
+
+TEST_F(ChartInstallerTest, ADoubleClickInstallsWithItsQuickViewWhenAsked)
+{
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    TestSettings settings(TestDir() / "installer.ini", m_chartDir);
+    ScriptedMessageBoxes boxes;
+    CChartManager manager;
+    fs::copy_file(fixtures / "charts/noaa/11361_2.KAP", m_source / "11361_2.KAP");
+    g_strLastInstallDir = m_source.string();
+    g_lastInstallInPlace = 1;
+    ModalDriver driver;
+    driver.Expect("222").Do([&](QWidget* window) {
+        auto* dialog = static_cast<CChartInstallerDlg*>(window);
+        qobject_cast<QAbstractButton*>(dialog->Item(1990))->click();
+        EXPECT_EQ(dialog->m_createQuickViews, 1);
+        qobject_cast<QAbstractButton*>(dialog->Item(1407))->click();
+        EXPECT_EQ(dialog->m_useInPlace, 0);
+        QListWidget* list = dialog->List();
+        ASSERT_EQ(list->count(), 1);
+        emit list->itemDoubleClicked(list->item(0));
+    });
+    RunChartInstallerDialog(manager);
+    EXPECT_TRUE(driver.Verify());
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().caption << ": " << boxes.Last().text;
+    ASSERT_EQ(manager.m_records.Count(), 2u);
+    const CInstalledChart* record = manager.m_records.At(1);
+    EXPECT_EQ(record->m_inPlace, 0);
+    EXPECT_FALSE(record->m_quickViewPath.empty());
+    EXPECT_TRUE(fs::exists(record->m_quickViewPath)) << record->m_quickViewPath;
+    EXPECT_EQ(g_lastInstallInPlace, 0);
+}
+
+TEST_F(ChartInstallerTest, HelpButtonsOpenTheirTopics)
+{
+    TestSettings settings(TestDir() / "installer.ini", m_chartDir);
+    ScriptedMessageBoxes boxes;
+    CChartManager manager;
+    CChartInstallerDlg installer;
+    qobject_cast<QAbstractButton*>(installer.Item(1404))->click();
+    ASSERT_NE(pf::Help::Window(), nullptr);
+    EXPECT_EQ(pf::Help::Window()->source().fragment().toStdString(), "ctx-1057c");
+    EXPECT_EQ(installer.result(), 0) << "Help leaves the dialog open";
+    CUninstallChartDlg uninstall(manager);
+    uninstall.SetHelpContext(131252);
+    qobject_cast<QAbstractButton*>(uninstall.Item(57671))->click();
+    EXPECT_EQ(pf::Help::Window()->source().fragment().toStdString(), "ctx-200b4");
+    pf::Help::Close();
 }
