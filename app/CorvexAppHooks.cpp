@@ -9,6 +9,8 @@
 #include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
+#include "charts/ui/ChartInstallerDlg.h"
+#include "charts/ui/UninstallChartDlg.h"
 #include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
 #include "model/objects/NavObjectManager.h"
@@ -127,6 +129,8 @@ void CCorvexApp::InstallApplicationHooks()
     charts.createProgress = [](int chartCount, int secondsPerChart) -> std::unique_ptr<IChartInstallProgress> {
         return MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
     };
+    charts.runChartInstaller = &RunChartInstallerDialog;
+    charts.runUninstallDialog = &RunUninstallChartDialog;
     SetChartManagerHooks(std::move(charts));
 
     ErrorReportHooks errors = CurrentErrorReportHooks();

@@ -32,6 +32,7 @@ class CChartBase;
 class CChartManager;
 class IAppChartView; // a chart window's view (the shell's; only passed back to it)
 class CInstalledChart;
+class CInstalledChartMaptech;
 class CInstalledChartNOAARaster;
 
 // The progress window of the automatic installation (modeless, topmost, over the main
@@ -118,6 +119,13 @@ public:
     // when the chart's projection is polyconic; then its QuickView when asked, the record
     // appended and the database stored. The record, or null after the install's message.
     CInstalledChartNOAARaster* InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
+                                                const std::string& fileName, bool inPlace, bool makeQuickView);
+
+    // Installs one Maptech header `fileName` of `sourceDir` (the medium's header folder):
+    // the Mercator reader's install, or the polyconic one for projection codes 2 and 4;
+    // then as InstallNOAAChart. `chartDir` is where copies go, or the folder above the
+    // header folder when used in place.
+    CInstalledChartMaptech* InstallMaptechChart(const std::string& sourceDir, const std::string& chartDir,
                                                 const std::string& fileName, bool inPlace, bool makeQuickView);
 
     // Removes one chart: its files (unless it is used in place) through a chart of the

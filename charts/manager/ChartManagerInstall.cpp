@@ -6,9 +6,12 @@
 
 #include "charts/core/ChartBase.h"
 #include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartMaptech.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/noaa/NOAAChartFactory.h"
 #include "charts/manager/ThumbNail.h"
+#include "charts/maptech/MaptechMercatorRasterChartBase.h"
+#include "charts/maptech/MaptechPolyconicChart.h"
 #include "model/core/MessageBox.h"
 
 CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
@@ -27,6 +30,34 @@ CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& so
     }
     auto* added = static_cast<CInstalledChartNOAARaster*>(m_records.Append(std::move(record)));
     // At once, so that an interrupted installation keeps every chart installed before.
+    LoadSave(false);
+    return added;
+}
+
+CInstalledChartMaptech* CChartManager::InstallMaptechChart(const std::string& sourceDir, const std::string& chartDir,
+                                                           const std::string& fileName, bool inPlace,
+                                                           bool makeQuickView)
+{
+    MaptechInstallContext context;
+    context.installed = &m_records;
+    context.shownRecords = [this] { return ShownRecords(); };
+    std::unique_ptr<CInstalledChartMaptech> record;
+    {
+        CMaptechMercatorRasterChartBase installer;
+        record = installer.Install(sourceDir, chartDir, fileName, inPlace, context);
+    }
+    if (record && (record->m_projectionCode == 2 || record->m_projectionCode == 4)) {
+        record.reset();
+        CMaptechPolyconicChart installer;
+        record = installer.Install(sourceDir, chartDir, fileName, inPlace, context);
+    }
+    if (!record)
+        return nullptr;
+    if (makeQuickView) {
+        CThumbNail thumbnail;
+        thumbnail.CreateQuickView(CThumbNail::QuickViewFileName(fileName), *record);
+    }
+    auto* added = static_cast<CInstalledChartMaptech*>(m_records.Append(std::move(record)));
     LoadSave(false);
     return added;
 }

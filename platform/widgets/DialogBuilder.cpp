@@ -120,8 +120,9 @@ void ApplyStyles(QWidget* w, const res::DialogControl& c, bool isDefault)
         plain->setPlainText(text);
         plain->setReadOnly(c.readOnly);
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-        list->setSelectionMode(c.multipleSelection ? QAbstractItemView::MultiSelection
-                                                   : QAbstractItemView::SingleSelection);
+        list->setSelectionMode(c.extendedSelection   ? QAbstractItemView::ExtendedSelection
+                               : c.multipleSelection ? QAbstractItemView::MultiSelection
+                                                     : QAbstractItemView::SingleSelection);
     }
 }
 

@@ -313,7 +313,7 @@ void ParseDialogs(std::string_view text, std::string_view fileName, ParseResult&
         {"hidden", &DialogControl::hidden},           {"multiline", &DialogControl::multiline},
         {"vscroll", &DialogControl::vscroll},         {"groupstart", &DialogControl::groupStart},
         {"right", &DialogControl::alignRight},        {"center", &DialogControl::alignCenter},
-        {"fixedheight", &DialogControl::fixedHeight},
+        {"fixedheight", &DialogControl::fixedHeight}, {"extended", &DialogControl::extendedSelection},
     };
     Reader reader(text, fileName, out.errors);
     while (!reader.AtEnd()) {

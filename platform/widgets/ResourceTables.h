@@ -54,7 +54,8 @@ struct DialogControl {
     bool defaultButton = false;
     bool readOnly = false;
     bool sorted = false;
-    bool multipleSelection = false;
+    bool multipleSelection = false;  // lists: every click toggles an item
+    bool extendedSelection = false;  // lists: Shift extends, Ctrl toggles
     bool hidden = false;
     bool multiline = false;
     bool vscroll = false;        // automatic vertical scrolling

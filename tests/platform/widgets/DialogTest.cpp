@@ -118,6 +118,18 @@ TEST_F(Dialogs, ControlsAreFoundByIdWithTheStylesTheirTableGives)
     EXPECT_TRUE(tips.ItemAs<QPlainTextEdit>(1157)->isReadOnly());
     pf::Dialog select(276);
     EXPECT_EQ(select.ItemAs<QListWidget>(1837)->selectionMode(), QAbstractItemView::SingleSelection);
+    // Lists of one toggling click each, and of Shift and Ctrl selection.
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs("dialog 9001 \"Lists\" 100 100\n"
+                          "  listbox 10 \"\" 0 0 50 20 multiselect\n"
+                          "  listbox 11 \"\" 0 30 50 20 extended\n"
+                          "end\n",
+                          "lists.txt", parsed);
+    ASSERT_TRUE(parsed.errors.empty());
+    ASSERT_EQ(parsed.dialogs.size(), 1u);
+    pf::Dialog lists(parsed.dialogs[0], nullptr);
+    EXPECT_EQ(lists.ItemAs<QListWidget>(10)->selectionMode(), QAbstractItemView::MultiSelection);
+    EXPECT_EQ(lists.ItemAs<QListWidget>(11)->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 TEST_F(Dialogs, ASpinStepsTheEditBeforeItWithinItsRangeAndLeavesItFreeForTyping)
