@@ -9,6 +9,7 @@
 #include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
+#include "charts/ui/OpenChartDlg.h"
 #include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
 #include "model/objects/NavObjectManager.h"
@@ -128,6 +129,7 @@ void CCorvexApp::InstallApplicationHooks()
         return MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
     };
     SetChartManagerHooks(std::move(charts));
+    InstallOpenChartDialog([this] { return OpenMaximizedPreset(m_openDocuments, m_pPlanBookTemplate.get()); });
 
     ErrorReportHooks errors = CurrentErrorReportHooks();
     errors.isOpenDocument = [this](const CCorvexDoc* document) {
@@ -163,6 +165,7 @@ void CCorvexApp::InstallApplicationHooks()
     dialogs.findOrOpenChartView = [this](IAppChartView* reference, const LatLon& position, bool refuseGrid) {
         return FindOrOpenChartView(reference, position, refuseGrid);
     };
+    dialogs.positionFormatMessage = &PositionFormatMessage;
     SetObjectDialogLinks(std::move(dialogs));
 
     pf::Help::SetMessageSink([](const std::string& caption, const std::string& text) {

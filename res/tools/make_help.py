@@ -105,7 +105,10 @@ parts.append('<h2><a name="windows"></a>Windows</h2>\n')
 for wid, title in WINDOWS:
     parts.append(topic(0x20000 + wid, title, title + " of Helmora."))
 parts.append('<h2><a name="dialogs"></a>Dialogs</h2>\n')
+special_contexts = {context for context, _, _ in SPECIAL}
 for did, caption in dialogs:
+    if 0x20000 + did in special_contexts:
+        continue  # a dialog with a topic of its own below
     parts.append(topic(0x20000 + did, caption or "Progress", "The dialog " + (caption or "showing the progress of a long task") + "."))
 parts.append('<h2><a name="topics"></a>Topics</h2>\n')
 for context, title, text in SPECIAL:
