@@ -10,6 +10,7 @@
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "model/core/AppSettings.h"
 #include "platform/widgets/DialogUnits.h"
+#include "platform/widgets/Help.h"
 #include "platform/widgets/ListBox.h"
 #include "tests/charts/manager/ChartManagerSupport.h"
 #include "tests/charts/support/MaptechWriter.h"
@@ -640,6 +641,44 @@ TEST_F(OpenChartDlgTest, InstallRunsTheInstallerAndRefillsTheList)
     });
     EXPECT_EQ(runs, 1);
     SetChartManagerHooks({});
+}
+
+TEST_F(OpenChartDlgTest, DoubleClickOpensAndHelpShowsTheDialogsTopic)
+{
+    const std::string page = (SourceDir() / "res" / "help" / "helmora.html").string();
+    pf::Help::SetPages(page, page);
+    std::string address;
+    std::optional<OpenChartChoice> choice = Run(
+        Inside(m_southwestPass),
+        [&](QWidget* w) {
+            static_cast<QAbstractButton*>(Dlg(w)->Item(COpenChartDlg::kIdHelp))->click();
+            address = pf::Help::CurrentAddress();
+            EXPECT_TRUE(w->isVisible()) << "help leaves the dialog open";
+            pf::ListBox* list = ListOf(w);
+            Select(w, m_grid);
+            emit list->dblClk(list->GetCurSel());
+        },
+        false);
+    pf::Help::Close();
+    pf::Help::SetPages({}, {});
+    EXPECT_EQ(address.substr(address.size() - 10), "#ctx-20082") << address;
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->record, m_grid);
+    EXPECT_EQ(choice->frameMode, CHART_MODE_GRID);
+    EXPECT_FALSE(choice->showQuickView) << "the grid has no QuickView";
+}
+
+TEST_F(OpenChartDlgTest, ThePreviewBackgroundFollowsThePalette)
+{
+    Run({-40.0, 10.0}, [&](QWidget* w) {
+        COpenChartDlg* dlg = Dlg(w);
+        QPalette night = dlg->palette();
+        night.setColor(QPalette::Button, QColor(40, 0, 0));
+        dlg->setPalette(night);
+        EXPECT_EQ(dlg->m_backgroundBrush.color, pf::RGB(40, 0, 0));
+        const QImage shot = Grab(dlg->Item(COpenChartDlg::kIdPreview));
+        EXPECT_EQ(PixelAt(shot, 4, shot.height() - 4), pf::RGB(40, 0, 0)) << "the grid: no picture";
+    });
 }
 
 TEST(OpenChartDlgResource, ControlsAndHelpContext)
