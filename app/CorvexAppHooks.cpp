@@ -10,6 +10,7 @@
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/ui/ChartInstallerDlg.h"
+#include "charts/ui/OpenChartDlg.h"
 #include "charts/ui/UninstallChartDlg.h"
 #include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
@@ -132,6 +133,7 @@ void CCorvexApp::InstallApplicationHooks()
     charts.runChartInstaller = &RunChartInstallerDialog;
     charts.runUninstallDialog = &RunUninstallChartDialog;
     SetChartManagerHooks(std::move(charts));
+    InstallOpenChartDialog([this] { return OpenMaximizedPreset(m_openDocuments, m_pPlanBookTemplate.get()); });
 
     ErrorReportHooks errors = CurrentErrorReportHooks();
     errors.isOpenDocument = [this](const CCorvexDoc* document) {
@@ -167,6 +169,7 @@ void CCorvexApp::InstallApplicationHooks()
     dialogs.findOrOpenChartView = [this](IAppChartView* reference, const LatLon& position, bool refuseGrid) {
         return FindOrOpenChartView(reference, position, refuseGrid);
     };
+    dialogs.positionFormatMessage = &PositionFormatMessage;
     SetObjectDialogLinks(std::move(dialogs));
 
     pf::Help::SetMessageSink([](const std::string& caption, const std::string& text) {

@@ -203,3 +203,13 @@ void LatLon::Serialize(pf::Archive& ar)
     latitude = std::isfinite(lat) ? lat : LATLON_UNDEFINED;
     longitude = std::isfinite(lon) ? lon : LATLON_UNDEFINED;
 }
+
+std::string PositionFormatMessage(bool latitude)
+{
+    std::string text = "Incorrect format for ";
+    text += latitude ? "latitude" : "longitude";
+    text += ". Format: DDD MM.MMM DIR or DDD MM SS.SS DIR. D is Degrees, M is Minutes, S is Seconds, DIR is "
+            "Direction (N, S, E, W, as appropriate).\n\nPress OK to enter a new value or Cancel to use the old "
+            "value and continue.";
+    return text;
+}

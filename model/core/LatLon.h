@@ -52,3 +52,8 @@ double ClampLatitude(double latitudeDeg);
 // A west-positive longitude brought into [-180, 180]: values strictly inside stay as they
 // are, others are wrapped by whole turns (190 becomes -170; 180 and -180 stay).
 double WrapLongitude(double longitudeWestDeg);
+
+// The whole text of the "Invalid Format" box of a position edit whose text does not read
+// as a latitude (true) or a longitude: the formats accepted, an empty line, then what OK
+// and Cancel do. Every dialog with position edits shows it.
+std::string PositionFormatMessage(bool latitude);
