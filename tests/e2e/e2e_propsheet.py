@@ -71,6 +71,23 @@ def main(probe_path, screenshot):
         probe.send("route")
         probe.expect("ok route")
         x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Route$")
+
+        # Hidden, then shown by the program: it comes up without taking the activation.
+        probe.send("hide")
+        probe.expect("ok hide")
+        time.sleep(0.5)
+        check(not x.tool("xdotool", "search", "--onlyvisible", "--name", "^Route$", check=False).split(),
+              "the frame is still visible after hide")
+        x.tool("xdotool", "windowactivate", "--sync", probe.window)
+        probe.send("force")
+        probe.expect("ok force")
+        x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Mark$")
+        time.sleep(0.8)
+        active = x.tool("xdotool", "getactivewindow").strip()
+        check(active == probe.window, "the frame took the activation when shown (active %s, main %s)"
+              % (active, probe.window))
+        names = ask("names", "names ").split()
+        check(names == ["Anchorage", "B"], "names after the frame was shown again: %s" % names)
         probe.send("quit")
         probe.expect("ok quit")
     print("e2e_propsheet: passed")

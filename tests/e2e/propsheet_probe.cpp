@@ -6,6 +6,8 @@
 //   names    prints the names of the two marks
 //   title    prints the frame's window text
 //   route    shows the route in the frame (a rebuild)
+//   hide     hides the frame (as its close box does)
+//   force    shows mark B in the hidden frame, forced (as Boat Properties shows the boat)
 //   quit
 // Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T".
 #include "model/objects/NavMark.h"
@@ -105,6 +107,10 @@ int main(int argc, char* argv[])
                     Say("title " + frame.windowTitle().toStdString());
                 } else if (line == "route") {
                     frame.ShowProperties(route, nullptr, false);
+                } else if (line == "hide") {
+                    frame.SetShown(false);
+                } else if (line == "force") {
+                    frame.ShowProperties(b, nullptr, true);
                 } else if (line == "quit") {
                     Say("ok quit");
                     app.quit();
