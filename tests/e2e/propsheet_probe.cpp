@@ -8,6 +8,7 @@
 //   route    shows the route in the frame (a rebuild)
 //   hide     hides the frame (as its close box does)
 //   force    shows mark B in the hidden frame, forced (as Boat Properties shows the boat)
+//   none     shows nothing selected (as a closing chart view does)
 //   quit
 // Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T".
 #include "model/objects/NavMark.h"
@@ -111,6 +112,8 @@ int main(int argc, char* argv[])
                     frame.SetShown(false);
                 } else if (line == "force") {
                     frame.ShowProperties(b, nullptr, true);
+                } else if (line == "none") {
+                    frame.ShowProperties(nullptr, nullptr, false);
                 } else if (line == "quit") {
                     Say("ok quit");
                     app.quit();
