@@ -1,10 +1,9 @@
 #include "planbook/PlanBookLinks.h"
 
-#include "platform/widgets/Dialog.h"
+#include "app/objects/LocateDlg.h"
 
 namespace {
 
-constexpr std::uint32_t kLocateDialog = 220;
 
 PlanBookLinks& Links()
 {
@@ -30,6 +29,6 @@ void RunPlanBookLocate(QWidget* parent)
         links.runLocateDialog(parent);
         return;
     }
-    pf::Dialog dialog(kLocateDialog, parent);
+    CLocateDlg dialog(parent);  // no chart view: the dialog finds or opens one
     dialog.DoModal();
 }

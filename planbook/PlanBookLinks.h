@@ -1,7 +1,6 @@
 #pragma once
-// The windows the PlanBook reaches that live in the shell's object dialogs: the program
-// installs them (app/program/main.cpp); where a link is empty the PlanBook uses a
-// stand-in. GUI thread.
+// The windows the PlanBook reaches that live in the shell's object dialogs. A test may
+// install its own; where a link is empty the PlanBook opens the shell's dialog. GUI thread.
 #include <functional>
 
 class QWidget;
@@ -14,6 +13,5 @@ struct PlanBookLinks {
 void SetPlanBookLinks(PlanBookLinks links);
 const PlanBookLinks& GetPlanBookLinks();
 
-// Locate through the link, or, without one, the Locate dialog's table run modally with no
-// behaviour behind it.
+// Locate through the link, or, without one, the shell's Locate dialog with no chart view.
 void RunPlanBookLocate(QWidget* parent);

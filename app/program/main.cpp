@@ -1,6 +1,7 @@
 #include "app/CorvexApp.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
+#include "sheets/MiniPropSheetFrame.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     Q_INIT_RESOURCE(helmora);
     QApplication app(argc, argv);
     theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
+    InstallMiniPropSheetFrameLink();
     app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Helmora"));

@@ -80,7 +80,14 @@ SPECIAL = [
 ]
 
 
+emitted = set()
+
+
 def topic(context, title, text):
+    # One anchor a context: a dialog that is also a special topic keeps the first.
+    if context in emitted:
+        return ""
+    emitted.add(context)
     return '<h3><a name="ctx-%x"></a>%s</h3>\n<p>%s</p>\n' % (context, html.escape(title), html.escape(text))
 
 

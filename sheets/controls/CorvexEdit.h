@@ -34,6 +34,9 @@ public:
     // Runs a pending write-back at once (before the page changes objects); false when
     // none was pending.
     bool CommitPending() { return m_writeBack.CommitPending(); }
+    // Runs the write-back at once while the edit still has the focus (the sheet shows
+    // another object before the focus change reaches the edit).
+    bool CommitNow() { return m_writeBack.CommitNow(); }
     bool WriteBackPending() const { return m_writeBack.Pending(); }
 
     void SetEditedObjectSource(std::function<CNavObjRef()> source) { m_objectSource = std::move(source); }

@@ -34,6 +34,16 @@ bool EditWriteBack::CommitPending()
     return true;
 }
 
+bool EditWriteBack::CommitNow()
+{
+    m_pending = false;
+    if (g_openBoxes > 0)
+        return false;
+    if (m_handler)
+        m_handler();
+    return true;
+}
+
 int EditWriteBack::OpenBoxes()
 {
     return g_openBoxes;

@@ -20,6 +20,10 @@ public:
     void FocusLost(const QFocusEvent& event);
     // Runs a pending write-back now; false when none was pending.
     bool CommitPending();
+    // Runs the write-back now whether or not the focus was lost (the owner is about to
+    // show another object while the edit still has the focus); a loss that follows is
+    // still a write-back of its own. False while a handler's box is open.
+    bool CommitNow();
     bool Pending() const { return m_pending; }
 
     // Message boxes opened by write-back handlers, now open.

@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""The floating property frame under a real X server with a window manager: a name typed
+for mark A, then a click in the main window that selects mark B before the field has lost
+its focus; A is renamed, B is not. The frame never takes the activation when it shows.
+
+Usage: e2e_propsheet.py PROBE SCREENSHOT  (the propsheet_probe program; where to save a
+picture of the frame)
+"""
+import os
+import sys
+import time
+
+from xsession import Failure, XSession
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def main(probe_path, screenshot):
+    with XSession() as x:
+        probe = x.start_program([probe_path], name="Property Probe", interactive=True)
+        probe.expect("ready", what="the probe to start")
+        x.tool("xdotool", "windowactivate", "--sync", probe.window)
+
+        def ask(command, prefix):
+            probe.send(command)
+            line = probe.expect(prefix, what=command)
+            probe.expect("ok " + command)
+            return line[len(prefix):]
+
+        def where():
+            probe.send("where")
+            found = {}
+            while True:
+                line = probe.expect(lambda l: l.startswith("geometry ") or l == "ok where")
+                if line == "ok where":
+                    return found
+                _, name, gx, gy, w, h = line.split()
+                found[name] = (int(gx), int(gy), int(w), int(h))
+
+        def click(rect):
+            x.tool("xdotool", "mousemove", "--sync", str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2))
+            x.tool("xdotool", "click", "1")
+
+        frames = x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Mark$").split()
+        check(frames, "no frame window named Mark")
+        # Shown without activation: the main window stays the active one.
+        active = x.tool("xdotool", "getactivewindow").strip()
+        check(active == probe.window, "the frame took the activation (active %s, main %s)" % (active, probe.window))
+
+        places = where()
+        click(places["name"])
+        time.sleep(0.3)
+        x.tool("xdotool", "type", "--delay", "20", "Anchorage")
+        time.sleep(0.2)
+        os.makedirs(os.path.dirname(screenshot), exist_ok=True)
+        x.tool("import", "-window", "root", screenshot)
+        click(places["select"])
+        time.sleep(0.8)
+        names = ask("names", "names ").split()
+        check(names == ["Anchorage", "B"], "names after selecting B: %s" % names)
+        check(ask("title", "title ") == "Mark", "the frame's title changed for a mark after a mark")
+        # A late focus change writes nothing more.
+        x.tool("xdotool", "windowactivate", "--sync", probe.window)
+        time.sleep(0.5)
+        names = ask("names", "names ").split()
+        check(names == ["Anchorage", "B"], "names after the focus left the field: %s" % names)
+
+        probe.send("route")
+        probe.expect("ok route")
+        x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Route$")
+
+        # Hidden, then shown by the program: it comes up without taking the activation.
+        probe.send("hide")
+        probe.expect("ok hide")
+        time.sleep(0.5)
+        check(not x.tool("xdotool", "search", "--onlyvisible", "--name", "^Route$", check=False).split(),
+              "the frame is still visible after hide")
+        x.tool("xdotool", "windowactivate", "--sync", probe.window)
+        probe.send("force")
+        probe.expect("ok force")
+        x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Mark$")
+        time.sleep(0.8)
+        active = x.tool("xdotool", "getactivewindow").strip()
+        check(active == probe.window, "the frame took the activation when shown (active %s, main %s)"
+              % (active, probe.window))
+        names = ask("names", "names ").split()
+        check(names == ["Anchorage", "B"], "names after the frame was shown again: %s" % names)
+        probe.send("none")
+        probe.expect("ok none")
+        x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^No Selection$")
+        time.sleep(0.3)
+        x.tool("import", "-window", "root", os.path.splitext(screenshot)[0] + "-none.png")
+        probe.send("quit")
+        probe.expect("ok quit")
+    print("e2e_propsheet: passed")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

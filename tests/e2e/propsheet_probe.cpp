@@ -1,0 +1,132 @@
+// A probe of the floating property frame for the end-to-end tests under Xvfb: a main
+// window "Property Probe" with a button "Select B" (a chart view's click on another mark),
+// the frame over it showing mark "A", and on the frame's General page a name field that
+// renames the mark it was typed for. Commands from standard input, one a line:
+//   where    prints the screen rectangles of the name field and of the button
+//   names    prints the names of the two marks
+//   title    prints the frame's window text
+//   route    shows the route in the frame (a rebuild)
+//   hide     hides the frame (as its close box does)
+//   force    shows mark B in the hidden frame, forced (as Boat Properties shows the boat)
+//   none     shows nothing selected (as a closing chart view does)
+//   quit
+// Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T".
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "sheets/MiniPropSheetFrame.h"
+#include "sheets/controls/CorvexEdit.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSocketNotifier>
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Geometry(const std::string& name, QWidget* w)
+{
+    const QPoint g = w->mapToGlobal(QPoint(0, 0));
+    Say("geometry " + name + " " + std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+        std::to_string(w->width()) + " " + std::to_string(w->height()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    g_pNavObjects = new CNavObjectManager(false);
+    auto* a = g_pNavObjects->CreateNavObject<CNavMark>();
+    a->m_name = "A";
+    auto* b = g_pNavObjects->CreateNavObject<CNavMark>();
+    b->m_name = "B";
+    auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
+    route->m_name = "Route";
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Property Probe"));
+    window.setGeometry(100, 100, 400, 300);
+    auto* select = new QPushButton(QStringLiteral("Select B"), &window);
+    select->setGeometry(20, 20, 120, 30);
+    select->setFocusPolicy(Qt::NoFocus);  // a chart view's click takes no field's focus either
+    window.show();
+
+    int result = 0;
+    {
+        CMiniPropSheetFrame frame(&window, pf::Rect{600, 100, 900, 300});
+        SetPropertySheetHintReceiver(&frame);
+        frame.ShowProperties(a, nullptr, true);
+        CNOGeneral& page = frame.Sheet()->GeneralPage();
+        auto* name = new CCorvexEdit(page.Window());
+        name->setGeometry(10, 10, 160, 22);
+        name->setText(QStringLiteral("A"));
+        name->setModified(false);
+        name->show();
+        name->SetEditedObjectSource([&page] { return page.ObjectRef(); });
+        name->SetFocusLostHandler([name] {
+            if (!name->isModified())
+                return;
+            const CNavObjRef& target = name->EditedObject();
+            if (g_pNavObjects->IsLiveObject(target))
+                target.Get()->Rename(name->text().toStdString());
+            name->setModified(false);
+        });
+        QObject::connect(select, &QPushButton::clicked, [&] { frame.ShowProperties(b, nullptr, false); });
+
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        std::string pending;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                input.setEnabled(false);
+                app.quit();
+                return;
+            }
+            pending.append(buffer, std::size_t(n));
+            std::size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (line == "where") {
+                    Geometry("name", name);
+                    Geometry("select", select);
+                } else if (line == "names") {
+                    Say("names " + a->m_name + " " + b->m_name);
+                } else if (line == "title") {
+                    Say("title " + frame.windowTitle().toStdString());
+                } else if (line == "route") {
+                    frame.ShowProperties(route, nullptr, false);
+                } else if (line == "hide") {
+                    frame.SetShown(false);
+                } else if (line == "force") {
+                    frame.ShowProperties(b, nullptr, true);
+                } else if (line == "none") {
+                    frame.ShowProperties(nullptr, nullptr, false);
+                } else if (line == "quit") {
+                    Say("ok quit");
+                    app.quit();
+                    return;
+                }
+                Say("ok " + line);
+            }
+        });
+        Say("ready");
+        result = app.exec();
+        SetPropertySheetHintReceiver(nullptr);
+    }
+    delete g_pNavObjects;
+    g_pNavObjects = nullptr;
+    return result;
+}
