@@ -4,7 +4,6 @@
 
 namespace {
 
-
 PlanBookLinks& Links()
 {
     static PlanBookLinks links;
