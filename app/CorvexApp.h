@@ -83,7 +83,7 @@ void SetScreenDepthSource(std::function<int()> source);
 int ScreenDepth();
 
 // Ends the event loop once the main window's close has been accepted (the window is
-// hidden by it); a close that is refused leaves it running.
+// hidden by it); a close that is refused, or a minimising, leaves it running.
 void QuitWhenMainWindowCloses(QWidget* mainWindow);
 
 // The program's version, shown by About.

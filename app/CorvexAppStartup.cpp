@@ -23,7 +23,6 @@
 #include "platform/widgets/Help.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QObject>
@@ -59,20 +58,22 @@ bool Meets(const pf::Rect& a, const pf::Rect& b)
     return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
-// Sees the main window's close; once the close has gone through (the window hidden), ends
-// the event loop.
+// Ends the event loop once the main window has been closed: an accepted close hides it
+// (a hide the program asked for, never the window system's, as a minimising is). Looked
+// at once the close has run to its end, which may have shown windows of its own.
 class QuitOnClose : public QObject {
 public:
     explicit QuitOnClose(QWidget* window) : QObject(window), m_window(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Close) {
-            // The frame's own handler decides after this filter; look once it has.
+        if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous()) {
             QPointer<QWidget> window = m_window;
             QTimer::singleShot(0, this, [window] {
+                // exit, not quit: quit asks every other window to close first, and one
+                // that refused would keep the run going without its main window.
                 if (!window || !window->isVisible())
-                    QCoreApplication::quit();
+                    QCoreApplication::exit(0);
             });
         }
         return false;
@@ -234,7 +235,10 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     }
     m_pMainWnd = frame;
     frame->SetApplicationTarget(this);
-    frame->setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
+    // Icon 100 for every window of the program, the main window first.
+    const QIcon icon(QStringLiteral(":/res/icons/100.png"));
+    QApplication::setWindowIcon(icon);
+    frame->setWindowIcon(icon);
     Trace("CreateMainFrame");
 
     // 7, 8. The main window shown where it was, the property-sheet frame beside it.

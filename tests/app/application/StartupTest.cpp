@@ -34,6 +34,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QStringList>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,49 @@ TEST_F(PlacementTest, SheetWithSavedPositionStaysAndShowsAsItWasAtExit)
     theApp.PlacePropertySheetFrame(frame);
     EXPECT_EQ(sheet->Window()->geometry(), before);
     EXPECT_EQ(sheet->calls.back(), "SetShown 1");
+}
+
+// --- the end of the event loop -------------------------------------------------------------------
+
+class RefusingWindow : public QWidget {
+public:
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+TEST(StartupQuit, TheLoopEndsWhenTheMainWindowsCloseGoesThrough)
+{
+    RefusingWindow window;
+    window.show();
+    QuitWhenMainWindowCloses(&window);
+    // Another window still open, even one that refuses to close, does not keep the run going.
+    RefusingWindow other;
+    other.refuse = true;
+    other.show();
+    for (const bool refuse : {true, false}) {
+        window.refuse = refuse;
+        bool timedOut = false;
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        QObject::connect(&fallback, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(0);
+        });
+        fallback.start(500);
+        QTimer::singleShot(0, &window, [&] { window.close(); });
+        QCoreApplication::exec();
+        EXPECT_EQ(timedOut, refuse) << "refuse " << refuse;
+        EXPECT_EQ(window.isVisible(), refuse);
+    }
+    EXPECT_TRUE(other.isVisible());
 }
 
 // --- the command line ---------------------------------------------------------------------------
