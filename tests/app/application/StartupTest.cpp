@@ -9,6 +9,8 @@
 #include "charts/manager/InstalledChartEmpty.h"
 #include "model/core/AppSettings.h"
 #include "model/core/MessageBox.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/core/File.h"
 #include "platform/core/FileError.h"
@@ -28,6 +30,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -372,6 +375,30 @@ TEST(StartupChild, StartAndEnd)
     const std::string database = g_pChartManager->DatabasePath();
     std::fflush(stdout);
 
+    if (Env("HELMORA_STARTUP_BUSY") == "1") {
+        // The boat arrives at its active mark: the arrival thread's question waits for the
+        // user-interface thread, which does not look, and the run ends under it.
+        {
+            auto lock = LockNavModel();
+            auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+            ASSERT_NE(mark, nullptr);
+            mark->InitNew(CNavObjRef(), theApp.m_pStartupBoat->VesselPosition(), true);
+            mark->Activate(theApp.m_pStartupBoat);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (PendingWorkerBoxCount() == 0 && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::printf("PENDING %d\n", PendingWorkerBoxCount());
+        std::fflush(stdout);
+        theApp.m_pMainWnd->hide();
+        theApp.ExitInstance();
+        std::printf("PENDING_AFTER %d\n", PendingWorkerBoxCount());
+        std::printf("ENDED\n");
+        std::fflush(stdout);
+        return;
+    }
+
     // The end of the run: the main window closes, the loop ends, the services go.
     PumpFor(200);
     QuitWhenMainWindowCloses(theApp.m_pMainWnd);
@@ -406,7 +433,7 @@ struct ChildRun {
 };
 
 ChildRun RunStartup(const std::string& settings, const std::string& line = "/nosplash", const std::string& fault = "",
-                    const std::string& dir = "")
+                    const std::string& dir = "", bool busy = false)
 {
     std::map<std::string, std::string> env{{kChildVar, "run"},
                                            {"HELMORA_STARTUP_SET", settings},
@@ -414,6 +441,8 @@ ChildRun RunStartup(const std::string& settings, const std::string& line = "/nos
                                            {"HELMORA_STARTUP_FAULT", fault}};
     if (!dir.empty())
         env["HELMORA_STARTUP_DIR"] = dir;
+    if (busy)
+        env["HELMORA_STARTUP_BUSY"] = "1";
     return {RunTestInChild("StartupChild.StartAndEnd", env)};
 }
 
@@ -471,6 +500,16 @@ TEST(Startup, CountsTheRunAndOpensTheQuickStartOnTheFirst)
             EXPECT_EQ(help, "") << c.set;
         }
     }
+}
+
+TEST(Startup, TheRunEndsWithTheBoatsThreadsRunningAndAWorkersBoxPending)
+{
+    const ChildRun run = RunStartup("StartupTipsEnabled=F", "/nosplash", "", "", true);
+    ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
+    EXPECT_EQ(run.Line("THREADS"), "1");
+    EXPECT_EQ(run.Line("PENDING"), "1");
+    EXPECT_EQ(run.Line("PENDING_AFTER"), "0");
+    EXPECT_NE(run.result.out.find("\nENDED"), std::string::npos);
 }
 
 TEST(Startup, AStoreThatFailsAtTheEndIsToldAndTheRunStillEnds)
