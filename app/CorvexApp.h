@@ -12,18 +12,29 @@
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/DocumentList.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <QPointer>
+#include <QStringList>
 
 class CInstalledChart;
+class CMainFrame;
 class CNavMarkBase;
+class CNavVesselBase;
+class CSplashWnd;
+class QWidget;
 
 namespace pf {
 class Archive;
 class ChildFrame;
+class QtMessageBoxBackend;
 class View;
 } // namespace pf
 
@@ -40,6 +51,41 @@ inline constexpr std::uint32_t ID_HELP_TIPS = 32831;
 inline constexpr std::uint32_t IDR_CHARTWINDOW = 129;
 inline constexpr std::uint32_t IDR_PLANBOOK = 210;
 
+// The colour check's box.
+inline constexpr const char* kColorCheckCaption = "Helmora Requires 256 Color Display to Accurately Display Charts";
+inline constexpr const char* kColorCheckText =
+    "Your display supports fewer than 256 colors. In order to accurately, and thus safely, display digital charts, "
+    "Helmora requires a display with 256 or more colors.  If you continue, chart display quality and performance "
+    "will be degraded.\n\nPress <Yes> to continue to run Helmora; press <No> to exit.";
+
+// The command line that starts the program without its splash window.
+inline constexpr const char* kNoSplashCommandLine = "/nosplash";
+
+// The command line as start-up reads it: the arguments after the program's name (those Qt
+// left), joined by single blanks.
+std::string CommandLineOf(const QStringList& arguments);
+// Whether the command line is "/nosplash", without regard to case.
+bool IsNoSplashCommandLine(std::string_view commandLine);
+
+// WindowPosition read: "show,left,top,right,bottom". A text that cannot be used, or a
+// rectangle that is inverted or lies on no screen (`screens`: their available areas),
+// gives a maximised window with no rectangle and `fallBack` set (the setting is then
+// emptied).
+struct MainWindowPosition {
+    pf::MainPlacement placement{pf::kShowMaximized, {}};
+    bool fallBack = false;
+};
+MainWindowPosition ParseMainWindowPosition(std::string_view text, const std::vector<pf::Rect>& screens);
+
+// The bits per pixel of the primary screen, as the colour check reads them; tests set
+// their own (an empty function puts the screen back).
+void SetScreenDepthSource(std::function<int()> source);
+int ScreenDepth();
+
+// Ends the event loop once the main window's close has been accepted (the window is
+// hidden by it); a close that is refused, or a minimising, leaves it running.
+void QuitWhenMainWindowCloses(QWidget* mainWindow);
+
 // The program's version, shown by About.
 inline constexpr int kVersionMajor = 2;
 inline constexpr int kVersionMinor = 0;
@@ -52,6 +98,21 @@ public:
 
     CCorvexApp();
     ~CCorvexApp() override;
+
+    // Start-up: every service in its order, the main window shown, the tips, the chart
+    // windows of the last run (or the Open Chart dialog), the boat's threads and the
+    // timer. False ends the program before its event loop (exit code 1). `commandLine`
+    // as CommandLineOf gives it.
+    bool InitInstance(const std::string& commandLine);
+    // After the event loop, while the QApplication lives: the main frame, the help window,
+    // the templates, the chart manager (which writes its database), the printer, then the
+    // settings saved and deleted.
+    void ExitInstance();
+
+    // Start-up's placement of the main window from WindowPosition, and of the
+    // property-sheet frame beside it.
+    void RestoreMainWindowPlacement(CMainFrame& frame);
+    void PlacePropertySheetFrame(CMainFrame& frame);
 
     // Start-up's template step: the chart windows (129) first, then the PlanBook (210).
     // Their documents open in g_pMainFrame.
@@ -109,7 +170,23 @@ public:
     // Steps of start-up, close and the state file, for tests.
     std::function<void(std::string_view)> m_trace;
 
+    // The program's box backend, whose main window start-up sets (null in tests that
+    // answer the boxes themselves).
+    std::shared_ptr<pf::QtMessageBoxBackend> m_messageBoxes;
+    // The main window from start-up until ExitInstance deletes it.
+    CMainFrame* m_pMainWnd = nullptr;
+    // The start-up splash; it deletes itself.
+    QPointer<CSplashWnd> m_pSplash;
+    // The boat start-up found or made.
+    CNavVesselBase* m_pStartupBoat = nullptr;
+
 private:
+    // The frame's first timer tick and its one-second timer 0 (false: the timer could
+    // not be made, which ends start-up).
+    bool StartMainTimer(CMainFrame& frame);
+    // The main frame's final destruction after its close.
+    void DestroyMainFrame();
+
     void Trace(std::string_view step) const
     {
         if (m_trace)

@@ -41,7 +41,7 @@ for _ in $(seq 100); do
 done
 build/bin/helmora "$@" &
 pids+=($!)
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Helmora' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Helmora( - |$)' | head -n 1)
 # The window is mapped; let it finish its first paint before the picture is taken.
 xdotool sleep 1
 import -window root "$shot"

@@ -1,25 +1,43 @@
 #include "app/CorvexApp.h"
+#include "app/MainFrame.h"
+#include "app/MessageBoxBackend.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
 #include "sheets/MiniPropSheetFrame.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QMainWindow>
+
+namespace {
+
+// The chart windows' view.
+void InstallChartView() {}
+
+// The links of the console, the property sheets and the PlanBook, each added to the
+// current ones.
+void InstallShellLinks()
+{
+    InstallMiniPropSheetFrameLink();
+    theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(helmora);
+    Q_INIT_RESOURCE(symbols);
     QApplication app(argc, argv);
-    theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
-    InstallMiniPropSheetFrameLink();
-    app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Helmora"));
-    frame.resize(1024, 768);
-    frame.show();
-    const int code = app.exec();
-    // The hand-over record is static: its cursors must go while the application lives.
-    theApp.ResetViewHandOver();
+    // The run ends with the main window, whatever else is still open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    theApp.m_messageBoxes = pf::InstallQtMessageBoxes();
+    InstallChartView();
+    InstallShellLinks();
+
+    if (!theApp.InitInstance(CommandLineOf(QApplication::arguments())))
+        return 1;
+    QuitWhenMainWindowCloses(theApp.m_pMainWnd);
+    const int code = QApplication::exec();
+    // The services go while the application and its windows can still tell of a failure.
+    theApp.ExitInstance();
     return code;
 }

@@ -1,0 +1,202 @@
+// Start-up as a sailor waits for it: a fresh process under the offscreen platform with a
+// fresh HOME, "/nosplash" and no tips, timed from main to the first paint of the main
+// window (and of the first chart window, when one opens). Each iteration is one child
+// process of this program; the iteration's time is what the child measured.
+#include "app/CorvexApp.h"
+#include "app/MainFrame.h"
+#include "app/MessageBoxBackend.h"
+#include "model/core/AppSettings.h"
+#include "platform/widgets/ChildFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+extern char** environ;
+
+// The program's pictures and the object manager's symbols.
+static void InitProgramResources()
+{
+    Q_INIT_RESOURCE(helmora);
+    Q_INIT_RESOURCE(symbols);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point g_mainStart;
+
+double MsSinceMain()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - g_mainStart).count();
+}
+
+// Notes the first paint of the main window and of a chart window, then ends the run.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !theApp.m_pMainWnd)
+            return false;
+        if (mainPaintMs < 0 && widget->window() == theApp.m_pMainWnd)
+            mainPaintMs = MsSinceMain();
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (chartPaintMs < 0 && qobject_cast<pf::ChildFrame*>(w))
+                chartPaintMs = MsSinceMain();
+        if (mainPaintMs >= 0 && !quitting) {
+            quitting = true;
+            // Give a chart window, when one was opened, its first paint too.
+            QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+        }
+        return false;
+    }
+
+    double mainPaintMs = -1;
+    double chartPaintMs = -1;
+    bool quitting = false;
+};
+
+int RunChild(int argc, char** argv, bool prepare)
+{
+    InitProgramResources();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (prepare) {
+        CreateAppSettings();
+        g_pSettings->SetValue(AppSetting::StartupTipsEnabled, "F");
+        g_pSettings->SetValue(AppSetting::RunCount, "1");  // no quick start
+        const bool saved = g_pSettings->Save();
+        DeleteAppSettings();
+        return saved ? 0 : 1;
+    }
+    theApp.m_messageBoxes = pf::InstallQtMessageBoxes();
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+    if (!theApp.InitInstance("/nosplash"))
+        return 1;
+    QApplication::exec();
+    app.removeEventFilter(&watch);
+    std::printf("main %.3f chart %.3f\n", watch.mainPaintMs, watch.chartPaintMs);
+    std::fflush(stdout);
+    theApp.ExitInstance();
+    return 0;
+}
+
+// Runs this program with `mode` in a fresh HOME; its standard output.
+std::string RunSelf(const std::string& mode, const std::filesystem::path& home)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> env;
+    const auto replaced = [](const std::string& entry) {
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e))
+            env.emplace_back(*e);
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = self;
+    std::string arg1 = mode;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[1]);
+    std::string out;
+    if (rc == 0) {
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, std::size_t(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    close(pipefd[0]);
+    return out;
+}
+
+void BM_StartupToFirstPaint(benchmark::State& state)
+{
+    std::vector<double> chart;
+    for (auto _ : state) {
+        char pattern[] = "/tmp/helmora-bench-startup-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir) {
+            state.SkipWithError("no temporary HOME");
+            return;
+        }
+        const std::filesystem::path home = dir;
+        RunSelf("--prepare-child", home);
+        const std::string out = RunSelf("--startup-child", home);
+        std::filesystem::remove_all(home);
+        double mainMs = -1;
+        double chartMs = -1;
+        if (std::sscanf(out.c_str(), "main %lf chart %lf", &mainMs, &chartMs) != 2 || mainMs < 0) {
+            state.SkipWithError("the child gave no paint time");
+            return;
+        }
+        state.SetIterationTime(mainMs / 1000.0);
+        chart.push_back(chartMs);
+    }
+    // -1: no chart window was painted.
+    state.counters["chart_window_ms"] = chart.empty() ? -1 : chart.back();
+}
+BENCHMARK(BM_StartupToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_mainStart = Clock::now();
+    if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0)
+        return RunChild(argc, argv, false);
+    if (argc == 2 && std::strcmp(argv[1], "--prepare-child") == 0)
+        return RunChild(argc, argv, true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
