@@ -282,8 +282,15 @@ TEST(StartupChild, ColorCheck)
     PrepareChildSettings();
     ScriptedMessageBoxes boxes;
     boxes.EchoToStderr(true);
-    boxes.Script({std::atoi(Env("HELMORA_STARTUP_ANSWER").c_str())});
+    const int answer = std::atoi(Env("HELMORA_STARTUP_ANSWER").c_str());
+    boxes.Script({answer});
     SetScreenDepthSource([] { return 4; });
+    // Going on, start-up ends at the Open Chart dialog (no state file): it is cancelled.
+    std::optional<ModalDriver> driver;
+    if (answer == IDYES) {
+        driver.emplace();
+        driver->Expect("130").Press(2);
+    }
     std::vector<std::string> steps;
     theApp.m_trace = [&](std::string_view step) { steps.emplace_back(step); };
     const bool started = theApp.InitInstance("/nosplash");
@@ -343,11 +350,15 @@ TEST(StartupChild, StartAndEnd)
     const bool tips = Env("HELMORA_STARTUP_SET").find("StartupTipsEnabled=F") == std::string::npos;
     if (tips)
         driver.Expect("170").Press(1);
+    // With no state file the Open Chart dialog opens after the tips; it is cancelled.
+    driver.Expect("130").Press(2);
     const bool started = theApp.InitInstance(Env("HELMORA_STARTUP_LINE"));
     ASSERT_TRUE(started);
-    if (tips) {
-        EXPECT_TRUE(driver.Verify());
-    }
+    EXPECT_TRUE(driver.Verify());
+    std::string seen;
+    for (const std::string& name : driver.Seen())
+        seen += name + ",";
+    std::printf("MODALS %s\n", seen.c_str());
 
     std::string joined;
     for (const std::string& step : steps)
@@ -455,10 +466,10 @@ TEST(Startup, RunsItsStepsInOrder)
               "RestoreMainWindowPlacement,PlacePropertySheetFrame,CreateNavObjectManager,LoadNavDatabase,"
               "CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
               "OpenChartDialog,StartThreads,StartMainTimer,RefreshConsole,Started,");
-    // The tips came before the Open Chart path, which opened the grid's window.
+    // The tips came before the Open Chart dialog, which was cancelled: no chart window.
     EXPECT_EQ(run.Line("DOCS_AT_TIPS"), "0");
-    EXPECT_EQ(run.Line("DOCS"), "1");
-    EXPECT_EQ(run.Line("GRID"), "1");
+    EXPECT_EQ(run.Line("MODALS"), "170,130,");
+    EXPECT_EQ(run.Line("DOCS"), "0");
     EXPECT_EQ(run.Line("MAINFRAME"), "1");
     EXPECT_EQ(run.Line("THREADS"), "1");
     EXPECT_EQ(run.Line("REFRESH"), "1");
