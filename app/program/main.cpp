@@ -1,4 +1,5 @@
 #include "app/CorvexApp.h"
+#include "app/view/CorvexView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +9,7 @@ int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(helmora);
     QApplication app(argc, argv);
+    theApp.SetChartViewFactory([] { return new CCorvexView; });
     app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Helmora"));
