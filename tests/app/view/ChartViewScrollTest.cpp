@@ -8,6 +8,7 @@
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/core/Text.h"
@@ -70,6 +71,8 @@ public:
         boat->SetItemValue(NavItem::Sog, 3.0);
         boat->SetItemState(NavItem::Cog, NAV_DATA_SIMULATED);
         boat->SetItemValue(NavItem::Cog, 45.0);
+        // The live track records a point at every step of the worker.
+        boat->StartStopTrack(true, false, false, true, 0, 0, 0.000001);
         g_pNavObjects->UpdateAllForView(view.ViewIndex());
     }
 
@@ -118,6 +121,23 @@ public:
             EXPECT_TRUE(okX && okY) << step << ": " << object->m_name << " cached " << data->m_point.x << " "
                                     << data->m_point.y << ", fresh " << fresh.x << " " << fresh.y;
         }
+        // The live track's points: each was converted once when the worker added it and
+        // offset with every scroll since.
+        CNavTrack* track = boat->LiveTrack();
+        ASSERT_TRUE(track);
+        const auto* record = dynamic_cast<const CNavTrackViewData*>(track->ViewData(view.ViewIndex()));
+        ASSERT_TRUE(record);
+        const std::vector<TrackPoint> points = track->Points();
+        ASSERT_EQ(record->m_points.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const pf::Point fresh = view.LatLonToViewPixel(points[i].position);
+            const int dx = record->m_points[i].x - fresh.x, dy = record->m_points[i].y - fresh.y;
+            const bool ok = (dx == 0 || (std::abs(dx) == 1 && fresh.x <= 0)) && (dy == 0 || (std::abs(dy) == 1 && fresh.y <= 0));
+            ASSERT_TRUE(ok) << step << ": track point " << i << " of " << points.size() << " cached "
+                            << record->m_points[i].x << " " << record->m_points[i].y << ", fresh " << fresh.x << " "
+                            << fresh.y;
+        }
+        trackPoints = int(points.size());
     }
 
     // The marks inside the client area show at their pixel: their symbol square differs
@@ -161,6 +181,7 @@ public:
     std::atomic<int> steps{0};
     std::mutex stepLock;
     CInstalledChart* synthetic = nullptr;
+    int trackPoints = 0;
 };
 
 struct Step {
@@ -229,6 +250,7 @@ TEST_F(ChartViewScroll, RecordsStayFreshThroughEveryScrollWhileTheWorkersMoveThe
             }
             StopWorker();
             EXPECT_GT(steps.load(), 0);
+            EXPECT_GT(trackPoints, 10) << "the worker recorded the track";
             theApp.m_openDocuments.CloseAll();
             Pump();
             // The next round starts from an empty model.
