@@ -50,16 +50,25 @@ public:
     void Populate(CCorvexView& view)
     {
         CChartBase& chart = *view.Chart();
+        // At image pixels that are not all a multiple of the zoom from the origin, so that
+        // a centring which offsets by a rounded origin change shows.
+        int spread = 0;
+        auto place = [&](pf::Point p) {
+            const pf::Point o = chart.OriginPixel();
+            const int z = chart.Zoom();
+            ++spread;
+            return chart.PixelToLatLon(o.x + p.x * z + spread % z, o.y + p.y * z + (spread / 2) % z);
+        };
         const pf::Point at[] = {{30, 40}, {200, 150}, {380, 20}, {-120, 260}, {520, 410}, {3, 297}, {-1, -1}};
         for (pf::Point p : at) {
             auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
-            mark->InitNew(CNavObjRef(), chart.PointToLatLon(p), false);
+            mark->InitNew(CNavObjRef(), place(p), false);
             marks.push_back(mark);
         }
         auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
         for (pf::Point p : {pf::Point{60, 60}, pf::Point{250, 220}, pf::Point{700, -50}}) {
             auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
-            mark->InitNew(route->SelfRef(), chart.PointToLatLon(p), false);
+            mark->InitNew(route->SelfRef(), place(p), false);
             route->InsertMark(mark);
             marks.push_back(mark);
         }
@@ -213,6 +222,10 @@ std::vector<Step> Steps(const std::vector<CNavMark*>& marks)
              const LatLon p = m->GetPosition();
              v.CenterOnLatLon(v.Chart()->PixelToLatLon(v.Chart()->LatLonToImagePixel(p).x + 1333,
                                                       v.Chart()->LatLonToImagePixel(p).y + 977));
+         }},
+        {"centre outside to the north-west", [m = marks[2]](CCorvexView& v) {
+             const pf::Point p = v.Chart()->LatLonToImagePixel(m->GetPosition());
+             v.CenterOnLatLon(v.Chart()->PixelToLatLon(p.x - 1333, p.y - 977));
          }},
         {"origin", [m = marks[0]](CCorvexView& v) { v.SetOriginLatLon(m->GetPosition()); }},
         {"resize", [](CCorvexView& v) { ChartViewTest::SetClientSize(v, 333, 221); }},
