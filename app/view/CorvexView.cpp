@@ -191,7 +191,7 @@ void CCorvexView::OnInitialUpdate()
 
     // 5. The view state from the state file.
     if (theApp.m_pStateArchive) {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         Serialize(*theApp.m_pStateArchive);
     }
 
@@ -216,7 +216,7 @@ void CCorvexView::OnInitialUpdate()
     // 8. The image, for the widget's own client rectangle whatever a state file said.
     ReadClientGeometry();
     if (m_chart) {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         m_chart->CreateImage(m_client);
     }
 

@@ -12,7 +12,9 @@
 // with it runs inside one scope of that lock, and no box is shown while it is held.
 #include "app/AppChartView.h"
 #include "charts/core/ChartBase.h"
+#include "model/core/MessageBox.h"
 #include "model/objects/NavChartView.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/core/Types.h"
 #include "platform/gui/DrawObjects.h"
 #include "platform/gui/Font.h"
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,14 @@ private:
     pf::Rect m_pending{0, 0, 0, 0};  // invalidated since the last paint (empty: nothing)
     std::vector<pf::Rect> m_invalidated;
     bool m_registered = false;
+};
+
+// The scope of a change of the shown chart's origin, zoom or calibration and of the
+// objects' screen records with it: the model lock, and the boxes of the GUI thread held
+// back until the lock is released (a chart's read error raised inside is shown then).
+struct ViewModelScope {
+    MessageBoxHold hold;
+    std::unique_lock<std::recursive_mutex> lock = LockNavModel();
 };
 
 // The view's pieces of the hooks of the chart manager, the chart engine and the error

@@ -44,7 +44,7 @@ void CCorvexView::resizeEvent(QResizeEvent* event)
     if (!m_chart)
         return;
     {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         if (!m_chart->UpdateImage(m_client, false))
             return;
     }
@@ -100,7 +100,7 @@ bool ScrollOnce(CCorvexView& view, Fn&& scroll, bool redraw)
 {
     bool moved;
     {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         moved = scroll();
     }
     if (!moved)
@@ -157,7 +157,7 @@ bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
     pf::WaitCursor wait;
     bool moved = false;
     {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         const std::int32_t dx = point.x - m_center.x;
         if (dx > 0)
             moved |= ScrollChartLocked(kEast, dx);
@@ -184,7 +184,7 @@ bool CCorvexView::CenterOnLatLon(const LatLon& position)
     if (m_client.left <= p.x && p.x < m_client.right && m_client.top <= p.y && p.y < m_client.bottom)
         return ScrollPointToCenter(p);
     {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         const pf::Point old = m_chart->OriginPixel();
         m_chart->CenterOn(position, m_client);
         if (m_chart->OriginPixel() == old && m_chart->FrameMode() != CHART_MODE_FRAME)
@@ -207,7 +207,7 @@ bool CCorvexView::SetOriginLatLon(const LatLon& position)
     if (!m_chart)
         return false;
     {
-        auto lock = LockNavModel();
+        ViewModelScope scope;
         const pf::Point old = m_chart->OriginPixel();
         m_chart->CenterOn(position, m_client);
         if (m_chart->OriginPixel() == old && m_chart->FrameMode() != CHART_MODE_FRAME)
@@ -254,7 +254,7 @@ bool CCorvexView::EdgeScrollStep()
         const std::int32_t n = (step.direction == kNorth || step.direction == kSouth) ? m_scrollStep.cy : m_scrollStep.cx;
         bool stepMoved;
         {
-            auto lock = LockNavModel();
+            ViewModelScope scope;
             stepMoved = ScrollChartLocked(step.direction, n);
         }
         if (stepMoved) {
