@@ -123,6 +123,68 @@ TEST_F(ChartViewTest, TheViewShowsWhatTheChartRendersAndGdalDecodes)
     }
 }
 
+TEST_F(ChartViewTest, AtZoomTwoTheViewShowsTheChartsReductionOfGdalsDecode)
+{
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    const std::filesystem::path file = fixtures / "charts" / "noaa" / "11361_2.KAP";
+    CCorvexView* view = Open(InstallInPlace(file));
+    ASSERT_TRUE(view);
+    SetClientSize(*view, 400, 300);
+    CChartBase& chart = *view->Chart();
+    const auto* record = dynamic_cast<const CInstalledChartNOAARaster*>(chart.Record());
+    ASSERT_TRUE(record);
+    ASSERT_EQ(chart.FrameMode(), CHART_MODE_GRID);
+    // Zoomed out by two about the middle of the raster, as the zoom commands will do it.
+    ASSERT_EQ(chart.Zoom(), 1);
+    const LatLon middle = chart.PointToLatLon({record->m_rasterWidth / 2 - chart.OriginPixel().x,
+                                               record->m_rasterHeight / 2 - chart.OriginPixel().y});
+    {
+        ViewModelScope scope;
+        chart.SetScaleZoom(chart.Scale() * 2, 2);
+        chart.CenterOn(middle, view->ClientRect());
+        g_pNavObjects->UpdateAllForView(view->ViewIndex());
+    }
+    ASSERT_TRUE(chart.RebuildImage(view->ClientRect()));
+    view->ScrollEastBy(33, true);
+    view->ScrollSouthBy(21, true);
+    const QImage shown = Shown(*view);
+    EXPECT_EQ(FirstDifference(shown, ChartPicture(*view)), "");
+
+    const std::int32_t zoom = 2, cols = view->width(), rows = view->height();
+    const pf::Point origin = chart.OriginPixel();
+    const pf::Point nw = chart.Corner(CORNER_NW).pixel, se = chart.Corner(CORNER_SE).pixel;
+    const std::int32_t w = record->m_rasterWidth, h = record->m_rasterHeight;
+    const std::filesystem::path out = TestDir() / "gdal-view.rgb";
+    const ProcessResult r = RunProcess(
+        {Python(), (SourceDir() / "tests/app/view/gdal_view_rgb.py").string(), file.string(),
+         std::to_string(origin.x), std::to_string(origin.y), std::to_string(cols), std::to_string(rows),
+         std::to_string(zoom), std::to_string(std::min(se.x, w - 1)), std::to_string(std::min(se.y, h - 2)),
+         "weighted", std::to_string(record->m_blackIndex), out.string()},
+        {.timeout = std::chrono::milliseconds(240000)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::string rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rgb.size(), std::size_t(cols) * rows * 3);
+    // Between where the conversions put the corners (the margins are plotting grid).
+    const std::int32_t c0 = origin.x >= nw.x ? 0 : (nw.x - origin.x) / zoom;
+    const std::int32_t k0 = origin.y >= nw.y ? 0 : (nw.y - origin.y) / zoom;
+    const std::int32_t c1 = std::min(cols - 1, (se.x - origin.x) / zoom);
+    const std::int32_t k1 = std::min(rows - 1, (se.y - origin.y) / zoom);
+    ASSERT_LT(c0, c1);
+    ASSERT_LT(k0, k1);
+    std::int64_t differing = 0;
+    std::string first;
+    for (std::int32_t y = k0; y <= k1; ++y)
+        for (std::int32_t x = c0; x <= c1; ++x) {
+            const std::size_t i = (std::size_t(y) * cols + x) * 3;
+            const QRgb theirs = qRgb(std::uint8_t(rgb[i]), std::uint8_t(rgb[i + 1]), std::uint8_t(rgb[i + 2])) & 0xFFFFFF;
+            const QRgb ours = shown.pixel(x, y) & 0xFFFFFF;
+            if (ours != theirs && differing++ == 0)
+                first = pf::Format("view %d %d: ours %06X, GDAL %06X", x, y, ours, theirs);
+        }
+    EXPECT_EQ(differing, 0) << first;
+}
+
 TEST_F(ChartViewTest, RubberBandTextIsBlueBelowTheCursorAndTheSelectionIsBoxedInGrey)
 {
     CCorvexView* view = Open(GridRecord());
