@@ -131,7 +131,9 @@ public:
     void SetAutoScrollMode(int mode) { m_autoScroll = mode; }
     bool InMessageBox() const { return m_inMessageBox; }
 
-    // Tests: every rectangle handed to the window system since the last TakeInvalidated.
+    // Tests: while recording, every rectangle handed to the window system is kept until
+    // TakeInvalidated (off by default: nothing is kept).
+    void RecordInvalidations(bool on) { m_recordInvalidations = on; }
     std::vector<pf::Rect> TakeInvalidated();
 
     // Sets m_inMessageBox for the length of a scope (every box of the view runs in one).
@@ -217,6 +219,7 @@ private:
     QImage m_backBuffer;
     pf::Rect m_pending{0, 0, 0, 0};  // invalidated since the last paint (empty: nothing)
     std::vector<pf::Rect> m_invalidated;
+    bool m_recordInvalidations = false;
     bool m_registered = false;
 };
 

@@ -46,7 +46,8 @@ void CCorvexView::ExtendRect(pf::Rect& rect, std::int32_t x, std::int32_t y)
 void CCorvexView::InvalidateObjectRect(const pf::Rect* rect, bool)
 {
     const pf::Rect r = rect ? pf::ClampRect(*rect) : m_client;
-    m_invalidated.push_back(r);
+    if (m_recordInvalidations)
+        m_invalidated.push_back(r);
     if (IsEmpty(r))
         return;
     if (IsEmpty(m_pending)) {

@@ -45,7 +45,7 @@ TEST_F(ChartViewTest, InvalidatedRectanglesAreClampedAndNullMeansTheClient)
     CCorvexView* view = Open(GridRecord());
     ASSERT_TRUE(view);
     SetClientSize(*view, 300, 200);
-    view->TakeInvalidated();
+    view->RecordInvalidations(true);
     const pf::Rect far{-100000, 50, 100000, 4001};
     view->InvalidateObjectRect(&far);
     view->InvalidateObjectRect(nullptr);
