@@ -122,6 +122,8 @@ CCorvexView* OpenWindow(Shell& shell, CInstalledChart* record, std::int32_t mode
         return nullptr;
     pf::ChildFrame* frame = view->GetParentFrame();
     frame->resize(frame->width() + (1280 - view->width()), frame->height() + (1024 - view->height()));
+    // The window is exposed (and so painted) once the events of its showing ran.
+    Drain();
     view->repaint();
     if (seconds)
         *seconds = Seconds(start);
@@ -208,12 +210,15 @@ Case Open(benchmark::State& state, double* openSeconds = nullptr)
         chart.RebuildImage(c.view->ClientRect());
     }
     Populate(*c.view);
+    Drain();
     c.view->repaint();
     if (openSeconds) {
         // The opening measured on a second window of the same chart, objects and all.
         c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], openSeconds);
     }
-    state.SetLabel(p.filename().string() + " zoom " + std::to_string(zoom));
+    state.SetLabel(p.filename().string() + " zoom " + std::to_string(zoom) + " view " +
+                   std::to_string(c.view->width()) + "x" + std::to_string(c.view->height()) +
+                   (c.view->isVisible() ? "" : " hidden"));
     return c;
 }
 
