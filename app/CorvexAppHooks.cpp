@@ -7,6 +7,7 @@
 #include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/SelectDirectory.h"
 #include "app/objects/ObjectDialogLinks.h"
+#include "app/view/CorvexView.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/ui/ChartInstallerDlg.h"
@@ -164,6 +165,9 @@ void CCorvexApp::InstallApplicationHooks()
     vessel.warningBeep = &WarningBeepOnGuiThread;
     vessel.logEntryDialog = &RunLogEntryDialog;
     SetVesselHooks(std::move(vessel));
+
+    // The chart views' own: the records they show, edge scrolling stopped by a closing report.
+    InstallChartViewHooks();
 
     ObjectDialogLinks dialogs = GetObjectDialogLinks();
     dialogs.findOrOpenChartView = [this](IAppChartView* reference, const LatLon& position, bool refuseGrid) {

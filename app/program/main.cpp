@@ -1,6 +1,7 @@
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/MessageBoxBackend.h"
+#include "app/view/CorvexView.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
 #include "sheets/MiniPropSheetFrame.h"
@@ -10,7 +11,10 @@
 namespace {
 
 // The chart windows' view.
-void InstallChartView() {}
+void InstallChartView()
+{
+    theApp.SetChartViewFactory([] { return new CCorvexView; });
+}
 
 // The links of the console, the property sheets and the PlanBook, each added to the
 // current ones.

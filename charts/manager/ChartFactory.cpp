@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
@@ -64,9 +65,18 @@ std::string_view ChartClassName(ChartClass cls)
 
 namespace {
 
+ChartObjectMaker& Maker()
+{
+    static ChartObjectMaker maker;
+    return maker;
+}
+
 // A new, unopened chart of the class; null for None. Throws std::bad_alloc.
 std::unique_ptr<CChartBase> NewChart(ChartClass cls)
 {
+    if (cls != ChartClass::None && Maker())
+        if (std::unique_ptr<CChartBase> made = Maker()(cls))
+            return made;
     switch (cls) {
     case ChartClass::None: return nullptr;
     case ChartClass::NOAAMercatorFrame:
@@ -81,6 +91,11 @@ std::unique_ptr<CChartBase> NewChart(ChartClass cls)
 }
 
 } // namespace
+
+void SetChartObjectMaker(ChartObjectMaker maker)
+{
+    Maker() = std::move(maker);
+}
 
 std::unique_ptr<CChartBase> CChartManager::CreateChartObject(CInstalledChart* record, std::int32_t frameMode)
 {

@@ -3,8 +3,11 @@
 // projection and the frame mode asked for. The chart manager's factory builds the class
 // chosen here (CChartManager::CreateChartObject).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
+class CChartBase;
 class CInstalledChart;
 
 enum class ChartClass {
@@ -30,3 +33,9 @@ ChartClass ChartClassFor(const CInstalledChart& record, std::int32_t frameMode);
 
 // The class's name as the program spells it ("" for None).
 std::string_view ChartClassName(ChartClass cls);
+
+// Makes the unopened chart object of a class. The default makes the classes of the table;
+// tests put charts of their own here (a null answer falls back to the default). The chart
+// is then opened and framed as usual. An empty maker restores the default. GUI thread.
+using ChartObjectMaker = std::function<std::unique_ptr<CChartBase>(ChartClass cls)>;
+void SetChartObjectMaker(ChartObjectMaker maker);

@@ -179,6 +179,7 @@ int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string
         MessageBoxRequest box = ComposeBox(systemErrorCode, "Fatal Error", kFatalClosing, false, context);
         // The process ends whatever is pressed: offering Retry would be a lie.
         box.type = MB_OK;
+        box.neverHeld = true;
         ShowMessageBox(std::move(box));
         EndProcessAfterFatalReport();
     }

@@ -154,12 +154,42 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// GUI thread only.
+int g_holdDepth = 0;
+std::vector<MessageBoxRequest> g_heldBoxes;
+
+} // namespace
+
+MessageBoxHold::MessageBoxHold()
+{
+    ++g_holdDepth;
+}
+
+MessageBoxHold::~MessageBoxHold()
+{
+    if (--g_holdDepth > 0)
+        return;
+    // A box shown here may ask for another: it is shown at once (no hold is left).
+    std::vector<MessageBoxRequest> held;
+    held.swap(g_heldBoxes);
+    for (const MessageBoxRequest& request : held)
+        ShowHere(request);
+}
+
 int ShowMessageBox(MessageBoxRequest request)
 {
     CutUtf8(request.text, kMessageBoxTextMax);
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
+    if (!app || QThread::currentThread() == app->thread()) {
+        if (g_holdDepth > 0 && !request.neverHeld) {
+            const int answer = EscapeAnswer(request.type);
+            g_heldBoxes.push_back(std::move(request));
+            return answer;
+        }
         return ShowHere(request);
+    }
     return ShowFromWorker(app, std::move(request));
 }
 

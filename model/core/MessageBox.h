@@ -96,6 +96,7 @@ struct MessageBoxRequest {
     std::string caption; // UTF-8; empty shows "Error"
     std::string text;    // UTF-8, at most kMessageBoxTextMax bytes
     unsigned type = MB_OK;
+    bool neverHeld = false; // shown at once even inside a MessageBoxHold (fatal reports)
 };
 
 inline constexpr std::size_t kMessageBoxTextMax = 1023;
@@ -128,6 +129,19 @@ int FormattedMessageBox(const char* caption, unsigned type, const char* format, 
 
 // Shows a box whose text is ready (cut like FormattedMessageBox); any thread.
 int ShowMessageBox(MessageBoxRequest request);
+
+// Holds back the boxes of the GUI thread while it lives: the code inside holds the model
+// lock, at which the boat's threads (and their alarms) would wait while a box is open. A
+// box asked for on the GUI thread inside gets its Escape answer at once and is shown, in
+// order, when the outermost hold ends (a request marked neverHeld is shown at once). Holds nest; boxes of worker threads are not held
+// (they wait for the GUI thread as always). GUI thread only.
+class MessageBoxHold {
+public:
+    MessageBoxHold();
+    ~MessageBoxHold();
+    MessageBoxHold(const MessageBoxHold&) = delete;
+    MessageBoxHold& operator=(const MessageBoxHold&) = delete;
+};
 
 // Shutdown: from the moment it is set, every box asked for on a worker thread,
 // pending or new, gets its Escape answer at once, so that no thread that the shutdown

@@ -207,3 +207,38 @@ TEST_F(MessageBoxTest, RunOnGuiThreadRunsAtOnceThereAndQueuesFromWorkers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, AHoldAnswersEscapeAtOnceAndShowsTheBoxesWhenTheOutermostHoldEnds)
+{
+    ScriptedMessageBoxes boxes;
+    {
+        MessageBoxHold outer;
+        {
+            MessageBoxHold inner;
+            EXPECT_EQ(FormattedMessageBox("First", MB_RETRYCANCEL, "%s", "one"), IDCANCEL);
+        }
+        EXPECT_EQ(boxes.Count(), 0u) << "still held by the outer hold";
+        MessageBoxRequest fatal;
+        fatal.caption = "Fatal";
+        fatal.text = "now";
+        fatal.neverHeld = true;
+        boxes.Script({IDOK});
+        EXPECT_EQ(ShowMessageBox(fatal), IDOK);
+        ASSERT_EQ(boxes.Count(), 1u) << "a box marked never held is shown at once";
+        EXPECT_EQ(FormattedMessageBox("Second", MB_YESNO, "%s", "two"), IDNO);
+        EXPECT_EQ(boxes.Count(), 1u);
+    }
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].caption, "First");
+    EXPECT_EQ(shown[1].text, "one");
+    EXPECT_EQ(shown[2].caption, "Second");
+    // No hold left: boxes are shown at once again.
+    boxes.Script({IDYES});
+    EXPECT_EQ(FormattedMessageBox("Third", MB_YESNO, "%s", "three"), IDYES);
+    EXPECT_EQ(boxes.Count(), 4u);
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+// Creation, the hand-over of tool state, the title, the frame operations and destruction
+// of the chart view.
+#include "app/view/CorvexView.h"
+
+#include "app/CorvexApp.h"
+#include "app/CorvexDoc.h"
+#include "app/MainFrame.h"
+#include "app/ShellLinks.h"
+#include "app/ViewHandOver.h"
+#include "charts/core/EmptyMercatorChart.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChart.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/Geodesy.h"
+#include "model/core/UpdateHints.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObject.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselLink.h"
+#include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Cursors.h"
+#include "platform/widgets/Document.h"
+#include "platform/widgets/MouseCapture.h"
+
+#include <cassert>
+#include <cstdio>
+#include <optional>
+
+#include <QMdiArea>
+
+TrackedObjectPtr& TrackedObjectPtr::operator=(CNavObject* object)
+{
+    m_object = object;
+    m_id = object ? object->Id() : 0;
+    return *this;
+}
+
+bool TrackedObjectPtr::IsLive() const
+{
+    return m_object && g_pNavObjects && g_pNavObjects->IsLiveObject(m_id, m_object);
+}
+
+namespace {
+
+// The longest prefix of at most maxBytes bytes that ends on a character boundary.
+std::string Utf8Prefix(const std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+std::optional<QCursor> SavedCursor(const QCursor& cursor)
+{
+    if (cursor.shape() == Qt::ArrowCursor)
+        return std::nullopt;
+    return cursor;
+}
+
+} // namespace
+
+CCorvexView::CCorvexView()
+{
+    const QCursor arrow = pf::LoadStandardCursor(pf::StandardCursor::Arrow);
+    for (QCursor& cursor : m_cursors)
+        cursor = arrow;
+    m_waitCursor = pf::LoadStandardCursor(pf::StandardCursor::Wait);
+    // The back buffer covers every pixel it paints.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CCorvexView::~CCorvexView()
+{
+    if (g_pActiveView == this)
+        g_pActiveView = nullptr;
+    Unregister();
+    m_chart.reset();
+}
+
+void CCorvexView::Unregister()
+{
+    if (m_registered && g_pNavObjects) {
+        auto lock = g_pNavObjects->LockModel();
+        g_pNavObjects->UnregisterView(m_viewIndex);
+    }
+    m_registered = false;
+}
+
+void CCorvexView::AssertInvariants() const
+{
+    assert(int(m_dragObject != nullptr) + int(m_labelObject != nullptr) + int(m_resizeCircle != nullptr) <= 1);
+    assert(!m_rubberBand || m_construction);
+    assert(!m_registered || m_viewIndex >= 0);
+    assert((m_edgeScroll != 0) == IsTimerRunning(EDGE_SCROLL_TIMER_ID));
+}
+
+// --- INavChartView ------------------------------------------------------------------------
+
+pf::Point CCorvexView::LatLonToViewPixel(const LatLon& position) const
+{
+    return m_chart ? m_chart->LatLonToViewPixel(position) : pf::Point{0, 0};
+}
+
+double CCorvexView::ChartSkewDeg() const
+{
+    return m_chart ? m_chart->Skew() : 0.0;
+}
+
+void CCorvexView::SetHitLeg(CNavMarkBase* start, CNavMarkBase* end)
+{
+    m_hitLegStart = start;
+    m_hitLegEnd = end;
+}
+
+// --- the hand-over ------------------------------------------------------------------------
+
+void CCorvexView::SaveToolState(ViewHandOver& record)
+{
+    record.sourceView = this;
+    record.chart = m_chart.get();
+    record.effectiveScale = m_effectiveScale;
+    record.center = m_chart ? m_chart->PointToLatLon(m_center) : LatLon{};
+    record.autoScroll = m_autoScroll;
+    record.selection = m_selection.get();
+    record.construction = m_construction;
+    record.dragObject = m_dragObject;
+    record.labelObject = m_labelObject;
+    record.labelPart = m_labelPart;
+    record.toolMode = m_toolMode;
+    record.dragOffset = m_dragOffset;
+    record.rubberBand = m_rubberBand;
+    record.rubberEnd = m_rubberEnd;
+    for (int i = 0; i < 3; ++i)
+        record.cursors[i] = SavedCursor(m_cursors[i]);
+    record.captured = pf::MouseCapture::GetCapture() == this;
+}
+
+void CCorvexView::RestoreToolState(const ViewHandOver& record)
+{
+    m_autoScroll = record.autoScroll;
+    m_selection = record.selection;
+    m_construction = record.construction;
+    m_dragObject = record.dragObject;
+    m_labelObject = record.labelObject;
+    m_labelPart = record.labelPart;
+    m_toolMode = record.toolMode;
+    m_dragOffset = record.dragOffset;
+    m_rubberBand = record.rubberBand;
+    m_rubberEnd = record.rubberEnd;
+    const QCursor arrow = pf::LoadStandardCursor(pf::StandardCursor::Arrow);
+    for (int i = 0; i < 3; ++i)
+        m_cursors[i] = record.cursors[i] ? *record.cursors[i] : arrow;
+    if (record.captured)
+        pf::MouseCapture::SetCapture(this, [this] { SetEdgeScroll(0); });
+}
+
+// --- creation -----------------------------------------------------------------------------
+
+void CCorvexView::OnInitialUpdate()
+{
+    ViewHandOver& record = theApp.m_handOver;
+    // 1. The chart and the tool state from the record.
+    record.sourceView = this;
+    const LatLon center = record.center;
+    m_chart.reset(record.TakeChart());
+    m_effectiveScale = record.effectiveScale;
+    RestoreToolState(record);
+
+    // 2. The chart's view, and a screen record in every object.
+    if (m_chart)
+        m_chart->SetView(this, dynamic_cast<CCorvexDoc*>(GetDocument()));
+    if (g_pNavObjects) {
+        auto lock = g_pNavObjects->LockModel();
+        m_viewIndex = g_pNavObjects->RegisterView(this);
+        m_registered = true;
+    }
+
+    // 3. The console learns of the new view directly.
+    if (g_pMainFrame && g_pMainFrame->Console())
+        g_pMainFrame->Console()->OnUpdate(HINT_CHART_VIEW_CHANGED, this);
+
+    // 4. The QuickView window is hosted by its own work; without one nothing is shown.
+    m_quickViewShown = record.quickViewShown;
+
+    // 5. The view state from the state file.
+    if (theApp.m_pStateArchive) {
+        ViewModelScope scope;
+        Serialize(*theApp.m_pStateArchive);
+    }
+
+    // 6. Boat, title, label font.
+    INavVesselLink* boat = g_pBoat.load();
+    m_boatOnChart = boat && m_chart && m_chart->Record() && m_chart->Record()->ContainsPosition(boat->VesselPosition());
+    UpdateTitle();
+    m_labelFont = NavLabelFont();
+
+    // 7. A construction handed over gets its range/bearing text at once.
+    if (m_construction && m_chart && m_construction->MarkCount() > 0) {
+        const QPoint cursor = mapFromGlobal(QCursor::pos());
+        const LatLon here = m_chart->PointToLatLon({cursor.x(), cursor.y()});
+        if (CNavMarkBase* last = m_construction->MarkAt(m_construction->MarkCount() - 1)) {
+            ComputeRangeBearing(m_rbRange, m_rbBearing, last->GetPosition(), here);
+            m_rbText = Utf8Prefix(FormatRangeBearing(m_rbRange, m_rbBearing), 27);
+            m_rbTextLength = int(m_rbText.size());
+            m_rbTextSize = m_labelFont.TextExtent(m_rbText);
+        }
+    }
+
+    // 8. The image, for the widget's own client rectangle whatever a state file said.
+    ReadClientGeometry();
+    if (m_chart) {
+        ViewModelScope scope;
+        m_chart->CreateImage(m_client);
+    }
+
+    // 9. The handed-over centre.
+    if (center.latitude != 999.999 && center.longitude != 999.999)
+        CenterOnLatLon(center);
+
+    // 10. A held capture keeps edge scrolling from where the cursor is.
+    if (record.captured) {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        int flags = 0;
+        if (p.x() < m_client.left)
+            flags = EDGE_WEST;
+        else if (p.x() > m_client.right)
+            flags = EDGE_EAST;
+        if (p.y() < m_client.top)
+            flags += EDGE_NORTH;
+        else if (p.y() > m_client.bottom)
+            flags += EDGE_SOUTH;
+        SetEdgeScroll(flags);
+    }
+
+    // 11.
+    CheckAutoScroll(boat);
+    EdgeScrollStep();
+
+    // 12. A dragged object follows to this chart.
+    if (m_dragObject && m_chart) {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
+    }
+
+    // 13.
+    if (g_pNavObjects && m_registered)
+        g_pNavObjects->UpdateAllForView(m_viewIndex);
+    AssertInvariants();
+}
+
+void CCorvexView::Serialize(pf::Archive&)
+{
+}
+
+void CCorvexView::OnToolPointer()
+{
+}
+
+void CCorvexView::CheckDragAtChartEdge(const LatLon&)
+{
+}
+
+void CCorvexView::RebuildZoomMenu()
+{
+}
+
+// --- title --------------------------------------------------------------------------------
+
+void CCorvexView::UpdateTitle()
+{
+    if (!m_chart || !m_chart->Record() || !GetDocument())
+        return;
+    const std::string& name = m_chart->Record()->m_name;
+    const std::size_t dash = name.find('-');
+    std::string number;
+    std::string rest;
+    if (dash == std::string::npos) {
+        number = Utf8Prefix(name, 7);
+    } else {
+        number = Utf8Prefix(name, dash == 0 ? 0 : dash - 1);
+        rest = name.substr(dash + 1);
+    }
+    const std::uint32_t scale = m_chart->Scale();
+    const std::uint32_t effective = scale * std::uint32_t(m_chart->Zoom() < 1 ? 1 : m_chart->Zoom());
+    char buffer[300];
+    std::snprintf(buffer, sizeof buffer, "%s - 1:%u (1:%u) %s", Utf8Prefix(number, 8).c_str(), effective, scale,
+                  Utf8Prefix(rest, 200).c_str());
+    GetDocument()->SetTitle(buffer);
+}
+
+// --- colours ------------------------------------------------------------------------------
+
+void CCorvexView::ApplyNightColors(bool night)
+{
+    if (!m_chart)
+        return;
+    m_chart->UseNightPalette(night);
+    m_chart->RebuildImage(m_client);
+    InvalidateObjectRect(nullptr);
+    UpdateWindowNow();
+}
+
+// --- the frame ----------------------------------------------------------------------------
+
+bool CCorvexView::IsFrameMinimized() const
+{
+    return GetParentFrame() && GetParentFrame()->isMinimized();
+}
+
+void CCorvexView::RestoreFrame()
+{
+    if (pf::ChildFrame* frame = GetParentFrame()) {
+        pf::WindowPlacement placement = frame->GetPlacement();
+        placement.showCmd = pf::kShowRestore;
+        frame->SetPlacement(placement);
+        if (frame->isMinimized())
+            frame->showNormal();
+    }
+}
+
+void CCorvexView::BringFrameToTop()
+{
+    if (pf::ChildFrame* frame = GetParentFrame())
+        frame->ActivateFrame();
+}
+
+void CCorvexView::FocusView()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+// --- destruction --------------------------------------------------------------------------
+
+void CCorvexView::OnDocumentClosing()
+{
+    SetEdgeScroll(0);
+    KillTimer(EDGE_SCROLL_TIMER_ID);
+    if (g_pMainFrame) {
+        if (IConsoleManager* console = g_pMainFrame->Console())
+            console->SetCursorPosition(LatLon{999.999, 999.999});
+        if (IPropertySheetFrame* sheet = g_pMainFrame->PropertySheetFrame()) {
+            sheet->ShowProperties(nullptr, nullptr, false);
+            sheet->FocusFirstPage();
+        }
+    }
+    if (g_pActiveView == this)
+        g_pActiveView = nullptr;
+    Unregister();
+}
+
+// --- hooks --------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<CCorvexView*> OpenChartViews()
+{
+    std::vector<CCorvexView*> views;
+    for (pf::Document* document : theApp.m_openDocuments.Documents())
+        for (pf::View* view : document->Views())
+            if (auto* chartView = dynamic_cast<CCorvexView*>(view))
+                views.push_back(chartView);
+    return views;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void InstallChartViewHooks()
+{
+    ChartManagerHooks charts = SetChartManagerHooks({});
+    charts.shownRecords = [] {
+        std::vector<const CInstalledChart*> records;
+        for (CCorvexView* view : OpenChartViews())
+            if (view->Chart() && view->Chart()->Record())
+                records.push_back(view->Chart()->Record());
+        return records;
+    };
+    SetChartManagerHooks(std::move(charts));
+
+    CNOAAMercatorRasterChartBase::SetOpenChartQuery([](const std::string& fileName) {
+        for (CCorvexView* view : OpenChartViews()) {
+            CChartBase* chart = view->Chart();
+            auto* record = chart ? dynamic_cast<CInstalledChartNOAARaster*>(chart->Record()) : nullptr;
+            if (record && FileNameOf(record->m_chartPath) == fileName)
+                return true;
+        }
+        return false;
+    });
+
+    ErrorReportHooks errors = CurrentErrorReportHooks();
+    errors.stopEdgeScroll = [](CCorvexDoc& document) {
+        if (auto* view = dynamic_cast<CCorvexView*>(document.FirstView()))
+            view->SetEdgeScroll(0);
+    };
+    SetErrorReportHooks(std::move(errors));
+}

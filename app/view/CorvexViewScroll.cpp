@@ -1,0 +1,319 @@
+// Size, scrolling, centring, edge scrolling and AutoScroll of the chart view. Every change
+// of the chart's origin and the update or offset of the objects' screen records that goes
+// with it runs in one scope of the model lock; the drag-follow (which broadcasts), boxes
+// and repaints come after the scope.
+#include "app/view/CorvexView.h"
+
+#include "charts/manager/InstalledChart.h"
+#include "model/core/MessageBox.h"
+#include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavBoat.h"
+#include "model/vessel/NavVesselBase.h"
+#include "model/vessel/NavVesselLink.h"
+#include "platform/widgets/Cursors.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QResizeEvent>
+
+namespace {
+
+enum ScrollDirection : int { kNorth, kEast, kSouth, kWest };
+
+} // namespace
+
+void CCorvexView::ReadClientGeometry()
+{
+    m_client = {0, 0, width(), height()};
+    m_center = {m_client.right / 2, m_client.bottom / 2};
+    m_scrollStep = {std::max(m_client.right / 6, 50), std::max(m_client.bottom / 6, 50)};
+    m_autoScrollTolerance = std::max(std::min(m_client.bottom / 16, m_client.right / 16), 10);
+}
+
+void CCorvexView::resizeEvent(QResizeEvent* event)
+{
+    pf::View::resizeEvent(event);
+    pf::WaitCursor wait;
+    ReadClientGeometry();
+    if (m_backBuffer.size() != size() && !size().isEmpty())
+        m_backBuffer = QImage(size(), QImage::Format_RGB32);
+    if (!m_chart)
+        return;
+    {
+        ViewModelScope scope;
+        if (!m_chart->UpdateImage(m_client, false))
+            return;
+    }
+    if (!CheckAutoScroll(g_pBoat.load()))
+        InvalidateObjectRect(nullptr);
+}
+
+void CCorvexView::focusOutEvent(QFocusEvent* event)
+{
+    pf::View::focusOutEvent(event);
+    SetEdgeScroll(0);
+}
+
+// --- scrolling ------------------------------------------------------------------------------
+
+bool CCorvexView::ScrollChartLocked(int direction, std::int32_t n)
+{
+    if (!m_chart || n <= 0)
+        return false;
+    bool ok = false;
+    switch (direction) {
+    case kNorth: ok = m_chart->ScrollNorth(m_client, n); break;
+    case kEast: ok = m_chart->ScrollEast(m_client, n); break;
+    case kSouth: ok = m_chart->ScrollSouth(m_client, n); break;
+    default: ok = m_chart->ScrollWest(m_client, n); break;
+    }
+    if (!ok || n == 0)
+        return false;
+    if (g_pNavObjects && m_registered) {
+        switch (direction) {
+        case kNorth: g_pNavObjects->OffsetAllForView(m_viewIndex, 0, n); break;
+        case kEast: g_pNavObjects->OffsetAllForView(m_viewIndex, -n, 0); break;
+        case kSouth: g_pNavObjects->OffsetAllForView(m_viewIndex, 0, -n); break;
+        default: g_pNavObjects->OffsetAllForView(m_viewIndex, n, 0); break;
+        }
+    }
+    InvalidateObjectRect(nullptr);
+    return true;
+}
+
+void CCorvexView::FollowDragWithObject()
+{
+    if (!m_dragObject || !m_chart || dynamic_cast<CNavVesselBase*>(m_dragObject))
+        return;
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
+}
+
+namespace {
+
+template <class Fn>
+bool ScrollOnce(CCorvexView& view, Fn&& scroll, bool redraw)
+{
+    bool moved;
+    {
+        ViewModelScope scope;
+        moved = scroll();
+    }
+    if (!moved)
+        return false;
+    if (redraw)
+        view.UpdateWindowNow();
+    return true;
+}
+
+} // namespace
+
+bool CCorvexView::ScrollEastBy(std::int32_t n, bool redraw)
+{
+    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kEast, n); }, false))
+        return false;
+    FollowDragWithObject();
+    if (redraw)
+        UpdateWindowNow();
+    return true;
+}
+
+bool CCorvexView::ScrollSouthBy(std::int32_t n, bool redraw)
+{
+    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kSouth, n); }, false))
+        return false;
+    FollowDragWithObject();
+    if (redraw)
+        UpdateWindowNow();
+    return true;
+}
+
+bool CCorvexView::ScrollNorthBy(std::int32_t n, bool redraw)
+{
+    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kNorth, n); }, false))
+        return false;
+    FollowDragWithObject();
+    if (redraw)
+        UpdateWindowNow();
+    return true;
+}
+
+bool CCorvexView::ScrollWestBy(std::int32_t n, bool redraw)
+{
+    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kWest, n); }, false))
+        return false;
+    FollowDragWithObject();
+    if (redraw)
+        UpdateWindowNow();
+    return true;
+}
+
+bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
+{
+    pf::WaitCursor wait;
+    bool moved = false;
+    {
+        ViewModelScope scope;
+        const std::int32_t dx = point.x - m_center.x;
+        if (dx > 0)
+            moved |= ScrollChartLocked(kEast, dx);
+        else if (dx < 0)
+            moved |= ScrollChartLocked(kWest, -dx);
+        const std::int32_t dy = point.y - m_center.y;
+        if (dy > 0)
+            moved |= ScrollChartLocked(kSouth, dy);
+        else if (dy < 0)
+            moved |= ScrollChartLocked(kNorth, -dy);
+    }
+    if (moved) {
+        FollowDragWithObject();
+        UpdateWindowNow();
+    }
+    return moved;
+}
+
+bool CCorvexView::CenterOnLatLon(const LatLon& position)
+{
+    if (!m_chart)
+        return false;
+    const pf::Point p = LatLonToViewPixel(position);
+    if (m_client.left <= p.x && p.x < m_client.right && m_client.top <= p.y && p.y < m_client.bottom)
+        return ScrollPointToCenter(p);
+    {
+        ViewModelScope scope;
+        const pf::Point old = m_chart->OriginPixel();
+        m_chart->CenterOn(position, m_client);
+        if (m_chart->OriginPixel() == old && m_chart->FrameMode() != CHART_MODE_FRAME)
+            return true;
+        // Projected afresh: an offset by the rounded origin change over the zoom drifts
+        // when the origin moves by a non-multiple of the zoom.
+        if (g_pNavObjects && m_registered)
+            g_pNavObjects->UpdateAllForView(m_viewIndex);
+    }
+    pf::WaitCursor wait;
+    if (!m_chart->UpdateImage(m_client, true))
+        return false;
+    InvalidateObjectRect(nullptr);
+    UpdateWindowNow();
+    return true;
+}
+
+bool CCorvexView::SetOriginLatLon(const LatLon& position)
+{
+    if (!m_chart)
+        return false;
+    {
+        ViewModelScope scope;
+        const pf::Point old = m_chart->OriginPixel();
+        m_chart->CenterOn(position, m_client);
+        if (m_chart->OriginPixel() == old && m_chart->FrameMode() != CHART_MODE_FRAME)
+            return false;
+        if (g_pNavObjects && m_registered)
+            g_pNavObjects->UpdateAllForView(m_viewIndex);
+    }
+    pf::WaitCursor wait;
+    if (!m_chart->UpdateImage(m_client, true))
+        return false;
+    InvalidateObjectRect(nullptr);
+    UpdateWindowNow();
+    return true;
+}
+
+// --- edge scrolling -------------------------------------------------------------------------
+
+void CCorvexView::SetEdgeScroll(int flags)
+{
+    if (flags && !m_edgeScroll)
+        SetTimer(EDGE_SCROLL_TIMER_ID, kEdgeScrollPeriodMs);
+    else if (!flags && m_edgeScroll)
+        KillTimer(EDGE_SCROLL_TIMER_ID);
+    m_edgeScroll = flags;
+}
+
+void CCorvexView::OnTimer(std::uint32_t id)
+{
+    if (id == EDGE_SCROLL_TIMER_ID)
+        EdgeScrollStep();
+}
+
+bool CCorvexView::EdgeScrollStep()
+{
+    bool moved = false;
+    struct Step {
+        int bit;
+        int direction;
+    };
+    static constexpr Step kSteps[] = {{EDGE_NORTH, kNorth}, {EDGE_SOUTH, kSouth}, {EDGE_EAST, kEast}, {EDGE_WEST, kWest}};
+    for (const Step& step : kSteps) {
+        if (!(m_edgeScroll & step.bit))
+            continue;
+        const std::int32_t n = (step.direction == kNorth || step.direction == kSouth) ? m_scrollStep.cy : m_scrollStep.cx;
+        bool stepMoved;
+        {
+            ViewModelScope scope;
+            stepMoved = ScrollChartLocked(step.direction, n);
+        }
+        if (stepMoved) {
+            moved = true;
+            m_autoScroll = AUTOSCROLL_NONE;
+            FollowDragWithObject();
+        }
+    }
+    if (moved)
+        UpdateWindowNow();
+    if ((m_construction || m_dragObject || m_labelObject) && m_chart) {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        CheckDragAtChartEdge(m_chart->PointToLatLon({p.x(), p.y()}));
+    }
+    return true;
+}
+
+// --- AutoScroll -----------------------------------------------------------------------------
+
+bool CCorvexView::CheckAutoScroll(INavVesselLink* vessel)
+{
+    if (!vessel || !m_chart || m_autoScroll == AUTOSCROLL_NONE)
+        return false;
+    LatLon position;
+    pf::Point pixel;
+    CNavMarkViewData* data = m_registered ? vessel->VesselObject().MarkViewData(m_viewIndex) : nullptr;
+    const bool predictor = m_autoScroll == AUTOSCROLL_PREDICTOR;
+    if (m_autoScroll == AUTOSCROLL_BOAT) {
+        position = vessel->VesselPosition();
+        pixel = data ? data->m_point : LatLonToViewPixel(position);
+    } else if (predictor) {
+        auto* boat = dynamic_cast<CNavVesselBase*>(&vessel->VesselObject());
+        if (!boat || boat->m_predictorTime.load() == -1)
+            return false;
+        position = boat->PredictorEnd();
+        auto* boatData = dynamic_cast<CNavBoatViewData*>(data);
+        pixel = boatData ? boatData->m_predictorEndPoint : LatLonToViewPixel(position);
+    } else {
+        return false;
+    }
+    if (m_chart->FrameMode() == CHART_MODE_FRAME && m_chart->Record() && !m_chart->Record()->ContainsPosition(position)) {
+        m_autoScroll = AUTOSCROLL_NONE;
+        MessageBoxScope scope(*this);
+        if (predictor)
+            FormattedMessageBox("Cannot AutoScroll", MB_OK,
+                                "The Predictor Point has left the area covered by chart %s. This chart was opened "
+                                "with a frame and, as such, does not support off-chart navigation. Autoscroll will "
+                                "be turned off for this chart.",
+                                m_chart->Title().c_str());
+        else
+            FormattedMessageBox("Cannot AutoScroll", MB_OK,
+                                "The boat has left the area covered by chart %s. This chart was opened with a frame "
+                                "and, as such, does not support off-chart navigation. Autoscroll will be turned off "
+                                "for this chart.",
+                                m_chart->Title().c_str());
+        return false;
+    }
+    if (std::abs(pixel.x - m_center.x) > m_autoScrollTolerance || std::abs(pixel.y - m_center.y) > m_autoScrollTolerance)
+        return CenterOnLatLon(position);
+    return false;
+}
+

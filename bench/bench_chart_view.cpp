@@ -1,0 +1,333 @@
+// The chart window's costs in the program's own setting: a 1280 x 1024 chart view in the
+// main frame (its stand-ins for the console and the property sheet), with 500 labelled
+// marks, 20 routes of 25 of them, the boat with its predictor and a 2000-point live track,
+// all in view. On the largest fixtures (a north-up chart in grid mode, a turned one framed
+// and the polyconic one) at zoom 1 and 4: opening the window up to the end of its first
+// paint, a scroll step east, west and south with its full repaint, a full repaint, a drag
+// move of a route mark by 5 pixels with the repaint of its old and new extents, and a
+// centring outside the view. Times are measured by hand (manual time) around the work
+// only. Offscreen unless QT_QPA_PLATFORM says otherwise; a missing chart skips its cases.
+#include "app/CorvexApp.h"
+#include "app/MainFrame.h"
+#include "app/view/CorvexView.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "model/core/AppSettings.h"
+#include "model/core/NavClock.h"
+#include "model/core/UpdateHints.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/objects/NavTrack.h"
+#include "model/vessel/NavBoat.h"
+#include "model/vessel/NavVesselBase.h"
+#include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Document.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+static void InitSymbols()
+{
+    Q_INIT_RESOURCE(symbols);
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Fixture(const char* name)
+{
+    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
+        return fs::path(v) / "charts" / name;
+    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
+}
+
+const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
+const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Drain()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The program around one chart window: settings, managers, the main frame, the templates.
+struct Shell {
+    Shell()
+    {
+        CreateAppSettings();
+        const fs::path home = qEnvironmentVariable("HOME").toStdString();
+        static int shells = 0;
+        chartDir = (home / (".helmora-bench-charts-" + std::to_string(++shells))).string() + "/";
+        fs::create_directories(chartDir);
+        g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
+        SetHintBroadcastShutdown(false);
+        CreateNavObjectManager();
+        manager = std::make_unique<CChartManager>();
+        frame = std::make_unique<CMainFrame>();
+        frame->Create();
+        frame->resize(1600, 1300);
+        frame->show();
+        g_pMainFrame = frame.get();
+        frame->SetApplicationTarget(&theApp);
+        theApp.RegisterTemplates();
+        theApp.SetChartViewFactory([] { return new CCorvexView; });
+        theApp.InstallApplicationHooks();
+        InstallChartViewHooks();
+    }
+    ~Shell()
+    {
+        theApp.m_openDocuments.CloseAll();
+        Drain();
+        theApp.m_pChartTemplate.reset();
+        theApp.m_pPlanBookTemplate.reset();
+        theApp.ResetViewHandOver();
+        g_pMainFrame = nullptr;
+        frame.reset();
+        Drain();
+        manager.reset();
+        DeleteNavObjectManager();
+        DeleteAppSettings();
+    }
+    std::string chartDir;
+    std::unique_ptr<CChartManager> manager;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+// Opens a window on the chart (sized 1280 x 1024), the time to the end of its first paint.
+CCorvexView* OpenWindow(Shell& shell, CInstalledChart* record, std::int32_t mode, double* seconds)
+{
+    const auto start = Clock::now();
+    auto* view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, mode, nullptr, false));
+    if (!view)
+        return nullptr;
+    pf::ChildFrame* frame = view->GetParentFrame();
+    frame->resize(frame->width() + (1280 - view->width()), frame->height() + (1024 - view->height()));
+    // The window is exposed (and so painted) once the events of its showing ran.
+    Drain();
+    view->repaint();
+    if (seconds)
+        *seconds = Seconds(start);
+    (void)shell;
+    return view;
+}
+
+// The objects, all in view: 500 labelled marks, 20 routes of 25 of them, the boat with its
+// predictor and a 2000-point live track.
+void Populate(CCorvexView& view)
+{
+    CChartBase& chart = *view.Chart();
+    std::vector<CNavMark*> marks;
+    for (int i = 0; i < 500; ++i) {
+        auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+        mark->InitNew(CNavObjRef(), chart.PointToLatLon({40 + (i * 37) % 1200, 40 + (i * 53) % 940}), true);
+        mark->m_name = "Mark " + std::to_string(i);
+        marks.push_back(mark);
+    }
+    for (int r = 0; r < 20; ++r) {
+        auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
+        for (int k = 0; k < 25; ++k) {
+            CNavMark* mark = marks[std::size_t(r * 25 + k)];
+            route->InsertMark(mark);
+            mark->AddOwnerRef(route);
+        }
+    }
+    auto* boat = dynamic_cast<CNavBoat*>(CreateOrFindBoat());
+    boat->SetPositionQuiet(chart.PointToLatLon({640, 512}));
+    boat->SetItemState(NavItem::Sog, NAV_DATA_SIMULATED);
+    boat->SetItemValue(NavItem::Sog, 6.0);
+    boat->SetItemState(NavItem::Cog, NAV_DATA_SIMULATED);
+    boat->SetItemValue(NavItem::Cog, 45.0);
+    boat->SetPredictorTime(600000);
+    boat->StartStopTrack(true);
+    if (CNavTrack* track = boat->LiveTrack()) {
+        std::vector<TrackPoint> points;
+        for (int i = 0; i < 2000; ++i) {
+            TrackPoint p;
+            p.position = chart.PointToLatLon({100 + (i % 1000), 100 + (i / 1000) * 400 + (i % 37)});
+            p.stamp = NavNow();
+            points.push_back(p);
+        }
+        track->RestorePoints(std::move(points), 0.0);
+    }
+    g_pNavObjects->UpdateAllForView(view.ViewIndex());
+}
+
+struct Case {
+    std::unique_ptr<Shell> shell;
+    CCorvexView* view = nullptr;
+};
+
+Case Open(benchmark::State& state, double* openSeconds = nullptr)
+{
+    Case c;
+    const fs::path p = Fixture(kCharts[state.range(0)]);
+    if (!fs::exists(p)) {
+        state.SkipWithError(("no fixture " + p.string()).c_str());
+        return c;
+    }
+    c.shell = std::make_unique<Shell>();
+    CInstalledChart* record = c.shell->manager->InstallNOAAChart(p.parent_path().string() + "/", c.shell->chartDir,
+                                                                 p.filename().string(), true, false);
+    if (!record) {
+        state.SkipWithError("cannot install the chart");
+        return c;
+    }
+    c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], nullptr);
+    if (!c.view) {
+        state.SkipWithError("cannot open the window");
+        return c;
+    }
+    const auto zoom = std::int32_t(state.range(1));
+    if (zoom != 1) {
+        CChartBase& chart = *c.view->Chart();
+        const LatLon centre = chart.PointToLatLon(c.view->m_center);
+        {
+            ViewModelScope scope;
+            chart.SetScaleZoom(chart.Scale() * std::uint32_t(zoom), zoom);
+            chart.CenterOn(centre, c.view->ClientRect());
+            g_pNavObjects->UpdateAllForView(c.view->ViewIndex());
+        }
+        chart.RebuildImage(c.view->ClientRect());
+    }
+    Populate(*c.view);
+    Drain();
+    c.view->repaint();
+    if (openSeconds) {
+        // The opening measured on a second window of the same chart, objects and all.
+        c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], openSeconds);
+    }
+    state.SetLabel(p.filename().string() + " zoom " + std::to_string(zoom) + " view " +
+                   std::to_string(c.view->width()) + "x" + std::to_string(c.view->height()) +
+                   (c.view->isVisible() ? "" : " hidden"));
+    return c;
+}
+
+void BM_OpenToFirstPaint(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        double seconds = 0;
+        Case c = Open(state, &seconds);
+        if (!c.view)
+            return;
+        state.SetIterationTime(seconds);
+        c.shell.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ScrollStepWithRepaint(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        switch (i++ % 4) {
+        case 0: c.view->ScrollEastBy(c.view->m_scrollStep.cx, true); break;
+        case 1: c.view->ScrollWestBy(c.view->m_scrollStep.cx, true); break;
+        case 2: c.view->ScrollSouthBy(c.view->m_scrollStep.cy, true); break;
+        default: c.view->ScrollNorthBy(c.view->m_scrollStep.cy, true); break;
+        }
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+void BM_FullRepaint(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        c.view->repaint();
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+void BM_DragRouteMarkBy5(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    std::vector<CNavObject*> marks = g_pNavObjects->ListObjects(NavList::Marks);
+    auto* mark = marks.empty() ? nullptr : dynamic_cast<CNavMark*>(marks[10]);
+    if (!mark) {
+        state.SkipWithError("no mark");
+        return;
+    }
+    int step = 5;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const pf::Point p = mark->MarkViewData(c.view->ViewIndex())->m_point;
+        mark->SetPositionQuiet(c.view->Chart()->PointToLatLon({p.x + step, p.y}));
+        c.view->InvalidateObject(mark);
+        state.SetIterationTime(Seconds(start));
+        step = -step;
+    }
+}
+
+void BM_CentreOutsideTheView(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    const LatLon a = c.view->Chart()->PointToLatLon({640, 512});
+    const LatLon b = c.view->Chart()->PointToLatLon({640 + 1500, 512 + 1200});
+    bool there = false;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        c.view->CenterOnLatLon(there ? a : b);
+        state.SetIterationTime(Seconds(start));
+        there = !there;
+    }
+}
+
+void Charts(benchmark::internal::Benchmark* b)
+{
+    for (int chart = 0; chart < 3; ++chart)
+        for (int zoom : {1, 4})
+            b->Args({chart, zoom});
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenToFirstPaint)->Apply(Charts)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStepWithRepaint)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragRouteMarkBy5)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentreOutsideTheView)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    InitSymbols();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

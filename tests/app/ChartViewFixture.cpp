@@ -1,0 +1,149 @@
+#include "tests/app/ChartViewFixture.h"
+
+#include "charts/manager/InstalledChartEmpty.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAMercatorRasterChartBase.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/UpdateHints.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavVesselBase.h"
+#include "platform/gui/Dc.h"
+#include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Help.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+// Q_INIT_RESOURCE declares a function of the global namespace.
+static void InitSymbolResources()
+{
+    Q_INIT_RESOURCE(symbols);
+}
+
+namespace helmora::test {
+
+ChartViewTest::ChartViewTest()
+    : m_chartDir((TestDir() / "charts").string() + "/"), m_settings(TestDir() / "helmora.ini", m_chartDir)
+{
+}
+
+void ChartViewTest::SetUp()
+{
+    m_boxes.EchoToStderr(true);
+    InitSymbolResources();
+    SetHintBroadcastShutdown(false);
+    CreateNavObjectManager();
+    m_manager = std::make_unique<CChartManager>();
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->Router().SetIdleInterval(0);
+    m_frame->resize(1000, 760);
+    m_frame->show();
+    QApplication::setActiveWindow(m_frame.get());
+    g_pMainFrame = m_frame.get();
+    m_frame->SetApplicationTarget(&theApp);
+    theApp.RegisterTemplates();
+    theApp.SetChartViewFactory([] { return new CCorvexView; });
+    theApp.InstallApplicationHooks();
+    InstallChartViewHooks();
+    Pump();
+}
+
+void ChartViewTest::TearDown()
+{
+    theApp.m_openDocuments.CloseAll();
+    Pump();
+    theApp.m_pChartTemplate.reset();
+    theApp.m_pPlanBookTemplate.reset();
+    theApp.SetChartViewFactory(nullptr);
+    theApp.SetPlanBookFactories(nullptr, nullptr);
+    theApp.ResetViewHandOver();
+    theApp.m_handOver.sourceView = nullptr;
+    g_pActiveView = nullptr;
+    g_pMainFrame = nullptr;
+    m_frame.reset();
+    Pump();
+    SetChartManagerHooks({});
+    SetErrorReportHooks({});
+    SetNavObjectManagerHooks({});
+    SetVesselHooks({});
+    CNOAAMercatorRasterChartBase::SetOpenChartQuery({});
+    pf::Help::SetMessageSink(nullptr);
+    pf::Help::Close();
+    m_manager.reset();
+    DeleteNavObjectManager();
+}
+
+CInstalledChart* ChartViewTest::InstallInPlace(const std::filesystem::path& file)
+{
+    return m_manager->InstallNOAAChart(file.parent_path().string() + "/", m_chartDir, file.filename().string(), true,
+                                       false);
+}
+
+CInstalledChart* ChartViewTest::GridRecord() const
+{
+    for (CInstalledChart* record : m_manager->m_records)
+        if (record->IsKindOf<CInstalledChartEmpty>())
+            return record;
+    return nullptr;
+}
+
+CCorvexView* ChartViewTest::Open(CInstalledChart* record, std::int32_t mode)
+{
+    if (!record)
+        return nullptr;
+    auto* view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, mode, nullptr, false));
+    Pump();
+    return view;
+}
+
+CCorvexView* ChartViewTest::OpenFixture(const std::string& name, std::int32_t mode)
+{
+    const auto fixtures = FixturesDir();
+    if (!fixtures)
+        return nullptr;
+    return Open(InstallInPlace(*fixtures / "charts" / "noaa" / name), mode);
+}
+
+void ChartViewTest::SetClientSize(CCorvexView& view, int w, int h)
+{
+    pf::ChildFrame* frame = view.GetParentFrame();
+    if (!frame)
+        return;
+    for (int i = 0; i < 3 && (view.width() != w || view.height() != h); ++i) {
+        frame->resize(frame->width() + (w - view.width()), frame->height() + (h - view.height()));
+        Pump();
+    }
+}
+
+QImage ChartViewTest::Shown(CCorvexView& view)
+{
+    view.repaint();
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ChartViewTest::ChartPicture(const CCorvexView& view)
+{
+    QImage picture(view.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    if (CChartBase* chart = view.Chart()) {
+        pf::Dc dc(picture);
+        chart->Draw(dc, view.ClientRect());
+    }
+    return picture;
+}
+
+void ChartViewTest::Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < ms);
+}
+
+} // namespace helmora::test
