@@ -1,4 +1,5 @@
 #include "app/CorvexApp.h"
+#include "console/ConsoleManager.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
 #include "sheets/MiniPropSheetFrame.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
     InstallMiniPropSheetFrameLink();
+    InstallConsoleManagerLink();
     app.setWindowIcon(QIcon(QStringLiteral(":/res/icons/100.png")));
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Helmora"));
