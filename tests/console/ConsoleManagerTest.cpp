@@ -534,3 +534,52 @@ TEST_F(ConsoleManagerTest, UnreadableQtStateAndForeignRecordsKeepDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleManagerTest, FontGroupsReachEveryItemOfTheirGroup)
+{
+    pf::LogFont font = Console().TextPane(kPaneSog)->m_valueItem.m_logFont;
+    font.height = -22;
+    font.weight = pf::LogFont::kBoldWeight;
+    Console().SetAllValueFonts(font, 0x0000FF);
+    for (int i = 0; i < kTextPaneCount; ++i) {
+        EXPECT_EQ(Console().TextPane(i)->m_valueItem.m_logFont.height, -22) << i;
+        EXPECT_NE(Console().TextPane(i)->m_labelItem.m_logFont.height, -22) << i;
+    }
+    for (int i = 0; i < kLatLonPaneCount; ++i) {
+        EXPECT_EQ(Console().LatLonPane(i)->m_latValueItem.m_logFont.height, -22);
+        EXPECT_EQ(Console().LatLonPane(i)->m_lonValueItem.m_color, 0x0000FFu);
+        EXPECT_NE(Console().LatLonPane(i)->m_nameItem.m_logFont.height, -22);
+    }
+    EXPECT_EQ(Console().ClockPane()->m_timeItem.m_logFont.height, -22);
+    EXPECT_EQ(Console().TimerPane()->m_timeItem.m_logFont.height, -22);
+    font.height = -18;
+    Console().SetAllLabelFonts(font, 0);
+    EXPECT_EQ(Console().LatLonPane(kPaneBoat)->m_latLabelItem.m_logFont.height, -18);
+    EXPECT_EQ(Console().LatLonPane(kPaneBoat)->m_lonLabelItem.m_logFont.height, -18);
+    EXPECT_NE(Console().TextPane(kPaneSog)->m_labelItem.m_logFont.height, -18);
+    font.height = -12;
+    Console().SetAllTitleFonts(font, 0);
+    EXPECT_EQ(Console().TextPane(kPaneSog)->m_labelItem.m_logFont.height, -12);
+    EXPECT_EQ(Console().LatLonPane(kPaneCursor)->m_nameItem.m_logFont.height, -12);
+}
+
+TEST_F(ConsoleManagerTest, AManagerDeletesItsPanes)
+{
+    std::vector<QPointer<QDockWidget>> panes;
+    {
+        CConsoleManager second;
+        ASSERT_TRUE(second.CreatePanes(*m_frame));
+        for (QDockWidget* pane : second.Panes())
+            panes.emplace_back(pane);
+        ASSERT_EQ(panes.size(), 25u);
+    }
+    for (const QPointer<QDockWidget>& pane : panes)
+        EXPECT_TRUE(pane.isNull());
+    // The frame's own console and toolbars are untouched.
+    EXPECT_EQ(Console().Panes().size(), 25u);
+    EXPECT_TRUE(Console().Toolbars()[kSystemToolbar]);
+}
+
+} // namespace
