@@ -20,7 +20,12 @@
 #include "platform/core/ArchiveError.h"
 #include "platform/widgets/DockState.h"
 #include "platform/widgets/ToolBar.h"
+#include "model/ports/PortDevices.h"
+#include "model/ports/PortTable.h"
+#include "tests/model/ports/PortTestSupport.h"
+#include "tests/platform/SerialPortSocat.h"
 #include "tests/support/GuiPixels.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
@@ -580,6 +585,92 @@ TEST_F(ConsoleManagerTest, AManagerDeletesItsPanes)
     // The frame's own console and toolbars are untouched.
     EXPECT_EQ(Console().Panes().size(), 25u);
     EXPECT_TRUE(Console().Toolbars()[kSystemToolbar]);
+}
+
+} // namespace
+
+namespace {
+
+// The boat fed from a real capture on COM1 through a pseudo-terminal; what the console shows
+// once the hints are drained against what gpsd decoded of the capture's last fix.
+TEST_F(ConsoleManagerTest, CaptureThroughTheSerialPortAgainstGpsd)
+{
+    HELMORA_REQUIRE_SOCAT();
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    const std::filesystem::path log = fixtures / "nmea" / "humminbird-M37.log";
+    const std::filesystem::path chk = fixtures / "nmea" / "humminbird-M37.log.chk";
+    if (!std::filesystem::exists(log) || !std::filesystem::exists(chk))
+        GTEST_SKIP() << "humminbird-M37.log and its .chk are not in the fixtures";
+    ShowAll();
+    ScriptedMessageBoxes boxes;
+    SocatPair gps(TestDir() / "gps", TestDir() / "gps-far");
+    {
+        CPortDeviceSettings devices;
+        devices.SetDevicePath(1, gps.A().string());
+        ASSERT_TRUE(devices.Save(g_pSettings->IniPath()));
+    }
+    g_pSettings->SetValue(AppSetting::InputCommPorts, "T");
+    boat->StartPorts();
+    ASSERT_TRUE(boat->PortsStarted());
+    ASSERT_TRUE(WaitFor([] { return WorkerOpen(g_portTable, 1); }));
+    Console().SetUpdatesEnabled(true);
+    {
+        PtyEnd far(gps.B());
+        std::ifstream in(log);
+        std::string line, last;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line[0] != '$')
+                continue;
+            ASSERT_TRUE(far.WriteAll(line + "\r\n"));
+            last = line;
+        }
+        // Until the last sentence has been taken in and its hints heard.
+        const std::string lastFix = "$INRMC,194119";
+        ASSERT_TRUE(WaitFor([&] {
+            ProcessPendingHints();
+            return std::abs(boat->ItemValue(NavItem::Cog) - 85.4) < 1e-6 && std::abs(boat->GetPosition().latitude - (44 + 26.1219 / 60)) < 1e-9;
+        })) << last;
+        Pump(300);
+        ProcessPendingHints();
+    }
+    boat->StopPorts();
+
+    // gpsd's last fix: speed m/s into knots, the track in whole degrees; the last depth.
+    const std::string script = R"PY(
+import json, sys
+speed = track = depth = None
+for line in open(sys.argv[1], encoding='utf-8', errors='replace'):
+    line = line.strip()
+    if line.startswith('{'):
+        o = json.loads(line)
+        if o.get('class') == 'TPV':
+            if 'speed' in o: speed = o['speed']
+            if 'track' in o: track = o['track']
+    elif line.startswith('$INDPT'):
+        f = line.split('*')[0].split(',')
+        depth = float(f[1]) + (float(f[2]) if len(f) > 2 and f[2] else 0.0)
+t = round(track)
+print('%.1f kts' % (speed * 3600 / 1852))
+print('%03d T' % (0 if t >= 360 else t))
+print('%.1f m' % depth)
+)PY";
+    const std::filesystem::path py = TestDir() / "gpsd.py";
+    std::ofstream(py) << script;
+    const std::filesystem::path out = TestDir() / "gpsd.out";
+    const std::string cmd = "/usr/bin/python3 '" + py.string() + "' '" + chk.string() + "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream expected(out);
+    std::string sog, cog, dpt;
+    std::getline(expected, sog);
+    std::getline(expected, cog);
+    std::getline(expected, dpt);
+    EXPECT_EQ(Text(kPaneSog), sog);
+    EXPECT_EQ(Text(kPaneCog), cog);
+    EXPECT_EQ(Text(kPaneDpt), dpt);
+    EXPECT_EQ(boxes.Count(), 0u);
+    g_portDevices.SetDefaults();
 }
 
 } // namespace
