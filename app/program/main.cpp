@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageBoxBackend.h"
 #include "app/view/CorvexView.h"
+#include "console/ConsoleManager.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
 #include "sheets/MiniPropSheetFrame.h"
@@ -20,6 +21,7 @@ void InstallChartView()
 // current ones.
 void InstallShellLinks()
 {
+    InstallConsoleManagerLink();
     InstallMiniPropSheetFrameLink();
     theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
 }
