@@ -152,16 +152,20 @@ def set_setting(path, key_name, value):
         f.write(text)
 
 
+GRID_TITLE = "Helmora - <Grid> - 1:2500 (1:2500)  Plotting Grid"
+
+
 def close_tips(x):
     tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 30)
     activate(x, tips)
     key(x, "Return")
     wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
-    # The Open Chart dialog, when the program has one, is taken as it comes.
-    chooser = named(x, "Open Chart")
-    if chooser:
-        activate(x, chooser)
-        key(x, "Return")
+    # With no saved chart windows the Open Chart dialog follows, on the plotting grid at the
+    # boat's position: Return opens it.
+    chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 20)
+    activate(x, chooser)
+    key(x, "Return")
+    wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
 
 
 def maximised(x, window):
@@ -187,7 +191,8 @@ def first_run(x, helmora, screenshot, res_dir):
     check(time.monotonic() - shown <= 10.5, "the splash outlived the main window by more than 10 s")
     close_tips(x)
 
-    check(window_name(x, window) == "Helmora", "main window named %r" % window_name(x, window))
+    wait_for("the main window named after the grid's window",
+             lambda: window_name(x, window) == GRID_TITLE, 10)
     wait_for("the main window maximised", lambda: maximised(x, window), 10)
 
     # The toolbars' pictures in the top rows.
@@ -274,10 +279,12 @@ def main(helmora, screenshot, res_dir):
     with XSession() as x:
         path = first_run(x, helmora, screenshot, res_dir)
         later_run(x, helmora, "maximised")
-        set_setting(path, "WindowPosition", "1,0,40,800,640")
+        # A normal window at x 0, tall enough for the console's column of eleven panes (the
+        # docked panes keep their heights, so the window is never shorter than the column).
+        set_setting(path, "WindowPosition", "1,0,40,800,1000")
         later_run(x, helmora, (0, 40))
         _, values = settings(x)
-        check(values.get("WindowPosition") == "1,0,40,800,640",
+        check(values.get("WindowPosition") == "1,0,40,800,1000",
               "WindowPosition %r after the third run" % values.get("WindowPosition"))
         check(values.get("RunCount") == "3", "RunCount %r after three runs" % values.get("RunCount"))
     print("helmora: splash, tips, toolbars, Toolbar Selection, log entry, About, Alt+F4, three runs; "
