@@ -5,6 +5,8 @@
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/MessageBoxBackend.h"
+#include "app/view/CorvexView.h"
+#include "console/ConsoleManager.h"
 #include "model/core/AppSettings.h"
 #include "platform/widgets/ChildFrame.h"
 
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +56,16 @@ class PaintWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // With no saved chart windows start-up opens the Open Chart dialog on the plotting
+        // grid: its OK, as the sailor's Return, opens the grid's window.
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("130") && !chose) {
+            chose = true;
+            auto* dialog = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, dialog, [dialog] {
+                if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1")))
+                    ok->click();
+            });
+        }
         if (event->type() != QEvent::Paint)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -63,10 +76,9 @@ public:
         for (QWidget* w = widget; w; w = w->parentWidget())
             if (chartPaintMs < 0 && qobject_cast<pf::ChildFrame*>(w))
                 chartPaintMs = MsSinceMain();
-        if (mainPaintMs >= 0 && !quitting) {
+        if (mainPaintMs >= 0 && chartPaintMs >= 0 && !quitting) {
             quitting = true;
-            // Give a chart window, when one was opened, its first paint too.
-            QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
         }
         return false;
     }
@@ -74,6 +86,7 @@ public:
     double mainPaintMs = -1;
     double chartPaintMs = -1;
     bool quitting = false;
+    bool chose = false;
 };
 
 int RunChild(int argc, char** argv, bool prepare)
@@ -90,10 +103,14 @@ int RunChild(int argc, char** argv, bool prepare)
         return saved ? 0 : 1;
     }
     theApp.m_messageBoxes = pf::InstallQtMessageBoxes();
+    // As the program has them: chart windows are chart views, the console is the console's.
+    theApp.SetChartViewFactory([] { return new CCorvexView; });
+    InstallConsoleManagerLink();
     PaintWatch watch;
     app.installEventFilter(&watch);
     if (!theApp.InitInstance("/nosplash"))
         return 1;
+    QTimer::singleShot(20000, [] { QCoreApplication::quit(); });  // a run that paints nothing ends
     QApplication::exec();
     app.removeEventFilter(&watch);
     std::printf("main %.3f chart %.3f\n", watch.mainPaintMs, watch.chartPaintMs);
