@@ -5,9 +5,12 @@
 #include "model/objects/NavBoundaryMark.h"
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObject.h"
+#include "model/objects/NavObjectManager.h"
 #include "model/objects/NavTrack.h"
 #include "sheets/PageConventions.h"
 #include "sheets/controls/MultiLineEdit.h"
+
+#include <QEvent>
 
 namespace {
 
@@ -37,9 +40,18 @@ bool CNODescription::OnInitDialog()
     if (!edit)
         return true;
     edit->SetFocusLostHandler([this] { OnTextLost(); });
+    edit->installEventFilter(this);
+    m_typedFor.Clear();
     if (CNavObject* object = ObjectRef().Get())
         edit->SetText(object->m_description);
     return true;
+}
+
+bool CNODescription::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == TextEdit())
+        m_typedFor = ObjectRef();
+    return CNavPropertyPage::eventFilter(watched, event);
 }
 
 void CNODescription::UpdateFields(bool checkLiveness)
@@ -60,7 +72,13 @@ void CNODescription::OnTextLost()
     CMultiLineEdit* edit = TextEdit();
     if (!HasWindow() || !edit)
         return;
-    CNavObject* object = LiveObject();
+    // What was typed belongs to the object shown when the typing began, though the sheet
+    // may have been pointed at another one before the focus left.
+    CNavObject* object = nullptr;
+    if (m_typedFor.IsEmpty())
+        object = LiveObject();
+    else if (g_pNavObjects && g_pNavObjects->IsLiveObject(m_typedFor))
+        object = m_typedFor.Get();
     if (!object)
         return;
     object->m_description = edit->Text();

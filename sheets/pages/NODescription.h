@@ -22,8 +22,11 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTextLost();
+
+    CNavObjRef m_typedFor;  // the object shown when the field took the focus
 
 };
