@@ -75,8 +75,12 @@ void CModelessNavPropSheet::CommitFocusedEdit()
         else if (edit == focused && edit->isModified())
             edit->CommitNow();
     }
-    for (CMultiLineEdit* edit : page->Window()->findChildren<CMultiLineEdit*>())
-        edit->CommitPending();
+    for (CMultiLineEdit* edit : page->Window()->findChildren<CMultiLineEdit*>()) {
+        if (edit->WriteBackPending())
+            edit->CommitPending();
+        else if (edit == focused && edit->IsModified())
+            edit->CommitNow();
+    }
 }
 
 void CModelessNavPropSheet::PointPage(SheetPage page, CNavObject* object, CChartBase* chart)

@@ -28,6 +28,9 @@ public:
 
     void SetFocusLostHandler(std::function<void()> handler) { m_writeBack.SetHandler(std::move(handler)); }
     bool CommitPending() { return m_writeBack.CommitPending(); }
+    // The write-back now, while the edit still has the focus (see EditWriteBack::CommitNow).
+    bool CommitNow() { return m_writeBack.CommitNow(); }
+    bool WriteBackPending() const { return m_writeBack.Pending(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,10 @@
 #include "model/objects/NavObject.h"
 #include "model/objects/NavObjectManager.h"
 #include "platform/widgets/ResourceTables.h"
+#include "sheets/controls/CorvexEdit.h"
+#include "sheets/controls/MultiLineEdit.h"
+
+#include <utility>
 
 namespace {
 
@@ -19,10 +23,24 @@ pf::res::DialogTable PageTable(std::uint32_t resourceId, const char* caption)
     return table;
 }
 
+pf::ControlFactory PageControls(pf::ControlFactory first)
+{
+    return [first = std::move(first)](const pf::res::DialogControl& c, QWidget* parent) -> QWidget* {
+        if (first)
+            if (QWidget* w = first(c, parent))
+                return w;
+        if (c.kind != pf::res::DialogControl::Kind::Edit)
+            return nullptr;
+        if (c.multiline)
+            return new CMultiLineEdit(parent);
+        return new CCorvexEdit(parent);
+    };
+}
+
 } // namespace
 
-CNavPropertyPage::CNavPropertyPage(std::uint32_t resourceId, const char* caption)
-    : pf::PropertyPage(PageTable(resourceId, caption))
+CNavPropertyPage::CNavPropertyPage(std::uint32_t resourceId, const char* caption, pf::ControlFactory factory)
+    : pf::PropertyPage(PageTable(resourceId, caption), PageControls(std::move(factory)))
 {
 }
 
@@ -43,4 +61,14 @@ CNavObject* CNavPropertyPage::LiveObject()
         return nullptr;
     }
     return m_object.Get();
+}
+
+CNavObject* CNavPropertyPage::EditTarget(const CCorvexEdit& edit)
+{
+    const CNavObjRef& typedFor = edit.EditedObject();
+    if (typedFor.IsEmpty())
+        return LiveObject();
+    if (!g_pNavObjects || !g_pNavObjects->IsLiveObject(typedFor))
+        return nullptr;
+    return typedFor.Get();
 }

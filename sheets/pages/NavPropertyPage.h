@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CChartBase;
+class CCorvexEdit;
 class CNavObject;
 
 class CNavPropertyPage : public pf::PropertyPage {
@@ -18,12 +19,17 @@ public:
     static constexpr int kPageWidthDu = 230;
     static constexpr int kPageHeightDu = 65;
 
-    CNavPropertyPage(std::uint32_t resourceId, const char* caption);
+    // The page's single-line edits are CCorvexEdit controls, its multi-line edits
+    // CMultiLineEdit; `factory` may make other controls first.
+    CNavPropertyPage(std::uint32_t resourceId, const char* caption, pf::ControlFactory factory = {});
 
     void SetObject(CNavObject* object);
     // The object while it is still the one given, otherwise null (and forgotten).
     CNavObject* LiveObject();
     const CNavObjRef& ObjectRef() const { return m_object; }
+    // The object a write-back of the edit goes to: the one the edit was typed for while it
+    // lives (null once it is gone), else the page's live object.
+    CNavObject* EditTarget(const CCorvexEdit& edit);
 
     void SetChart(CChartBase* chart) { m_chart = chart; }
     CChartBase* Chart() const { return m_chart; }

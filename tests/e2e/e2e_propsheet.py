@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The floating property frame under a real X server with a window manager: a name typed
-for mark A, then a click in the main window that selects mark B before the field has lost
+"""The floating property frame under a real X server with a window manager: a latitude
+typed into the General page of mark A and a click into the main window move the mark, its
+longitude unchanged; a name typed for mark A, then a click in the main window that selects mark B before the field has lost
 its focus; A is renamed, B is not. The frame never takes the activation when it shows.
 
 Usage: e2e_propsheet.py PROBE SCREENSHOT  (the propsheet_probe program; where to save a
@@ -51,6 +52,17 @@ def main(probe_path, screenshot):
         check(active == probe.window, "the frame took the activation (active %s, main %s)" % (active, probe.window))
 
         places = where()
+        click(places["latitude"])
+        time.sleep(0.3)
+        x.tool("xdotool", "type", "--delay", "20", "12 30.000 N")
+        time.sleep(0.2)
+        main_area = places["main"]
+        click((main_area[0] + 200, main_area[1] + 150, 20, 20))
+        time.sleep(0.5)
+        position = [float(v) for v in ask("position", "position ").split()]
+        check(abs(position[0] - 12.5) < 1e-9 and abs(position[1] - 122.25) < 1e-9,
+              "mark A after its latitude was typed: %s" % position)
+
         click(places["name"])
         time.sleep(0.3)
         x.tool("xdotool", "type", "--delay", "20", "Anchorage")

@@ -1,21 +1,26 @@
 // A probe of the floating property frame for the end-to-end tests under Xvfb: a main
 // window "Property Probe" with a button "Select B" (a chart view's click on another mark),
-// the frame over it showing mark "A", and on the frame's General page a name field that
-// renames the mark it was typed for. Commands from standard input, one a line:
-//   where    prints the screen rectangles of the name field and of the button
+// the frame over it showing mark "A" on its General page. Commands from standard input, one
+// a line:
+//   where    prints the screen rectangles of the page's name and latitude fields, of the
+//            button and of the main window
 //   names    prints the names of the two marks
+//   position prints mark A's latitude and longitude in degrees
 //   title    prints the frame's window text
 //   route    shows the route in the frame (a rebuild)
 //   hide     hides the frame (as its close box does)
 //   force    shows mark B in the hidden frame, forced (as Boat Properties shows the boat)
 //   none     shows nothing selected (as a closing chart view does)
 //   quit
-// Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T".
+// Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T",
+// "position LAT LON".
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRoute.h"
 #include "sheets/MiniPropSheetFrame.h"
+#include "platform/core/Text.h"
 #include "sheets/controls/CorvexEdit.h"
+#include "sheets/pages/NOGeneral.h"
 
 #include <cstdio>
 #include <string>
@@ -48,7 +53,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     g_pNavObjects = new CNavObjectManager(false);
     auto* a = g_pNavObjects->CreateNavObject<CNavMark>();
+    a->InitNew(CNavObjRef(), LatLon(47.5, 122.25), true);
     a->m_name = "A";
+    a->SetLockState(LOCK_STATE_MOVABLE);
     auto* b = g_pNavObjects->CreateNavObject<CNavMark>();
     b->m_name = "B";
     auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
@@ -68,20 +75,8 @@ int main(int argc, char* argv[])
         SetPropertySheetHintReceiver(&frame);
         frame.ShowProperties(a, nullptr, true);
         CNOGeneral& page = frame.Sheet()->GeneralPage();
-        auto* name = new CCorvexEdit(page.Window());
-        name->setGeometry(10, 10, 160, 22);
-        name->setText(QStringLiteral("A"));
-        name->setModified(false);
-        name->show();
-        name->SetEditedObjectSource([&page] { return page.ObjectRef(); });
-        name->SetFocusLostHandler([name] {
-            if (!name->isModified())
-                return;
-            const CNavObjRef& target = name->EditedObject();
-            if (g_pNavObjects->IsLiveObject(target))
-                target.Get()->Rename(name->text().toStdString());
-            name->setModified(false);
-        });
+        CCorvexEdit* name = page.Edit(CNOGeneral::kIdName);
+        CCorvexEdit* latitude = page.Edit(CNOGeneral::kIdLatitude);
         QObject::connect(select, &QPushButton::clicked, [&] { frame.ShowProperties(b, nullptr, false); });
 
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -101,9 +96,14 @@ int main(int argc, char* argv[])
                 pending.erase(0, nl + 1);
                 if (line == "where") {
                     Geometry("name", name);
+                    Geometry("latitude", latitude);
                     Geometry("select", select);
+                    Geometry("main", &window);
                 } else if (line == "names") {
                     Say("names " + a->m_name + " " + b->m_name);
+                } else if (line == "position") {
+                    const LatLon p = a->GetPosition();
+                    Say(pf::Format("position %.6f %.6f", p.latitude, p.longitude));
                 } else if (line == "title") {
                     Say("title " + frame.windowTitle().toStdString());
                 } else if (line == "route") {
