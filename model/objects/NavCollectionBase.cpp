@@ -220,15 +220,27 @@ void CNavCollectionBase::InsertMark(CNavMarkBase* mark, InsertPlace place, const
 {
     if (!mark)
         return;
+    int at;
     {
         auto lock = LockNavModel();
-        std::size_t at = m_marks.size();
+        at = int(m_marks.size());
         if (place == InsertPlace::Start) {
             at = 0;
         } else if (place == InsertPlace::After && after) {
             if (const int i = IndexOf(after); i >= 0)
-                at = std::size_t(i) + 1;
+                at = i + 1;
         }
+    }
+    CNavCollectionBase::InsertMarkAt(mark, at);
+}
+
+void CNavCollectionBase::InsertMarkAt(CNavMarkBase* mark, int index)
+{
+    if (!mark)
+        return;
+    {
+        auto lock = LockNavModel();
+        const std::size_t at = std::size_t(std::clamp(index, 0, int(m_marks.size())));
         const CNavObjRef ref(mark);
         CRangeBearingInfo leg;
         leg.m_mark = ref;
