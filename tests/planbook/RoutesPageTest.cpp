@@ -453,3 +453,29 @@ TEST_F(RoutesPageTest, ARouteDeletedWhileHiddenIsNeverRead)
 }
 
 } // namespace
+
+namespace {
+
+// Every control of dialog 215 lies inside the page and no two overlap (a group box only
+// holds its controls), at the application font.
+TEST_F(RoutesPageTest, TheControlsDoNotOverlap)
+{
+    MakeRoute({kA, kB, kC}, "Alpha");
+    Show();
+    QWidget* window = page->Window();
+    std::vector<QWidget*> controls;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QGroupBox*>(child) && child->isVisible())
+            controls.push_back(child);
+    ASSERT_EQ(controls.size(), 37u); // every control but the three group boxes
+    for (QWidget* c : controls)
+        EXPECT_TRUE(window->rect().contains(c->geometry())) << c->objectName().toStdString();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " " << controls[j]->metaObject()->className();
+    if (const char* dir = std::getenv("HELMORA_SHOT_DIR"))
+        host->grab().save(QString::fromLocal8Bit(dir) + "/routes-page.png");
+}
+
+} // namespace
