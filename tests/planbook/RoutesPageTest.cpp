@@ -479,3 +479,29 @@ TEST_F(RoutesPageTest, TheControlsDoNotOverlap)
 }
 
 } // namespace
+
+namespace {
+
+// The boat's active route: "->" before its name, selected when nothing was; a change of
+// the boat's speed becomes the active leg's planned speed, as does an activation.
+TEST_F(RoutesPageTest, TheActiveRouteTakesTheBoatsSpeed)
+{
+    MakeRoute({kA, kB}, "Alpha");
+    CNavRoute* bravo = MakeRoute({kA, kB, kC}, "Bravo");
+    bravo->Activate(boat, 1);
+    Show();
+    EXPECT_EQ(Routes(), (std::vector<std::string>{"->Bravo", "Alpha"}));
+    ASSERT_EQ(page->SelectedRoute(), bravo);
+    EXPECT_EQ(Rows()[0].substr(Rows()[0].size() - 13), "passed\tpassed");
+    SetItem(NavItem::Sog, 12.0, NAV_DATA_DEVICE);
+    page->OnNavUpdate(HINT_BOAT_MOTION_DATA, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<CNavMark*>(bravo->MarkAt(1))->m_legSpeed, 12.0);
+    EXPECT_DOUBLE_EQ(static_cast<CNavMark*>(bravo->MarkAt(2))->m_legSpeed, 1.0);
+    EXPECT_EQ(page->Edit(CPPPlanRoutes::kIdSog)->text().toStdString(), "12.0");
+    SetItem(NavItem::Sog, 8.0, NAV_DATA_DEVICE);
+    page->m_plan.m_plannedSog = 8.0;
+    page->OnNavUpdate(HINT_OBJECT_ACTIVATED, bravo->MarkAt(2));
+    EXPECT_DOUBLE_EQ(static_cast<CNavMark*>(bravo->MarkAt(2))->m_legSpeed, 8.0);
+}
+
+} // namespace
