@@ -116,6 +116,8 @@ protected:
     // Takes every mark out from the front, each told RemoveOwnerRef (called by the
     // concrete destructors after they unregistered, and again by this destructor).
     void ReleaseMarks();
+    // The entry and its leg put in at the index (clamped); under the model lock.
+    void InsertEntry(CNavMarkBase* mark, int index);
     // Removes every entry of the mark with its leg record (model lock held inside).
     void EraseEntries(const CNavMarkBase* mark);
     // After MergeInto appended marks: a route renumbers its points.
