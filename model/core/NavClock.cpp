@@ -1,5 +1,6 @@
 #include "model/core/NavClock.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -51,4 +52,15 @@ double OleDateLocal(NavTime t)
     const double offset = double(local.tm_gmtoff);
     const double seconds = std::chrono::duration<double>(t.time_since_epoch()).count();
     return OleFromSeconds(seconds + offset);
+}
+
+std::string FormatNavTime(NavTime t)
+{
+    const std::time_t seconds1970 = NavSeconds(t);
+    std::tm local{};
+    localtime_r(&seconds1970, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <string>
 
 using NavTime = std::chrono::system_clock::time_point;
 
@@ -19,6 +20,10 @@ void SetNavClock(std::function<NavTime()> source);
 // Calendar seconds of a time (truncated toward the past).
 std::time_t NavSeconds(NavTime t);
 inline std::time_t NavNowSeconds() { return NavSeconds(NavNow()); }
+
+// The local date and time of a clock reading in the one fixed form new objects are named
+// with, whatever the user's locale: "12/21/25 15:01:09" (month, day, year modulo 100).
+std::string FormatNavTime(NavTime t);
 
 // OLE dates of a time: in local time (what the program shows) and in UTC (what ages are
 // compared in, so that a change of daylight-saving time moves no limit).

@@ -222,23 +222,41 @@ void CNavCollectionBase::InsertMark(CNavMarkBase* mark, InsertPlace place, const
         return;
     {
         auto lock = LockNavModel();
-        std::size_t at = m_marks.size();
+        int at = int(m_marks.size());
         if (place == InsertPlace::Start) {
             at = 0;
         } else if (place == InsertPlace::After && after) {
             if (const int i = IndexOf(after); i >= 0)
-                at = std::size_t(i) + 1;
+                at = i + 1;
         }
-        const CNavObjRef ref(mark);
-        CRangeBearingInfo leg;
-        leg.m_mark = ref;
-        m_marks.insert(m_marks.begin() + std::ptrdiff_t(at), ref);
-        m_legs.resize(m_marks.size() - 1);
-        m_legs.insert(m_legs.begin() + std::ptrdiff_t(at), leg);
-        RecomputeLegs();
+        InsertEntry(mark, at);
     }
     mark->UpdateViewDataAll();
     UpdateViewDataAll();
+}
+
+void CNavCollectionBase::InsertMarkAt(CNavMarkBase* mark, int index)
+{
+    if (!mark)
+        return;
+    {
+        auto lock = LockNavModel();
+        InsertEntry(mark, index);
+    }
+    mark->UpdateViewDataAll();
+    UpdateViewDataAll();
+}
+
+void CNavCollectionBase::InsertEntry(CNavMarkBase* mark, int index)
+{
+    const std::size_t at = std::size_t(std::clamp(index, 0, int(m_marks.size())));
+    const CNavObjRef ref(mark);
+    CRangeBearingInfo leg;
+    leg.m_mark = ref;
+    m_marks.insert(m_marks.begin() + std::ptrdiff_t(at), ref);
+    m_legs.resize(m_marks.size() - 1);
+    m_legs.insert(m_legs.begin() + std::ptrdiff_t(at), leg);
+    RecomputeLegs();
 }
 
 bool CNavCollectionBase::RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty)

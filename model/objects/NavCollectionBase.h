@@ -55,6 +55,9 @@ public:
     // collection are recomputed. The caller makes the collection an owner of the mark.
     virtual void InsertMark(CNavMarkBase* mark, InsertPlace place = InsertPlace::End,
                             const CNavMarkBase* after = nullptr);
+    // Inserts a mark so that it becomes entry `index` (clamped to the first and the end),
+    // for a place that a mark listed twice (a loop) cannot name.
+    virtual void InsertMarkAt(CNavMarkBase* mark, int index);
     // Removes every entry of the mark. True when the collection deleted itself (it must
     // not be touched then). While the collection is being destroyed it only forgets the
     // entries.
@@ -113,6 +116,8 @@ protected:
     // Takes every mark out from the front, each told RemoveOwnerRef (called by the
     // concrete destructors after they unregistered, and again by this destructor).
     void ReleaseMarks();
+    // The entry and its leg put in at the index (clamped); under the model lock.
+    void InsertEntry(CNavMarkBase* mark, int index);
     // Removes every entry of the mark with its leg record (model lock held inside).
     void EraseEntries(const CNavMarkBase* mark);
     // After MergeInto appended marks: a route renumbers its points.

@@ -68,6 +68,12 @@ void CNavRoute::InsertMark(CNavMarkBase* mark, InsertPlace place, const CNavMark
     RenumberPoints();
 }
 
+void CNavRoute::InsertMarkAt(CNavMarkBase* mark, int index)
+{
+    CNavCollectionBase::InsertMarkAt(mark, index);
+    RenumberPoints();
+}
+
 bool CNavRoute::RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty)
 {
     if (m_destroying)

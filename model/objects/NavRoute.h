@@ -18,6 +18,7 @@ public:
     void SetLockState(int state) override { m_lockState = state; }
     void InsertMark(CNavMarkBase* mark, InsertPlace place = InsertPlace::End,
                     const CNavMarkBase* after = nullptr) override;
+    void InsertMarkAt(CNavMarkBase* mark, int index) override;
     bool RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty) override;
     void Reverse() override;
     pf::COLORREF DefaultColor() const override;

@@ -106,11 +106,7 @@ void CNavVesselBase::StartStopTrack(bool start, bool byCourse, bool byTime, bool
         return;
     const NavTime now = NavNow();
     const std::time_t seconds1970 = NavSeconds(now);
-    std::tm local{};
-    localtime_r(&seconds1970, &local);
-    // The time in one fixed form, whatever the user's locale.
-    track->InitNew(pf::Format("VESSEL TRACK - Created %02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1,
-                              local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec),
+    track->InitNew("VESSEL TRACK - Created " + FormatNavTime(now),
                    CNavObjRef(static_cast<CNavObject*>(this)));
     SendHint(HINT_OBJECT_CREATED, static_cast<CNavObject*>(track));
     const LatLon position = GetPosition();

@@ -44,7 +44,8 @@ TEST(PlanBookSheet, PagesInOrderRoutesFirst)
         EXPECT_EQ(sheet.GetPage(i), pages[std::size_t(i)]);
         EXPECT_EQ(pages[std::size_t(i)]->ResourceId(), ids[i]);
         EXPECT_EQ(pages[std::size_t(i)]->Caption(), captions[i]);
-        EXPECT_FALSE(pages[std::size_t(i)]->m_bFollowSelection);
+        // The Routes page, shown first, follows the selection from then on.
+        EXPECT_EQ(pages[std::size_t(i)]->m_bFollowSelection, i == 0);
     }
     EXPECT_EQ(sheet.GetPage(0), sheet.m_pRoutesPage.get());
     EXPECT_EQ(sheet.GetPage(3), sheet.m_pBoundariesPage.get());

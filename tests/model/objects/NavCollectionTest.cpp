@@ -241,6 +241,30 @@ TEST_F(NavCollectionTest, InsertingPutsTheMarkWhereAskedAndTheRouteRenumbers)
     EXPECT_EQ(stranger->m_name, "Mark");
 }
 
+// By index a place on a loop can be named that the mark form cannot: after the second
+// entry of a mark listed twice. Out-of-range indices clamp to the first and the end.
+TEST_F(NavCollectionTest, InsertingAtAnIndexReachesEveryPlaceOfALoop)
+{
+    std::vector<RecMark*> m;
+    RecRoute* r = Route("r", {{50, 50}, {100, 50}, {100, 100}}, m, "m");
+    m[0]->AddOwnerRef(r);
+    r->InsertMark(m[0]); // the loop m1-m2-m3-m1
+    RecMark* end = MarkFor(r, "end", {40, 40});
+    r->InsertMarkAt(end, 4);
+    RecMark* before = MarkFor(r, "before", {45, 45});
+    r->InsertMarkAt(before, 3);
+    RecMark* first = MarkFor(r, "first", {30, 30});
+    r->InsertMarkAt(first, -5);
+    RecMark* last = MarkFor(r, "last", {35, 35});
+    r->InsertMarkAt(last, 99);
+    EXPECT_EQ(Members(r), (std::vector<std::string>{"first", "m1", "m2", "m3", "before", "m1", "end", "last"}));
+    std::vector<std::string> names;
+    for (int i = 0; i < r->MarkCount(); ++i)
+        names.push_back(r->MarkAt(i)->m_name);
+    EXPECT_EQ(names[7], "008");
+    EXPECT_TRUE(LegsFollowMarks(r));
+}
+
 TEST_F(NavCollectionTest, ReversingRenumbersTheAutomaticPointsAndKeepsTheUsersNames)
 {
     std::vector<RecMark*> m;

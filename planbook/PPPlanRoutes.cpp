@@ -1,0 +1,840 @@
+#include "planbook/PPPlanRoutes.h"
+
+#include "app/objects/DeleteConfirmDlg.h"
+#include "model/core/MessageBox.h"
+#include "model/core/NavClock.h"
+#include "model/core/UnitSettings.h"
+#include "model/core/UpdateHints.h"
+#include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
+#include "model/objects/NavRoute.h"
+#include "model/vessel/NavVesselBase.h"
+#include "planbook/LegSpeedDialog.h"
+#include "planbook/plan/PlanText.h"
+#include "platform/core/Text.h"
+#include "platform/widgets/ListBox.h"
+#include "sheets/PageConventions.h"
+#include "sheets/controls/CorvexEdit.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+
+namespace {
+
+constexpr int kStaticIds[] = {1323, 1330, 1328, 1329, 1350, 1349, 1357, 1354, 1358, 1363, 1364, 1395,
+                              1341, 1335, 1336, 1340, 1344, 1346, 1337, 1338, 1351, 1353, 1352};
+constexpr int kTabStops[] = {100, 130, 170, 205, 237};
+// The buttons a selected route enables (New Route is always enabled).
+constexpr int kRouteButtons[] = {CPPPlanRoutes::kIdDeleteRoute,        CPPPlanRoutes::kIdRouteProperties,
+                                 CPPPlanRoutes::kIdApplySog,           CPPPlanRoutes::kIdSetLegSog,
+                                 CPPPlanRoutes::kIdDeleteWaypoint,     CPPPlanRoutes::kIdNewWaypoint,
+                                 CPPPlanRoutes::kIdWaypointProperties};
+
+pf::ControlFactory RoutesFactory()
+{
+    pf::ControlFactory lists = pf::WindowsListFactory();
+    return [lists](const pf::res::DialogControl& c, QWidget* parent) -> QWidget* {
+        if (c.kind == pf::res::DialogControl::Kind::Edit)
+            return new CCorvexEdit(parent);
+        return lists(c, parent);
+    };
+}
+
+// The live object behind a hint's pointer, or null (a pointer the manager does not own
+// is never dereferenced).
+CNavObject* HintedObject(void* object)
+{
+    if (!object || !g_pNavObjects || !g_pNavObjects->OwnsObject(object))
+        return nullptr;
+    return static_cast<CNavObject*>(object);
+}
+
+CNavObject* LiveById(std::uint64_t id)
+{
+    if (!g_pNavObjects || id == 0 || id > 0xFFFFFFFFull)
+        return nullptr;
+    return g_pNavObjects->FindObject(std::uint32_t(id));
+}
+
+std::uint64_t IdOf(const CNavObject* object)
+{
+    return object ? CNavObjRef(object).m_id : 0;
+}
+
+} // namespace
+
+CPPPlanRoutes::CPPPlanRoutes()
+    : CPlanBookPage(IDD_PLAN_ROUTES, RoutesFactory()), m_timers([this](std::uint32_t id) { OnTimer(id); })
+{
+    if (const CNavVesselBase* boat = CurrentBoat()) {
+        m_plan.m_plannedSog = boat->ItemValue(NavItem::Sog);
+        m_plan.m_startPosition = boat->GetPosition();
+    }
+    m_plan.m_startTime = NavNowSeconds();
+    m_plan.m_eta = m_plan.m_startTime;
+}
+
+CPPPlanRoutes::~CPPPlanRoutes()
+{
+    m_timers.KillAll();
+}
+
+// --- access ---------------------------------------------------------------------------
+
+CNavRoute* CPPPlanRoutes::SelectedRoute() const
+{
+    if (m_route.IsEmpty() || !g_pNavObjects || !g_pNavObjects->IsLiveObject(m_route))
+        return nullptr;
+    return dynamic_cast<CNavRoute*>(m_route.Get());
+}
+
+CNavMark* CPPPlanRoutes::RowMark(int row) const
+{
+    pf::ListBox* list = LegList();
+    if (!list || row < 0 || row >= list->GetCount())
+        return nullptr;
+    return dynamic_cast<CNavMark*>(LiveById(list->GetItemData(row)));
+}
+
+pf::DropDownList* CPPPlanRoutes::RouteSelector() const
+{
+    return HasWindow() ? ItemAs<pf::DropDownList>(kIdRoutes) : nullptr;
+}
+
+pf::ListBox* CPPPlanRoutes::LegList() const
+{
+    return HasWindow() ? ItemAs<pf::ListBox>(kIdLegList) : nullptr;
+}
+
+CCorvexEdit* CPPPlanRoutes::Edit(int id) const
+{
+    return HasWindow() ? ItemAs<CCorvexEdit>(id) : nullptr;
+}
+
+bool CPPPlanRoutes::Checked(int id) const
+{
+    return HasWindow() && IsChecked(id);
+}
+
+// --- set-up ---------------------------------------------------------------------------
+
+bool CPPPlanRoutes::OnInitDialog()
+{
+    CPlanBookPage::OnInitDialog();
+    if (pf::ListBox* list = LegList()) {
+        list->SetTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
+        connect(list, &pf::ListBox::selChange, this, [this] { OnLegSelChange(); });
+        connect(list, &pf::ListBox::dblClk, this, [this](int) { OnWaypointProperties(); });
+    }
+    if (pf::DropDownList* routes = RouteSelector())
+        connect(routes, &pf::DropDownList::selChange, this, [this] { OnRouteSelChange(); });
+    m_statics.clear();
+    for (int id : kStaticIds)
+        if (QWidget* w = Item(id))
+            m_statics.push_back(w);
+    const std::pair<int, void (CPPPlanRoutes::*)()> edits[] = {
+        {kIdSog, &CPPPlanRoutes::OnKillFocusSog},
+        {kIdLatitude, &CPPPlanRoutes::OnKillFocusLat},
+        {kIdLongitude, &CPPPlanRoutes::OnKillFocusLon},
+        {kIdStartTime, &CPPPlanRoutes::OnKillFocusStartTime},
+        {kIdStartDate, &CPPPlanRoutes::OnKillFocusStartDate},
+    };
+    for (const auto& [id, handler] : edits)
+        if (CCorvexEdit* edit = Edit(id))
+            edit->SetFocusLostHandler([this, handler = handler] { (this->*handler)(); });
+    CheckItem(kIdUseActual, true);
+    CheckItem(kIdUseCurrentTime, true);
+    m_timers.Set(kTimerId, kTimerMs);
+    if (m_bShown) {
+        m_plan.m_startTime = NavNowSeconds();
+        ShowStartTime();
+        RefreshRouteSummary();
+    }
+    EnableControls();
+    if (const CNavVesselBase* boat = CurrentBoat())
+        SetItemText(kIdBoatGroup, boat->m_name);
+    return true;
+}
+
+void CPPPlanRoutes::OnShowWindow(bool shown)
+{
+    CPlanBookPage::OnShowWindow(shown);
+    if (!shown)
+        return;
+    ShowStartValues();
+    ShowStartTime();
+    OnNavUpdate(HINT_REFRESH_ALL, nullptr);
+    m_bFollowSelection = true;
+}
+
+void CPPPlanRoutes::OnCommand(int id)
+{
+    switch (id) {
+    case kIdDeleteRoute: OnDeleteRoute(); break;
+    case kIdNewRoute: OnNewRoute(); break;
+    case kIdRouteProperties: OnRouteProperties(); break;
+    case kIdUseActual: OnUseActualInformation(); break;
+    case kIdUseCurrentTime: OnUseCurrentDateTime(); break;
+    case kIdApplySog: OnApplySogToAllLegs(); break;
+    case kIdSetLegSog: OnSetLegSog(); break;
+    case kIdNewWaypoint: OnNewWaypoint(); break;
+    case kIdDeleteWaypoint: OnDeleteWaypoint(); break;
+    case kIdWaypointProperties: OnWaypointProperties(); break;
+    default: break;
+    }
+}
+
+void CPPPlanRoutes::OnTimer(std::uint32_t)
+{
+    if (!m_bShown || !Checked(kIdUseCurrentTime))
+        return;
+    m_plan.m_startTime = NavNowSeconds();
+    ShowStartTime();
+    RefreshRouteSummary();
+}
+
+// --- the start values -------------------------------------------------------------------
+
+namespace {
+
+// Writes the edit only when its text differs, and never while the user types in it.
+void ShowIfDifferent(CCorvexEdit* edit, const std::string& text)
+{
+    if (edit && edit->text().toStdString() != text)
+        edit->SetTextIfNotFocused(text);
+}
+
+} // namespace
+
+void CPPPlanRoutes::TakeBoatValues()
+{
+    if (const CNavVesselBase* boat = CurrentBoat()) {
+        m_plan.m_plannedSog = boat->ItemValue(NavItem::Sog);
+        m_plan.m_startPosition = boat->GetPosition();
+    }
+}
+
+void CPPPlanRoutes::ShowStartValues()
+{
+    if (!HasWindow())
+        return;
+    const double sog = g_pUnits ? g_pUnits->SpeedFromKmh(m_plan.m_plannedSog) : m_plan.m_plannedSog;
+    ShowIfDifferent(Edit(kIdSog), pf::Format("%.1lf", sog));
+    ShowIfDifferent(Edit(kIdLatitude), m_plan.m_startPosition.FormatLatitude());
+    ShowIfDifferent(Edit(kIdLongitude), m_plan.m_startPosition.FormatLongitude());
+}
+
+void CPPPlanRoutes::ShowStartTime()
+{
+    if (!HasWindow())
+        return;
+    ShowIfDifferent(Edit(kIdStartTime), FormatStartTime(m_plan.m_startTime));
+    ShowIfDifferent(Edit(kIdStartDate), FormatStartDate(m_plan.m_startTime));
+}
+
+// --- lists ------------------------------------------------------------------------------
+
+void CPPPlanRoutes::FillRouteList()
+{
+    pf::DropDownList* selector = RouteSelector();
+    if (!selector || !g_pNavObjects)
+        return;
+    selector->SetRedraw(false);
+    std::optional<RouteSelection> previous;
+    if (const int sel = selector->GetCurSel(); sel >= 0) {
+        RouteSelection remembered;
+        remembered.index = sel;
+        if (CNavObject* route = LiveById(selector->GetItemData(sel)))
+            remembered.route = CNavObjRef(route);
+        previous = remembered;
+    }
+    selector->ResetContent();
+    for (CNavObject* object : g_pNavObjects->ListObjects(NavList::Routes)) {
+        auto* route = dynamic_cast<CNavRoute*>(object);
+        if (!route)
+            continue;
+        const int at = selector->AddString(RouteListText(*route));
+        selector->SetItemData(at, IdOf(route));
+    }
+    std::vector<RouteChoice> choices;
+    for (int i = 0; i < selector->GetCount(); ++i) {
+        RouteChoice choice;
+        auto* route = dynamic_cast<CNavRoute*>(LiveById(selector->GetItemData(i)));
+        if (route) {
+            choice.route = CNavObjRef(route);
+            choice.active = route->IsActive();
+        }
+        choices.push_back(choice);
+    }
+    const std::optional<int> pick = ReselectRoute(choices, previous);
+    m_route.Clear();
+    if (pick) {
+        selector->SetCurSel(*pick);
+        if (CNavObject* route = LiveById(selector->GetItemData(*pick)))
+            m_route = CNavObjRef(route);
+    } else {
+        selector->SetCurSel(-1);
+    }
+    selector->SetRedraw(true);
+}
+
+void CPPPlanRoutes::RefreshRouteSummary()
+{
+    if (!HasWindow())
+        return;
+    const CNavRoute* route = SelectedRoute();
+    const PlanRefresh refresh =
+        m_plan.RefreshRouteSummary(route, PlanVessel::Of(CurrentBoat()), Checked(kIdUseActual));
+    SetItemText(kIdFirstToLast, refresh.summary.firstToLast);
+    SetItemText(kIdBoatToLast, refresh.summary.boatToLast);
+    SetItemText(kIdTotal, refresh.summary.total);
+    SetItemText(kIdEta, refresh.summary.eta);
+    FillLegList(route ? refresh.rows : std::vector<PlanLegRow>{});
+}
+
+void CPPPlanRoutes::FillLegList(const std::vector<PlanLegRow>& rows)
+{
+    pf::ListBox* list = LegList();
+    pf::DropDownList* selector = RouteSelector();
+    if (!list || !selector)
+        return;
+    list->SetRedraw(false);
+    if (selector->GetCurSel() < 0) {
+        list->ResetContent();
+        list->SetRedraw(true);
+        return;
+    }
+    const int selected = std::max(list->GetCurSel(), 0);
+    const int top = list->GetTopIndex();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (i >= list->GetCount() || list->GetText(i) != rows[i].text) {
+            if (i < list->GetCount())
+                list->DeleteString(i);
+            list->InsertString(i, rows[i].text);
+        }
+        list->SetItemData(i, rows[i].mark.m_id);
+    }
+    while (list->GetCount() > int(rows.size()))
+        list->DeleteString(list->GetCount() - 1);
+    if (list->GetCount() > 0) {
+        list->SetCurSel(std::min(selected, list->GetCount() - 1));
+        list->SetTopIndex(std::max(top, 0));
+    }
+    list->SetRedraw(true);
+}
+
+void CPPPlanRoutes::EnableControls()
+{
+    if (!HasWindow())
+        return;
+    pf::DropDownList* selector = RouteSelector();
+    const bool e = selector && selector->GetCurSel() >= 0;
+    auto enable = [this](int id, bool on) {
+        if (QWidget* w = Item(id))
+            w->setEnabled(on);
+    };
+    enable(kIdRoutes, e);
+    enable(kIdLegList, e);
+    enable(kIdUseActual, e);
+    enable(kIdUseCurrentTime, e);
+    for (int id : kRouteButtons)
+        enable(id, e);
+    enable(kIdNewRoute, true);
+    for (QWidget* w : m_statics)
+        w->setEnabled(e);
+    const bool timeEditable = e && !Checked(kIdUseCurrentTime);
+    enable(kIdStartTime, timeEditable);
+    enable(kIdStartDate, timeEditable);
+    const bool startEditable = e && !Checked(kIdUseActual);
+    enable(kIdSog, startEditable);
+    enable(kIdLatitude, startEditable);
+    enable(kIdLongitude, startEditable);
+}
+
+// --- hints ------------------------------------------------------------------------------
+
+void CPPPlanRoutes::RenameMarkRows(const CNavMarkBase& mark)
+{
+    pf::ListBox* list = LegList();
+    if (!list)
+        return;
+    const std::uint64_t id = IdOf(&mark);
+    const int selected = list->GetCurSel();
+    const int top = list->GetTopIndex();
+    list->SetRedraw(false);
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (list->GetItemData(i) != id)
+            continue;
+        const std::string text = ReplaceNameColumn(list->GetText(i), mark.m_name, CRoutePlan::kNameColumn);
+        list->DeleteString(i);
+        list->InsertString(i, text);
+        list->SetItemData(i, id);
+    }
+    if (selected >= 0)
+        list->SetCurSel(selected);
+    list->SetTopIndex(std::max(top, 0));
+    list->SetRedraw(true);
+}
+
+void CPPPlanRoutes::OnNavUpdate(int hint, void* object)
+{
+    if (!HasWindow() || !m_bShown)
+        return;
+    CNavObject* hinted = HintedObject(object);
+    CNavRoute* route = SelectedRoute();
+    auto* hintedRoute = dynamic_cast<CNavRoute*>(hinted);
+    auto* hintedMark = dynamic_cast<CNavMarkBase*>(hinted);
+    CNavVesselBase* boat = CurrentBoat();
+    const bool isBoat = boat && object && object == boat->HintObject();
+    if (isBoat)
+        hintedMark = nullptr;
+    const bool markOfRoute = route && hintedMark && route->Contains(hintedMark);
+
+    switch (hint) {
+    case HINT_REFRESH_ALL:
+        FillRouteList();
+        if (Checked(kIdUseActual)) {
+            TakeBoatValues();
+            ShowStartValues();
+        }
+        if (Checked(kIdUseCurrentTime)) {
+            m_plan.m_startTime = NavNowSeconds();
+            ShowStartTime();
+        }
+        RefreshRouteSummary();
+        EnableControls();
+        break;
+    case HINT_ROUTE_REVERSED:
+        if (route && hintedRoute == route)
+            RefreshRouteSummary();
+        break;
+    case HINT_BOAT_MOTION_DATA:
+        if (route && boat && Checked(kIdUseActual) && boat->ItemValue(NavItem::Sog) != m_plan.m_plannedSog) {
+            TakeBoatValues();
+            ShowStartValues();
+            if (route->IsActive()) {
+                const CNavMarkBase* active = PlanVessel::Of(boat).activeMark;
+                for (int i = 0; active && i < route->MarkCount(); ++i) {
+                    if (route->MarkAt(i) != active)
+                        continue;
+                    if (auto* mark = dynamic_cast<CNavMark*>(route->MarkAt(i)))
+                        mark->m_legSpeed = m_plan.m_plannedSog;
+                    break;
+                }
+            }
+            RefreshRouteSummary();
+        }
+        break;
+    case HINT_OBJECT_RENAMED:
+        if (isBoat) {
+            SetItemText(kIdBoatGroup, boat->m_name);
+        } else if (hintedMark && route && !m_bDeletingWaypoint) {
+            RenameMarkRows(*hintedMark);
+        }
+        break;
+    case HINT_OBJECT_CREATED:
+        if (hintedRoute) {
+            pf::DropDownList* selector = RouteSelector();
+            if (selector && selector->GetCount() == 0) {
+                OnNavUpdate(HINT_REFRESH_ALL, nullptr);
+            } else {
+                FillRouteList();
+                EnableControls();
+            }
+        } else if (markOfRoute) {
+            RefreshRouteSummary();
+        }
+        break;
+    case HINT_OBJECT_MOVED:
+        if (isBoat) {
+            if (Checked(kIdUseActual)) {
+                TakeBoatValues();
+                ShowStartValues();
+                RefreshRouteSummary();
+            }
+        } else if (markOfRoute) {
+            RefreshRouteSummary();
+        }
+        break;
+    case HINT_OBJECT_ACTIVATED:
+        if (route && route->IsActive()) {
+            if (Checked(kIdUseActual) && !isBoat)
+                if (auto* mark = dynamic_cast<CNavMark*>(hinted))
+                    mark->m_legSpeed = m_plan.m_plannedSog;
+            RefreshRouteSummary();
+        }
+        if (hintedRoute)
+            FillRouteList();
+        break;
+    case HINT_OBJECT_DEACTIVATED:
+        if (route && hintedRoute == route) {
+            if (!route->m_destroying)
+                RefreshRouteSummary();
+        } else if (markOfRoute) {
+            if (!hintedMark->m_destroying)
+                RefreshRouteSummary();
+        } else if (hintedRoute) {
+            FillRouteList();
+        }
+        break;
+    case HINT_BEARING_REFERENCE_CHANGED:
+        RefreshRouteSummary();
+        break;
+    case HINT_ROUTE_RENAMED:
+        FillRouteList();
+        break;
+    case HINT_COLLECTION_DELETED:
+        if (route) {
+            FillRouteList();
+        } else {
+            FillRouteList();
+            RefreshRouteSummary();
+            EnableControls();
+        }
+        break;
+    case HINT_MARK_DELETED:
+        if (route && route->MarkCount() != int(m_plan.m_legTimes.size()))
+            RefreshRouteSummary();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- the selections ---------------------------------------------------------------------
+
+void CPPPlanRoutes::OnRouteSelChange()
+{
+    pf::DropDownList* selector = RouteSelector();
+    if (!selector)
+        return;
+    const int sel = selector->GetCurSel();
+    m_route.Clear();
+    if (CNavObject* route = sel >= 0 ? LiveById(selector->GetItemData(sel)) : nullptr)
+        m_route = CNavObjRef(route);
+    RefreshRouteSummary();
+    if (pf::ListBox* list = LegList(); list && list->GetCount() > 0)
+        list->SetCurSel(0);
+    ShowSelection(SelectedRoute(), false);
+    TakeFocus(selector);
+}
+
+void CPPPlanRoutes::OnLegSelChange()
+{
+    pf::ListBox* list = LegList();
+    if (!list)
+        return;
+    ShowSelection(RowMark(list->GetCurSel()), false);
+    TakeFocus(list);
+}
+
+void CPPPlanRoutes::OnRouteProperties()
+{
+    ShowSelection(SelectedRoute(), true);
+}
+
+void CPPPlanRoutes::OnWaypointProperties()
+{
+    if (pf::ListBox* list = LegList())
+        if (CNavMark* mark = RowMark(list->GetCurSel()))
+            ShowSelection(mark, true);
+}
+
+void CPPPlanRoutes::SelectRoute(const CNavRoute* route)
+{
+    pf::DropDownList* selector = RouteSelector();
+    if (!selector || !route)
+        return;
+    const std::uint64_t id = IdOf(route);
+    for (int i = 0; i < selector->GetCount(); ++i) {
+        if (selector->GetItemData(i) != id)
+            continue;
+        selector->SetCurSel(i);
+        m_route = CNavObjRef(route);
+        RefreshRouteSummary();
+        return;
+    }
+}
+
+// --- the check boxes and edits ---------------------------------------------------------
+
+void CPPPlanRoutes::OnUseActualInformation()
+{
+    if (Checked(kIdUseActual)) {
+        TakeBoatValues();
+        ShowStartValues();
+    }
+    RefreshRouteSummary();
+    EnableControls();
+}
+
+void CPPPlanRoutes::OnUseCurrentDateTime()
+{
+    if (Checked(kIdUseCurrentTime)) {
+        m_timers.Set(kTimerId, kTimerMs);
+        if (m_bShown) {
+            m_plan.m_startTime = NavNowSeconds();
+            ShowStartTime();
+            RefreshRouteSummary();
+        }
+    } else {
+        m_timers.Kill(kTimerId);
+    }
+    EnableControls();
+}
+
+bool CPPPlanRoutes::ReadSog()
+{
+    CCorvexEdit* edit = Edit(kIdSog);
+    if (!edit)
+        return false;
+    if (const std::optional<double> sog = ReadPlannedSog(edit->text().toStdString())) {
+        m_plan.m_plannedSog = *sog;
+        return true;
+    }
+    // The edit shows the speed still in force, which Apply SOG to All Legs applies.
+    const double kept = g_pUnits ? g_pUnits->SpeedFromKmh(m_plan.m_plannedSog) : m_plan.m_plannedSog;
+    edit->setText(QString::fromStdString(pf::Format("%.1lf", kept)));
+    edit->setModified(false);
+    {
+        CCorvexEdit::BoxGuard guard;
+        FormattedMessageBox(kSpeedRefusalCaption, MB_OK, "%s", SpeedRefusalText().c_str());
+    }
+    return false;
+}
+
+void CPPPlanRoutes::OnKillFocusSog()
+{
+    ReadSog();
+    RefreshRouteSummary();
+}
+
+namespace {
+
+// The latitude (or longitude) edit into the start position; the refusal asks whether to
+// type again (the focus goes back) or to take the stored coordinate.
+bool ReadStartCoordinate(CCorvexEdit& edit, LatLon& position, bool latitude)
+{
+    LatLon parsed = position;
+    const std::string text = edit.text().left(PageConventions::kPositionMaxChars).toStdString();
+    if (latitude ? parsed.ParseLatitude(text) : parsed.ParseLongitude(text)) {
+        position = parsed;
+        return true;
+    }
+    if (CCorvexEdit::BoxGuard::Held())
+        return false;
+    int answer;
+    {
+        CCorvexEdit::BoxGuard guard;
+        answer = FormattedMessageBox("Invalid Lat/Lon", MB_OKCANCEL, "%s",
+                                     latitude ? PageConventions::kBadLatitudeText
+                                              : PageConventions::kBadLongitudeText);
+    }
+    if (answer == IDOK) {
+        edit.setFocus(Qt::OtherFocusReason);
+    } else {
+        edit.setText(QString::fromStdString(latitude ? position.FormatLatitude() : position.FormatLongitude()));
+        edit.setModified(false);
+    }
+    return false;
+}
+
+} // namespace
+
+void CPPPlanRoutes::OnKillFocusLat()
+{
+    if (CCorvexEdit* edit = Edit(kIdLatitude); edit && ReadStartCoordinate(*edit, m_plan.m_startPosition, true))
+        RefreshRouteSummary();
+}
+
+void CPPPlanRoutes::OnKillFocusLon()
+{
+    if (CCorvexEdit* edit = Edit(kIdLongitude); edit && ReadStartCoordinate(*edit, m_plan.m_startPosition, false))
+        RefreshRouteSummary();
+}
+
+void CPPPlanRoutes::OnKillFocusStartTime()
+{
+    CCorvexEdit* edit = Edit(kIdStartTime);
+    if (!edit)
+        return;
+    if (const std::optional<std::time_t> t = ParseStartTime(edit->text().toStdString(), m_plan.m_startTime)) {
+        m_plan.m_startTime = *t;
+    } else {
+        edit->setText(QString::fromStdString(FormatStartTime(m_plan.m_startTime)));
+        edit->setModified(false);
+        CCorvexEdit::BoxGuard guard;
+        FormattedMessageBox("", MB_OK, "%s", kStartTimeRefusal);
+    }
+    RefreshRouteSummary();
+}
+
+void CPPPlanRoutes::OnKillFocusStartDate()
+{
+    CCorvexEdit* edit = Edit(kIdStartDate);
+    if (!edit)
+        return;
+    if (const std::optional<std::time_t> t = ParseStartDate(edit->text().toStdString(), m_plan.m_startTime)) {
+        m_plan.m_startTime = *t;
+    } else {
+        edit->setText(QString::fromStdString(FormatStartDate(m_plan.m_startTime)));
+        edit->setModified(false);
+        CCorvexEdit::BoxGuard guard;
+        FormattedMessageBox("", MB_OK, "%s", kStartDateRefusal);
+    }
+    RefreshRouteSummary();
+}
+
+// --- route editing ----------------------------------------------------------------------
+
+void CPPPlanRoutes::OnNewRoute()
+{
+    if (!g_pNavObjects)
+        return;
+    auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
+    if (!route)
+        return;
+    route->m_name = "Route Created: " + FormatNavTime(NavNow());
+    const CNavVesselBase* boat = CurrentBoat();
+    const LatLon position = boat ? boat->GetPosition() : LatLon();
+    for (int i = 0; i < 2; ++i) {
+        auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+        if (!mark)
+            break;
+        mark->InitNew(CNavObjRef(route), position, false);
+        route->InsertMark(mark);
+    }
+    const CNavObjRef made(route);
+    BroadcastUpdateHint(nullptr, HINT_OBJECT_CREATED, route);
+    if (!g_pNavObjects->IsLiveObject(made))
+        return;
+    pf::DropDownList* selector = RouteSelector();
+    bool listed = false;
+    for (int i = 0; selector && i < selector->GetCount(); ++i)
+        listed = listed || selector->GetItemData(i) == made.m_id;
+    if (!listed) {
+        FillRouteList();
+        EnableControls();
+    }
+    SelectRoute(route);
+    EnableControls();
+}
+
+void CPPPlanRoutes::OnDeleteRoute()
+{
+    CNavRoute* route = SelectedRoute();
+    if (!route || ConfirmNavObjectDeletion(route) != IDYES)
+        return;
+    if ((route = SelectedRoute()) == nullptr)
+        return;
+    {
+        auto lock = LockNavModel();
+        delete route;
+    }
+    BroadcastUpdateHint(nullptr, HINT_COLLECTION_DELETED, nullptr);
+    if (pf::ListBox* list = LegList(); list && list->GetCount() > 0)
+        list->SetCurSel(0);
+}
+
+void CPPPlanRoutes::OnApplySogToAllLegs()
+{
+    ReadSog();
+    pf::ListBox* list = LegList();
+    for (int i = 0; list && i < int(m_plan.m_legTimes.size()); ++i)
+        if (CNavMark* mark = RowMark(i))
+            mark->m_legSpeed = m_plan.m_plannedSog;
+    RefreshRouteSummary();
+}
+
+void CPPPlanRoutes::OnSetLegSog()
+{
+    pf::ListBox* list = LegList();
+    CNavMark* mark = list ? RowMark(list->GetCurSel()) : nullptr;
+    if (!mark)
+        return;
+    const CNavObjRef ref(mark);
+    CLegSpeedDialog dialog(mark, Window());
+    if (dialog.DoModal() != IDOK || !g_pNavObjects->IsLiveObject(ref))
+        return;
+    mark->m_legSpeed = g_pUnits ? g_pUnits->SpeedToKmh(dialog.m_speed) : dialog.m_speed;
+    RefreshRouteSummary();
+}
+
+void CPPPlanRoutes::OnNewWaypoint()
+{
+    CNavRoute* route = SelectedRoute();
+    pf::ListBox* list = LegList();
+    if (!route || !list || !g_pNavObjects)
+        return;
+    const int row = list->GetCurSel();
+    CNavMark* at = RowMark(row);
+    if (!at)
+        return;
+    const LatLon position = at->GetPosition();
+    // The new mark's entry index: right after the selected row, or in front of it.
+    int index = row + 1;
+    if (row == list->GetCount() - 1) {
+        const int answer = FormattedMessageBox(
+            "Waypoint Insertion Location", MB_YESNOCANCEL, "%s",
+            "Do you want to insert a waypoint at the end of the route?\n\nPress <Yes> to insert at the end "
+            "of the route, or press <No> to insert in front of the last waypoint.");
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDNO)
+            index = row;
+    }
+    const CNavObjRef routeRef(route);
+    auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+    if (!mark || !g_pNavObjects->IsLiveObject(routeRef))
+        return;
+    mark->InitNew(routeRef, position, false);
+    route->InsertMarkAt(mark, index);
+    BroadcastUpdateHint(nullptr, HINT_OBJECT_CREATED, mark);
+}
+
+void CPPPlanRoutes::OnDeleteWaypoint()
+{
+    CNavRoute* route = SelectedRoute();
+    pf::ListBox* list = LegList();
+    CNavMark* mark = list ? RowMark(list->GetCurSel()) : nullptr;
+    if (!route || !mark)
+        return;
+    const CNavObjRef markRef(mark);
+    const CNavObjRef routeRef(route);
+    if (ConfirmNavObjectDeletion(mark) != IDYES)
+        return;
+    if (!g_pNavObjects->IsLiveObject(routeRef) || !g_pNavObjects->IsLiveObject(markRef))
+        return;
+    if (route->MarkCount() <= 2) {
+        // The route cannot lose a mark: it goes, and the confirmed mark with it where it
+        // outlives the route (a permanent mark, or one another route holds).
+        {
+            auto lock = LockNavModel();
+            delete route;
+        }
+        BroadcastUpdateHint(nullptr, HINT_COLLECTION_DELETED, nullptr);
+        if (g_pNavObjects->IsLiveObject(markRef)) {
+            m_bDeletingWaypoint = true;
+            {
+                auto lock = LockNavModel();
+                delete mark;
+            }
+            m_bDeletingWaypoint = false;
+            BroadcastUpdateHint(nullptr, HINT_MARK_DELETED, nullptr);
+        }
+    } else {
+        m_bDeletingWaypoint = true;
+        {
+            auto lock = LockNavModel();
+            delete mark;
+        }
+        m_bDeletingWaypoint = false;
+        BroadcastUpdateHint(nullptr, HINT_MARK_DELETED, nullptr);
+    }
+    if (list && HasWindow()) {
+        ShowSelection(RowMark(list->GetCurSel()), false);
+        TakeFocus(list);
+    }
+}
