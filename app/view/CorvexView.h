@@ -211,6 +211,9 @@ private:
     // One scroll of the chart and the objects' records by n view pixels (model lock held
     // by the caller): whether anything moved. dx, dy: the objects' offset per pixel.
     bool ScrollChartLocked(int direction, std::int32_t n);
+    // One of the four scroll helpers: the scroll in its lock scope, the dragged object
+    // after it, the window updated at once when asked.
+    bool ScrollInDirection(int direction, std::int32_t n, bool redraw);
     // A dragged non-vessel object to the position under the cursor.
     void FollowDragWithObject();
     void Unregister();

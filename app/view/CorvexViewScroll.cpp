@@ -112,44 +112,34 @@ bool ScrollOnce(CCorvexView& view, Fn&& scroll, bool redraw)
 
 } // namespace
 
-bool CCorvexView::ScrollEastBy(std::int32_t n, bool redraw)
+bool CCorvexView::ScrollInDirection(int direction, std::int32_t n, bool redraw)
 {
-    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kEast, n); }, false))
+    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(direction, n); }, false))
         return false;
     FollowDragWithObject();
     if (redraw)
         UpdateWindowNow();
     return true;
+}
+
+bool CCorvexView::ScrollEastBy(std::int32_t n, bool redraw)
+{
+    return ScrollInDirection(kEast, n, redraw);
 }
 
 bool CCorvexView::ScrollSouthBy(std::int32_t n, bool redraw)
 {
-    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kSouth, n); }, false))
-        return false;
-    FollowDragWithObject();
-    if (redraw)
-        UpdateWindowNow();
-    return true;
+    return ScrollInDirection(kSouth, n, redraw);
 }
 
 bool CCorvexView::ScrollNorthBy(std::int32_t n, bool redraw)
 {
-    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kNorth, n); }, false))
-        return false;
-    FollowDragWithObject();
-    if (redraw)
-        UpdateWindowNow();
-    return true;
+    return ScrollInDirection(kNorth, n, redraw);
 }
 
 bool CCorvexView::ScrollWestBy(std::int32_t n, bool redraw)
 {
-    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(kWest, n); }, false))
-        return false;
-    FollowDragWithObject();
-    if (redraw)
-        UpdateWindowNow();
-    return true;
+    return ScrollInDirection(kWest, n, redraw);
 }
 
 bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
