@@ -1,5 +1,7 @@
 #include "tests/app/ChartViewFixture.h"
 
+#include "tests/app/AppShell.h"
+
 #include "charts/manager/InstalledChartEmpty.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/noaa/NOAAMercatorRasterChartBase.h"
@@ -37,42 +39,16 @@ void ChartViewTest::SetUp()
     SetHintBroadcastShutdown(false);
     CreateNavObjectManager();
     m_manager = std::make_unique<CChartManager>();
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->Router().SetIdleInterval(0);
-    m_frame->resize(1000, 760);
-    m_frame->show();
-    QApplication::setActiveWindow(m_frame.get());
-    g_pMainFrame = m_frame.get();
-    m_frame->SetApplicationTarget(&theApp);
-    theApp.RegisterTemplates();
-    theApp.SetChartViewFactory([] { return new CCorvexView; });
-    theApp.InstallApplicationHooks();
+    m_frame = StartAppShell(760, [] { return new CCorvexView; });
+    ASSERT_NE(m_frame, nullptr);
     InstallChartViewHooks();
     Pump();
 }
 
 void ChartViewTest::TearDown()
 {
-    theApp.m_openDocuments.CloseAll();
-    Pump();
-    theApp.m_pChartTemplate.reset();
-    theApp.m_pPlanBookTemplate.reset();
-    theApp.SetChartViewFactory(nullptr);
-    theApp.SetPlanBookFactories(nullptr, nullptr);
-    theApp.ResetViewHandOver();
-    theApp.m_handOver.sourceView = nullptr;
-    g_pActiveView = nullptr;
-    g_pMainFrame = nullptr;
-    m_frame.reset();
-    Pump();
-    SetChartManagerHooks({});
-    SetErrorReportHooks({});
-    SetNavObjectManagerHooks({});
-    SetVesselHooks({});
+    EndAppShell(m_frame);
     CNOAAMercatorRasterChartBase::SetOpenChartQuery({});
-    pf::Help::SetMessageSink(nullptr);
-    pf::Help::Close();
     m_manager.reset();
     DeleteNavObjectManager();
 }
@@ -138,12 +114,7 @@ QImage ChartViewTest::ChartPicture(const CCorvexView& view)
 
 void ChartViewTest::Pump(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    } while (timer.elapsed() < ms);
+    PumpEvents(ms);
 }
 
 } // namespace helmora::test

@@ -1,5 +1,7 @@
 #include "tests/app/application/AppFixture.h"
 
+#include "tests/app/AppShell.h"
+
 #include "charts/manager/InstalledChartEmpty.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "model/core/ErrorReport.h"
@@ -114,40 +116,14 @@ AppTest::AppTest()
 void AppTest::SetUp()
 {
     m_manager = std::make_unique<CChartManager>();
-    m_frame = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(m_frame->Create());
-    m_frame->Router().SetIdleInterval(0);
-    m_frame->resize(1000, 700);
-    m_frame->show();
-    QApplication::setActiveWindow(m_frame.get());
-    g_pMainFrame = m_frame.get();
-    m_frame->SetApplicationTarget(&theApp);
-    theApp.RegisterTemplates();
-    theApp.SetChartViewFactory([] { return new AppStandInView; });
-    theApp.InstallApplicationHooks();
+    m_frame = StartAppShell(700, [] { return new AppStandInView; });
+    ASSERT_NE(m_frame, nullptr);
     Pump();
 }
 
 void AppTest::TearDown()
 {
-    theApp.m_openDocuments.CloseAll();
-    Pump();
-    theApp.m_pChartTemplate.reset();
-    theApp.m_pPlanBookTemplate.reset();
-    theApp.SetChartViewFactory(nullptr);
-    theApp.SetPlanBookFactories(nullptr, nullptr);
-    theApp.ResetViewHandOver();
-    theApp.m_handOver.sourceView = nullptr;
-    g_pActiveView = nullptr;
-    g_pMainFrame = nullptr;
-    m_frame.reset();
-    Pump();
-    SetChartManagerHooks({});
-    SetErrorReportHooks({});
-    SetNavObjectManagerHooks({});
-    SetVesselHooks({});
-    pf::Help::SetMessageSink(nullptr);
-    pf::Help::Close();
+    EndAppShell(m_frame);
     m_manager.reset();
 }
 
@@ -193,12 +169,7 @@ void AppTest::InstallDialogSpy()
 
 void AppTest::Pump(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    } while (timer.elapsed() < ms);
+    PumpEvents(ms);
 }
 
 } // namespace helmora::test
