@@ -255,20 +255,12 @@ void CCorvexView::OnInitialUpdate()
     AssertInvariants();
 }
 
-void CCorvexView::Serialize(pf::Archive&)
+bool CCorvexView::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
 {
-}
-
-void CCorvexView::OnToolPointer()
-{
-}
-
-void CCorvexView::CheckDragAtChartEdge(const LatLon&)
-{
-}
-
-void CCorvexView::RebuildZoomMenu()
-{
+    return RouteHintCommands(id, call) || RouteStateCommands(id, call) ||
+           RouteInputCommands(id, call) || RouteToolCommands(id, call) ||
+           RouteZoomCommands(id, call) || RouteViewCommands(id, call) ||
+           RoutePrintCommands(id, call) || pf::View::OnCmdMsg(id, call);
 }
 
 // --- title --------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // for it), paints from the chart's image and the object layers into a back buffer, and
 // scrolls, recentres and follows the boat. Sources by concern: CorvexView.cpp (creation,
 // hand-over, title, destruction, frame), CorvexViewPaint.cpp (invalidation and painting),
-// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll).
+// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll), and one file
+// for each concern whose block is marked below (hints, state, input, tools, zoom, commands,
+// printing); each concern routes its own command ids.
 //
 // Threads. GUI thread only. The boat's worker threads convert positions through
 // LatLonToViewPixel while they hold the model lock; every change of the chart's origin,
@@ -120,10 +122,34 @@ public:
     void UpdateWindowNow();
     void UpdateTitle();
 
-    // Filled by the tools, zoom and chart-switching work.
+    // Commands: each concern routes its own ids, in this order, then the base view.
+    bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
+
+    // --- update hints, the boat leaving the chart, activation (CorvexViewHints.cpp) -----
+    bool RouteHintCommands(std::uint32_t id, pf::CommandCall& call);
+
+    // --- the state file and the QuickView window (CorvexViewState.cpp) -------------------
+    bool RouteStateCommands(std::uint32_t id, pf::CommandCall& call);
+
+    // --- mouse, keys and context menus (CorvexViewInput.cpp) ------------------------------
+    bool RouteInputCommands(std::uint32_t id, pf::CommandCall& call);
+
+    // --- tools (CorvexViewTools.cpp) --------------------------------------------------------
+    bool RouteToolCommands(std::uint32_t id, pf::CommandCall& call);
     void OnToolPointer();
+
+    // --- zoom and chart switching (CorvexViewZoom.cpp) ------------------------------------
+    bool RouteZoomCommands(std::uint32_t id, pf::CommandCall& call);
     void CheckDragAtChartEdge(const LatLon& position);
     void RebuildZoomMenu();
+
+    // --- view commands (CorvexViewCommands.cpp) -------------------------------------------
+    bool RouteViewCommands(std::uint32_t id, pf::CommandCall& call);
+
+    // --- printing (CorvexViewPrint.cpp) ---------------------------------------------------
+    bool RoutePrintCommands(std::uint32_t id, pf::CommandCall& call);
+
+    // --- end of the concerns' blocks ------------------------------------------------------
 
     int ViewIndex() const { return m_viewIndex; }
     const pf::Rect& ClientRect() const { return m_client; }
