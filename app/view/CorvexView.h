@@ -162,6 +162,9 @@ public:
     // after each zoom); the other form fills any menu (the chart menu's Zoom submenu).
     void RebuildZoomMenu();
     void RebuildZoomMenu(QMenu* menu);
+    // Makes the Tools > Zoom submenu rebuild itself for the active chart view as it opens
+    // (once for the program; the initial update calls it).
+    static void KeepZoomMenuCurrent();
     // The levels a zoom menu lists for a native scale (levels past 1/128 only on the grid).
     static std::vector<ZoomMenuItem> ZoomLevels(std::uint32_t nativeScale, bool grid, std::uint32_t effectiveScale);
     std::vector<ZoomMenuItem> ZoomLevelsOfChart() const;

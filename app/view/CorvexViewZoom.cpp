@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QVariant>
 
 namespace {
 
@@ -105,6 +106,21 @@ void CCorvexView::RebuildZoomMenu()
         action->setChecked(item.checked);
         menu->addAction(action);
     }
+    g_pMainFrame->Router().UpdateActions(menu->actions());
+}
+
+void CCorvexView::KeepZoomMenuCurrent()
+{
+    QMenu* menu = g_pMainFrame ? g_pMainFrame->Submenu(129, "zoom") : nullptr;
+    if (!menu || menu->property("helmoraZoomFollowsView").toBool())
+        return;
+    menu->setProperty("helmoraZoomFollowsView", true);
+    // Besides each activation and zoom: whatever changed the active chart's zoom since
+    // (a state file, a copied window), the submenu shows its levels when it opens.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [] {
+        if (auto* view = g_pMainFrame ? dynamic_cast<CCorvexView*>(g_pMainFrame->ActiveView()) : nullptr)
+            view->RebuildZoomMenu();
+    });
 }
 
 void CCorvexView::RebuildZoomMenu(QMenu* menu)

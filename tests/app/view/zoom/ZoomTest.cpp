@@ -90,11 +90,26 @@ TEST_F(ZoomView, ToolsZoomShowsThePlaceholderUntilTheFirstRebuildThenTheLevelsWi
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(zoom->actions()[k]->isChecked(), k == 2) << k;
 
+    // Opening the submenu lists the levels of the active chart window's chart.
+    ZoomView::SetClientSize(*view, 200, 150);
+    view->GetDocument()->OnCloseDocument();
+    Pump();
+    const auto path = TestDir() / "cd" / "380000_1.KAP";
+    std::filesystem::create_directories(path.parent_path());
+    WriteSyntheticKap(path, 400, 300, 80000, 39.0, 38.9, 76.5, 76.3);
+    view = Open(InstallInPlace(path));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(g_pMainFrame->ActiveView(), view);
+    Q_EMIT zoom->aboutToShow();
+    ASSERT_EQ(zoom->actions().size(), 8);
+    EXPECT_EQ(zoom->actions().back()->text().toStdString(), "1/128\t1:10240000");
+    EXPECT_TRUE(zoom->actions()[0]->isChecked());
+
     // The chart menu's form holds its own items.
     QMenu popup;
     view->RebuildZoomMenu(&popup);
-    ASSERT_EQ(popup.actions().size(), 16);
-    EXPECT_TRUE(popup.actions()[2]->isChecked());
+    ASSERT_EQ(popup.actions().size(), 8);
+    EXPECT_TRUE(popup.actions()[0]->isChecked());
     EXPECT_NE(popup.actions()[2], zoom->actions()[2]);
 }
 
