@@ -175,7 +175,7 @@ public:
     // chart could not be drawn at it (the view then stays at its previous zoom).
     bool ApplyZoom(int zoom, const pf::Point& centre);
     // The + and - keys: one level in or out about m_center, a refusal beeps; OnZoomKey
-    // takes Key_Plus, Key_Equal, Key_Minus (and Key_Underscore), with Ctrl One Chart Down
+    // takes Key_Plus, Key_Equal and Key_Minus (the keypad's too), with Ctrl One Chart Down
     // (+) or Up (-), and says whether the key was one of them.
     bool ZoomIn();
     bool ZoomOut();

@@ -259,7 +259,7 @@ bool CCorvexView::ZoomOut()
 bool CCorvexView::OnZoomKey(int key, bool control)
 {
     const bool plus = key == Qt::Key_Plus || key == Qt::Key_Equal;
-    const bool minus = key == Qt::Key_Minus || key == Qt::Key_Underscore;
+    const bool minus = key == Qt::Key_Minus;
     if (!plus && !minus)
         return false;
     if (control) {

@@ -160,7 +160,7 @@ TEST_F(ZoomView, TheKeysStopAt128OnAChartAt32768OnTheGridAndAt1InEachWithABeep)
         EXPECT_EQ(pf::BeepCount(pf::BeepKind::Information), 1) << "zoom in at full size";
         int steps = 0;
         while (view->Chart()->Zoom() < c.limit && steps < 20) {
-            ASSERT_TRUE(view->OnZoomKey(steps % 2 ? Qt::Key_Minus : Qt::Key_Underscore, false));
+            ASSERT_TRUE(view->OnZoomKey(Qt::Key_Minus, false));
             ++steps;
         }
         EXPECT_EQ(view->Chart()->Zoom(), c.limit);
