@@ -259,6 +259,31 @@ TEST_F(EdgeSwitch, AConstructionCrossingTheEdgeGoesOnInTheNextChartsWindow)
     to->m_rubberBand = false;
 }
 
+// The edge scroll's step looks at the cursor: past the chart's east edge it hands over.
+TEST_F(EdgeSwitch, TheEdgeScrollStepSwitchesWhenTheCursorIsPastTheEdge)
+{
+    CCorvexView* from = Open(east);
+    ASSERT_TRUE(from);
+    SetClientSize(*from, 300, 200);
+    from->CenterOnLatLon(LatLon{38.95, 76.31});
+    auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+    mark->InitNew({}, LatLon{38.95, 76.29}, false);
+    from->m_dragObject = mark;
+    from->m_dragOnChart = true;
+    // West of 76.3 W, on the first chart only.
+    const pf::Point west = from->Chart()->LatLonToViewPixel(LatLon{38.95, 76.33});
+    ASSERT_TRUE(west.x >= 0 && west.x < 300) << west.x;
+    QCursor::setPos(from->mapToGlobal(QPoint(west.x, west.y)));
+    if (from->mapFromGlobal(QCursor::pos()) != QPoint(west.x, west.y))
+        GTEST_SKIP() << "the platform does not move the cursor";
+    from->EdgeScrollStep();
+    CCorvexView* to = ViewOf(this->west);
+    ASSERT_TRUE(to);
+    EXPECT_EQ(to->m_dragObject, mark);
+    EXPECT_EQ(from->m_dragObject, nullptr);
+    to->m_dragObject = nullptr;
+}
+
 TEST_F(EdgeSwitch, ADraggedMarkFollowsAndNothingSwitchesWhenTheSettingIsOffOrNoChartIsThere)
 {
     CCorvexView* from = Open(west);

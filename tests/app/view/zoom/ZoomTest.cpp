@@ -189,6 +189,42 @@ TEST_F(ZoomView, AnEffectiveScalePast32BitsIsRefusedWithABeep)
     EXPECT_EQ(view->m_effectiveScale, 40000u);
 }
 
+// A chart whose file was cut short under its window: the zoom that needs the missing rows
+// fails, and the view is left at its previous zoom, scale and title.
+TEST_F(ZoomView, AZoomThatCannotBeDrawnLeavesTheViewAtItsPreviousZoom)
+{
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    const std::filesystem::path source = TestDir() / "cut";
+    std::filesystem::create_directories(source);
+    const std::filesystem::path file = source / "11361_2.KAP";
+    std::filesystem::copy_file(fixtures / "charts" / "noaa" / "11361_2.KAP", file);
+    CCorvexView* view = Open(InstallInPlace(file));
+    ASSERT_TRUE(view);
+    SetClientSize(*view, 400, 300);
+    ASSERT_TRUE(view->ApplyZoom(2, view->m_center));
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
+    m_boxes.SetResponder([](const RecordedMessageBox&) { return IDOK; });
+    int zoom = 4;
+    std::string title;
+    LatLon centre;
+    for (; zoom <= 128; zoom *= 2) {
+        title = view->GetDocument()->GetTitle();
+        centre = view->Chart()->PointToLatLon(view->m_center);
+        if (!view->ApplyZoom(zoom, view->m_center))
+            break;
+    }
+    m_boxes.SetResponder({});
+    ASSERT_LE(zoom, 128) << "some zoom reads past the cut";
+    EXPECT_GE(m_boxes.Boxes().size(), 1u) << "the chart reported its read error";
+    EXPECT_EQ(view->Chart()->Zoom(), zoom / 2);
+    EXPECT_EQ(view->m_effectiveScale, view->Chart()->Scale() * std::uint32_t(zoom / 2));
+    EXPECT_EQ(view->GetDocument()->GetTitle(), title);
+    const pf::Point back = view->Chart()->LatLonToViewPixel(centre);
+    EXPECT_LE(std::abs(back.x - view->m_center.x), 1);
+    EXPECT_LE(std::abs(back.y - view->m_center.y), 1);
+    Pump(50);
+}
+
 TEST_F(ZoomView, TheZoomToolsPopupZoomsAboutTheCentreAndLeavesThePointerTool)
 {
     CCorvexView* view = Open(GridRecord());
