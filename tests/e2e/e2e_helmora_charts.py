@@ -3,11 +3,12 @@
 HOME whose chart directory holds copies of two NOAA charts. After the start (tips closed,
 the plotting grid opened), Helmora > Install Chart... lists both, Select All and Install put
 them in the chart database; Helmora > Open Chart... opens 11361_3; Tools > Zoom lists its
-levels and 1/2 doubles the scale in the title (the picture changes); Helmora > Uninstall
+levels and 1/2 doubles the scale in the title (the picture changes); the toolbar's Zoom
+tool opens its popup of levels at the cursor and Full Size goes back; Helmora > Uninstall
 Chart... removes 11361_2 (Yes to "Remove Chart"). Alt+F4 ends the run and the database then
 holds the grid and 11361_3. Screenshots of each step are saved.
 
-Usage: e2e_helmora_charts.py HELMORA FIXTURES_DIR SCREENSHOT_DIR
+Usage: e2e_helmora_charts.py HELMORA FIXTURES_DIR SCREENSHOT_DIR RESOURCE_DIR
 """
 import os
 import re
@@ -107,6 +108,52 @@ def zoom_from_menu(x, window, shots, native):
     return menu
 
 
+def locate(shot_path, region, needle):
+    """The top-left corner of the needle inside region (x, y, w, h) of a screenshot, or None."""
+    crop = shot_path + ".region.png"
+    subprocess.run(["convert", shot_path, "-crop", "%dx%d+%d+%d" % (region[2], region[3], region[0], region[1]),
+                    "+repage", crop], check=True)
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", "-dissimilarity-threshold", "1",
+                             "-subimage-search", crop, needle, "null:"], capture_output=True, text=True)
+    match = re.match(r"\s*([\d.e+]+)(?: \([^)]*\))? @ (\d+),(\d+)", result.stderr)
+    if not match or float(match.group(1)) != 0.0:
+        return None
+    return region[0] + int(match.group(2)), region[1] + int(match.group(3))
+
+
+def zoom_tool_popup(x, window, shots, res_dir, native):
+    """The toolbar's Zoom tool: its popup at the cursor lists the levels; Full Size goes back."""
+    screen = shot(x, shots, "zoom-tool-before.png")
+    top = os.path.join(x.home, "top.png")
+    subprocess.run(["convert", screen, "-crop", "%dx120+0+0" % x.size[0], "+repage", top], check=True)
+    colour = None
+    for y in range(30, 110):
+        c = h.pixel(top, (x.size[0] // 2 + 100, y))
+        if c != h.pixel(top, (x.size[0] // 2 + 100, 1)) and max(c) - min(c) < 12 and min(c) > 150:
+            colour = c
+            break
+    check(colour, "no toolbar row found in the top rows")
+    needle = os.path.join(x.home, "needle-32794.png")
+    # The Zoom tool is the third picture of toolbar 235.
+    h.picture(os.path.join(res_dir, "toolbars", "235.png"), 2, colour, needle)
+    at = locate(top, (0, 0, x.size[0], 120), needle)
+    check(at, "the Zoom tool's picture is not in the top rows")
+    button = (at[0] + 8, at[1] + 7)
+    x.tool("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]))
+    x.tool("xdotool", "click", "1")
+    popup = shot(x, shots, "zoom-tool-popup.png")
+    # The popup opens at the cursor: the rows below it differ from before.
+    check(differs(screen, popup, (button[0], button[1] + 12, 150, 100)) > 500,
+          "no popup under the Zoom tool's button")
+    h.key(x, "Down", "Return")
+    title = h.wait_for("the title at full size", lambda: CHART_TITLE.match(h.window_name(x, window) or ""), 10)
+    deadline = time.monotonic() + 10
+    while int(title.group(2)) != native and time.monotonic() < deadline:
+        time.sleep(0.2)
+        title = CHART_TITLE.match(h.window_name(x, window) or "") or title
+    check(int(title.group(2)) == native, "the title after Full Size reads %s" % title.group(0))
+
+
 def uninstall_from_menu(x, window, shots, database):
     h.activate(x, window)
     h.key(x, "alt+h", "u")
@@ -125,7 +172,7 @@ def uninstall_from_menu(x, window, shots, database):
     h.wait_for("Uninstall Chart to close", lambda: not h.named(x, "Uninstall Chart"), 20)
 
 
-def main(helmora, fixtures, shots):
+def main(helmora, fixtures, shots, res_dir):
     root = os.environ.get("HELMORA_FIXTURES") or fixtures
     sources = [os.path.join(root, "charts", "noaa", name) for name in CHARTS]
     if not all(os.path.exists(p) for p in sources):
@@ -146,6 +193,7 @@ def main(helmora, fixtures, shots):
             install_from_menu(x, window, shots, database)
             native = open_from_menu(x, window, shots)
             zoom_from_menu(x, window, shots, native)
+            zoom_tool_popup(x, window, shots, res_dir, native)
             uninstall_from_menu(x, window, shots, database)
         except Failure:
             x.tool("import", "-window", "root", os.path.join(shots, "failed.png"), check=False)
@@ -161,7 +209,7 @@ def main(helmora, fixtures, shots):
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
+        main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4])
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
         sys.exit(1)
