@@ -1,6 +1,7 @@
 // Locate on a real chart: from the main frame with no chart window open, a mark inside
 // 11361_2: the Open Chart dialog opens the chart's window, and the window is centred on the
-// mark.
+// mark; then from the window, without the chart search, another mark.
+#include "app/objects/LocateDlg.h"
 #include "app/objects/ObjectDialogLinks.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "model/objects/NavMark.h"
@@ -12,6 +13,7 @@
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QAbstractButton>
@@ -23,7 +25,8 @@ namespace {
 TEST_F(ChartViewTest, LocateFromTheFrameOpensTheMarksChartCentredOnTheMark)
 {
     HELMORA_REQUIRE_FIXTURES(fixtures);
-    auto* record = dynamic_cast<CInstalledChartNOAARaster*>(InstallInPlace(fixtures / "charts" / "noaa" / "11361_2.KAP"));
+    auto* record =
+        dynamic_cast<CInstalledChartNOAARaster*>(InstallInPlace(fixtures / "charts" / "noaa" / "11361_2.KAP"));
     ASSERT_TRUE(record);
     // A third of the way from the north-west corner: inside the chart, off its middle.
     const LatLon nw = record->m_calNW.position, se = record->m_calSE.position;
@@ -72,6 +75,35 @@ TEST_F(ChartViewTest, LocateFromTheFrameOpensTheMarksChartCentredOnTheMark)
     const pf::Point p = view->LatLonToViewPixel(mark->GetPosition());
     EXPECT_LE(std::abs(p.x - view->m_center.x), 1) << p.x << " " << view->m_center.x;
     EXPECT_LE(std::abs(p.y - view->m_center.y), 1) << p.y << " " << view->m_center.y;
+
+    // From the view itself, without the chart search: selected, centred and repainted at once.
+    const LatLon there{nw.latitude + (se.latitude - nw.latitude) * 0.6,
+                       nw.longitude + (se.longitude - nw.longitude) * 0.55};
+    auto* can = g_pNavObjects->CreateNavObject<CNavMark>();
+    can->InitNew(CNavObjRef(), there, false);
+    can->m_name = "Can 3";
+    CLocateDlg dlg;
+    dlg.m_pView = view;
+    view->RecordInvalidations(true);
+    ModalDriver second;
+    second.Expect("220")
+        .Check(1423, false)
+        .Do([](QWidget* w) {
+            auto* list = static_cast<pf::Dialog*>(w)->ItemAs<pf::DropDownList>(1427);
+            ASSERT_NE(list, nullptr);
+            list->SetCurSel(list->findText("Can 3"));
+        })
+        .Press(1);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    second.Verify();
+    EXPECT_EQ(view->m_selection.get(), can);
+    const pf::Point q = view->LatLonToViewPixel(there);
+    EXPECT_LE(std::abs(q.x - view->m_center.x), 1);
+    EXPECT_LE(std::abs(q.y - view->m_center.y), 1);
+    const std::vector<pf::Rect> rects = view->TakeInvalidated();
+    EXPECT_NE(std::find(rects.begin(), rects.end(), pf::ClampRect(can->ViewData(view->ViewIndex())->m_extent)),
+              rects.end());
+    view->RecordInvalidations(false);
 }
 
 } // namespace

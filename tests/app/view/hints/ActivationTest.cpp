@@ -207,9 +207,9 @@ TEST_F(ChartViewHints, CenterOnBoatCentresUnlessTheBoatIsAtTheCentreAlready)
     const Row rows[] = {{"at the centre", {0, 0}, false}, {"elsewhere", {70, -45}, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_boat->SetPositionQuiet(chart.PointToLatLon({west->m_center.x + row.offset.x, west->m_center.y + row.offset.y}));
-        ASSERT_EQ(m_boat->MarkViewData(west->ViewIndex())->m_point,
-                  (pf::Point{west->m_center.x + row.offset.x, west->m_center.y + row.offset.y}));
+        const pf::Point at{west->m_center.x + row.offset.x, west->m_center.y + row.offset.y};
+        m_boat->SetPositionQuiet(chart.PointToLatLon(at));
+        ASSERT_EQ(m_boat->MarkViewData(west->ViewIndex())->m_point, at);
         west->m_autoScroll = AUTOSCROLL_PREDICTOR;
         const pf::Point origin = chart.OriginPixel();
         CenterOnBoat(*west);

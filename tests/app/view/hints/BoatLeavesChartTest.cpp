@@ -196,6 +196,7 @@ TEST_F(ChartViewHints, AGridModeChartKeepsOffThePlottingGridAFramedOneSwitchesTo
             EXPECT_TRUE(RecordOf(current) && RecordOf(current)->IsKindOf<CInstalledChartEmpty>());
         } else {
             EXPECT_EQ(current, west);
+            EXPECT_FALSE(west->m_switchingChart) << "no deactivation came: not left set";
         }
         g_pMainFrame->CloseAllDocuments();
         Pump();
