@@ -2,8 +2,8 @@
 """The boat sailing off its chart, under a real X server: the chart_view_probe holds a window
 on the synthetic chart WEST with EAST, its neighbour to the east, installed beside it; the
 boat placed on WEST, then moved to the middle of EAST (as a fix moves it), makes EAST's new
-window the current one without a question: the main window's title names EAST after
-"Helmora - ", and the screenshot shows the boat's symbol (black centre, green hull) at the
+window the current one without a question, centred on the boat: the main window's title
+names EAST after "Helmora - ", and the screenshot shows the boat's symbol (black centre, green hull) at the
 pixel the probe reports. The positions come from GDAL's reading of the two files.
 
 Usage: e2e_boat_leaves_chart.py PROBE OUTPUT_DIR
@@ -85,6 +85,9 @@ def main(probe_path, output):
         where = ask("where", "where ")
         vx, vy, vw, vh = where[:4]
         check(vx <= bx < vx + vw and vy <= by < vy + vh, "the boat %s outside the view %s" % ((bx, by), where[:4]))
+        # The new window was centred on the boat at the size it shows.
+        check(abs(bx - (vx + vw // 2)) <= 1 and abs(by - (vy + vh // 2)) <= 1,
+              "the boat %s is not at the window's centre %s" % ((bx, by), (vx + vw // 2, vy + vh // 2)))
         x.tool("xdotool", "mousemove", "--sync", "1", "1")
         x.tool("xdotool", "sleep", "0.5")
         shot = os.path.join(output, "boat-on-east.png")
