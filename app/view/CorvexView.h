@@ -13,8 +13,10 @@
 // zoom or calibration and the update or offset of the objects' screen records that goes
 // with it runs inside one scope of that lock, and no box is shown while it is held.
 #include "app/AppChartView.h"
+#include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
 #include "model/core/MessageBox.h"
+#include "model/core/UpdateHints.h"
 #include "model/objects/NavChartView.h"
 #include "model/objects/NavObjectManager.h"
 #include "platform/core/Types.h"
@@ -85,7 +87,11 @@ struct ZoomMenuItem {
     bool checked = false;
 };
 
-class CCorvexView : public pf::View, public INavChartView, public IAppChartView {
+class CCorvexView : public pf::View,
+                    public INavChartView,
+                    public IAppChartView,
+                    public IUpdateHintReceiver,
+                    public ILocatableView {
 public:
     CCorvexView();
     ~CCorvexView() override;
@@ -138,6 +144,19 @@ public:
 
     // --- update hints, the boat leaving the chart, activation (CorvexViewHints.cpp) -----
     bool RouteHintCommands(std::uint32_t id, pf::CommandCall& call);
+    // The broadcast's entry: OnUpdate.
+    void OnUpdateHint(const IUpdateHintReceiver* sender, int hint, void* object) override;
+    // One update hint (the object a CNavObject, or null); unknown codes are ignored.
+    void OnUpdate(const IUpdateHintReceiver* sender, int hint, void* object);
+    // Center On Boat (32798).
+    void OnCenterOnBoat();
+    // Called by the window layer only when the current child window really changes.
+    void OnActivateView(bool activate, pf::View* activated, pf::View* deactivated) override;
+    // The Locate dialog's side (CorvexViewLocate.cpp); CenterOnLatLon and ViewIndex above.
+    void SetSelection(CNavObject* object) override;
+    void InvalidateNow(const pf::Rect& rect) override;
+    // HINT_OBJECT_MOVED for the boat, in its seven steps.
+    void OnBoatMoved(INavVesselLink& boat);
 
     // --- the state file and the QuickView window (CorvexViewState.cpp) -------------------
     bool RouteStateCommands(std::uint32_t id, pf::CommandCall& call);
@@ -352,3 +371,7 @@ struct ViewModelScope {
 // The view's pieces of the hooks of the chart manager, the chart engine and the error
 // report, each added to the hooks in place (nothing else replaced).
 void InstallChartViewHooks();
+
+// The view's member of the object manager's hooks (whether the active chart view is busy
+// with a tool or a drag), added to the hooks in place.
+void InstallChartViewBusyHook();

@@ -5,13 +5,21 @@
 // line:
 //   scroll east|west|north|south N   scrolls the view by N pixels
 //   center LAT LON                   centres the view on the position (degrees, east negative)
+//   boat LAT LON                     moves the boat there (made at the first command), as a fix
+//                                    does: every chart window hears it
+//   boatpixel                        prints "boatpixel X Y": the boat's symbol pixel on the screen
 //   where                            prints "where X Y W H OX OY ZOOM NWX NWY SEX SEY RW RH MODE":
 //                                    the client rectangle on the screen, the origin pixel, the
 //                                    zoom, the chart's NW and SE corner pixels, the raster's
 //                                    size and the frame mode
 //   quit
-// Every command's answer ends with "ok COMMAND".
+// Every command's answer ends with "ok COMMAND"; the commands act on the current chart window.
+// Chart files given after the first are installed in place too (the first one's window is
+// opened). "chart_view_probe --write-synthetic DIR" writes two synthetic north-up charts side
+// by side, DIR/WEST.KAP and DIR/EAST.KAP, and ends.
 #include "app/CorvexApp.h"
+#include "app/HintViews.h"
+#include "app/MessageBoxBackend.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
 #include "charts/core/ChartBase.h"
@@ -20,7 +28,10 @@
 #include "model/core/AppSettings.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavBoat.h"
+#include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
+#include "tests/charts/support/KapWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -63,12 +74,41 @@ void Where(CCorvexView& view)
     Say(out.str());
 }
 
+// WEST.KAP and EAST.KAP: 600 x 500 pixels at 1:20000, EAST's west edge on WEST's east edge.
+int WriteSyntheticCharts(const std::filesystem::path& dir)
+{
+    using namespace helmora::test;
+    std::filesystem::create_directories(dir);
+    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
+    west.scale = 20000;
+    west.title = "WEST";
+    KapSpec east = west;
+    east.title = "EAST";
+    east.rows = PatternRows(600, 500, 5, 4);
+    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
+    for (KapRef& r : east.refs)
+        r.lonEast += width;
+    for (KapPly& p : east.ply)
+        p.lonEast += width;
+    WriteKap(dir / "WEST.KAP", west);
+    WriteKap(dir / "EAST.KAP", east);
+    return 0;
+}
+
+CCorvexView* CurrentChartView()
+{
+    pf::ChildFrame* child = g_pMainFrame ? g_pMainFrame->ActiveChild() : nullptr;
+    return child ? dynamic_cast<CCorvexView*>(child->GetActiveView()) : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::string(argv[1]) == "--write-synthetic")
+        return WriteSyntheticCharts(argv[2]);
     if (argc < 2) {
-        std::fputs("usage: chart_view_probe CHART.KAP\n", stderr);
+        std::fputs("usage: chart_view_probe CHART.KAP [MORE.KAP ...]\n", stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -95,10 +135,17 @@ int main(int argc, char* argv[])
     theApp.SetChartViewFactory([] { return new CCorvexView; });
     theApp.InstallApplicationHooks();
     InstallChartViewHooks();
+    auto boxes = pf::InstallQtMessageBoxes(frame.get());
+    pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
 
-    const std::filesystem::path file = std::filesystem::absolute(argv[1]);
-    CInstalledChart* record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir,
-                                                        file.filename().string(), true, false);
+    CInstalledChart* record = nullptr;
+    for (int i = argc - 1; i >= 1; --i) {
+        const std::filesystem::path file = std::filesystem::absolute(argv[i]);
+        record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir, file.filename().string(),
+                                           true, false);
+        if (!record)
+            return 1;
+    }
     auto* view = record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, false))
                         : nullptr;
     if (!view)
@@ -116,7 +163,23 @@ int main(int argc, char* argv[])
         std::istringstream words(line);
         std::string command;
         words >> command;
-        if (command == "scroll") {
+        if (CCorvexView* current = CurrentChartView())
+            view = current;
+        if (command == "boat") {
+            LatLon position;
+            words >> position.latitude >> position.longitude;
+            if (CNavVesselBase* boat = CreateOrFindBoat())
+                boat->SetPosition(position);
+            if (CCorvexView* current = CurrentChartView())
+                view = current;
+        } else if (command == "boatpixel") {
+            INavVesselLink* boat = g_pBoat.load();
+            const CNavMarkViewData* data = boat ? boat->VesselObject().MarkViewData(view->ViewIndex()) : nullptr;
+            const QPoint at = view->mapToGlobal(QPoint(0, 0));
+            if (data)
+                Say("boatpixel " + std::to_string(at.x() + data->m_point.x) + " " +
+                    std::to_string(at.y() + data->m_point.y));
+        } else if (command == "scroll") {
             std::string direction;
             int n = 0;
             words >> direction >> n;
@@ -141,6 +204,7 @@ int main(int argc, char* argv[])
     });
     QTimer::singleShot(500, [] { Say("ready"); });
     const int rc = app.exec();
+    pf::InstallDocumentViewsProvider(nullptr);
     theApp.m_openDocuments.CloseAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     theApp.m_pChartTemplate.reset();
