@@ -71,9 +71,11 @@ TEST_F(ZoomView, ToolsZoomShowsThePlaceholderUntilTheFirstRebuildThenTheLevelsWi
 {
     QMenu* zoom = g_pMainFrame->Submenu(129, "zoom");
     ASSERT_TRUE(zoom);
+    EXPECT_EQ(Texts(*zoom), std::vector<std::string>{"Zooming Not Available for This Chart"});
+    // The window's activation rebuilds the menu for its chart.
     CCorvexView* view = Open(GridRecord());
     ASSERT_TRUE(view);
-    EXPECT_EQ(Texts(*zoom), std::vector<std::string>{"Zooming Not Available for This Chart"});
+    ASSERT_EQ(zoom->actions().size(), 16);
     view->RebuildZoomMenu();
     ASSERT_EQ(zoom->actions().size(), 16);
     EXPECT_EQ(zoom->actions()[0]->text().toStdString(), "Full Size\t1:2500");
