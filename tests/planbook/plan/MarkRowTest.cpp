@@ -44,6 +44,7 @@ TEST_F(MarkRowTest, NamesShowTheirRouteOnlyForWaypoints)
     CNavRoute* longName = MakeRoute({{11, 20}, {11.1, 20}}, "Outer Approaches");
     CNavMark* kept = MakeMark({10.5, 20}, "Lighthouse");
     harbour->InsertMark(kept);
+    kept->AddOwnerRef(harbour);
     struct Case {
         const char* name;
         CNavMark* mark;
