@@ -174,3 +174,25 @@ void CPPPlanBoundaries::OnBoundarySelChange()
     ShowSelection(SelectedBoundary(), false);
     TakeFocus(BoundaryList());
 }
+
+// --- printing ---------------------------------------------------------------------------
+
+std::optional<PrintContent> CPPPlanBoundaries::MakePrintContent() const
+{
+    PrintContent content;
+    content.kind = PrintPageKind::Boundaries;
+    if (pf::ListBox* list = BoundaryList())
+        for (int i = 0; i < list->GetCount(); ++i) {
+            PrintRow row{list->GetText(i), {}};
+            if (const CNavBoundary* boundary = RowBoundary(i))
+                row.object.fullName = boundary->m_name;
+            content.rows.push_back(std::move(row));
+        }
+    return content;
+}
+
+bool CPPPlanBoundaries::PrintEnabled() const
+{
+    const pf::ListBox* list = BoundaryList();
+    return list && list->GetCount() > 0;
+}

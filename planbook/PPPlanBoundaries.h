@@ -24,6 +24,8 @@ public:
     CPPPlanBoundaries();
 
     void OnNavUpdate(int hint, void* object) override;
+    std::optional<PrintContent> MakePrintContent() const override;
+    bool PrintEnabled() const override;
 
     CNavBoundary* RowBoundary(int row) const;
     CNavBoundary* SelectedBoundary() const;

@@ -447,3 +447,27 @@ void CPPPlanMarks::OnMarkSelChange()
     ShowSelection(SelectedMark(), false);
     TakeFocus(MarkList());
 }
+
+// --- printing ---------------------------------------------------------------------------
+
+std::optional<PrintContent> CPPPlanMarks::MakePrintContent() const
+{
+    PrintContent content;
+    content.kind = PrintPageKind::Marks;
+    content.grid.startPosition = m_startPosition;
+    content.grid.startTime = m_startTime;
+    content.grid.plannedSogKmh = m_plannedSog;
+    if (pf::ListBox* list = MarkList())
+        for (int i = 0; i < list->GetCount(); ++i) {
+            PrintRow row{list->GetText(i), {}};
+            if (const CNavMark* mark = RowMark(i))
+                row.object.position = mark->GetPosition();
+            content.rows.push_back(std::move(row));
+        }
+    return content;
+}
+
+bool CPPPlanMarks::PrintEnabled() const
+{
+    return true;
+}

@@ -42,6 +42,8 @@ public:
     ~CPPPlanMarks() override;
 
     void OnNavUpdate(int hint, void* object) override;
+    std::optional<PrintContent> MakePrintContent() const override;
+    bool PrintEnabled() const override;
     // The timer (any id does the same).
     void OnTimer(std::uint32_t id);
 

@@ -734,3 +734,30 @@ void CPPPlanRoutes::OnDeleteWaypoint()
         TakeFocus(list);
     }
 }
+
+// --- printing ---------------------------------------------------------------------------
+
+std::optional<PrintContent> CPPPlanRoutes::MakePrintContent() const
+{
+    PrintContent content;
+    content.kind = PrintPageKind::Routes;
+    if (const CNavRoute* route = SelectedRoute())
+        content.routeName = route->m_name;
+    content.grid.startPosition = m_plan.m_startPosition;
+    content.grid.startTime = m_plan.m_startTime;
+    content.grid.summary = m_plan.SummaryTexts();
+    content.grid.plannedSogKmh = m_plan.m_plannedSog;
+    if (pf::ListBox* list = LegList())
+        for (int i = 0; i < list->GetCount(); ++i) {
+            PrintRow row{list->GetText(i), {}};
+            if (const CNavMark* mark = RowMark(i))
+                row.object.position = mark->GetPosition();
+            content.rows.push_back(std::move(row));
+        }
+    return content;
+}
+
+bool CPPPlanRoutes::PrintEnabled() const
+{
+    return SelectedRoute() != nullptr;
+}

@@ -239,3 +239,25 @@ void CPPPlanTracks::OnTrackSelChange()
     ShowSelection(SelectedTrack(), false);
     TakeFocus(TrackList());
 }
+
+// --- printing ---------------------------------------------------------------------------
+
+std::optional<PrintContent> CPPPlanTracks::MakePrintContent() const
+{
+    PrintContent content;
+    content.kind = PrintPageKind::Tracks;
+    if (pf::ListBox* list = TrackList())
+        for (int i = 0; i < list->GetCount(); ++i) {
+            PrintRow row{list->GetText(i), {}};
+            if (const CNavTrack* track = RowTrack(i))
+                row.object.fullName = track->m_name;
+            content.rows.push_back(std::move(row));
+        }
+    return content;
+}
+
+bool CPPPlanTracks::PrintEnabled() const
+{
+    const pf::ListBox* list = TrackList();
+    return list && list->GetCount() > 0;
+}

@@ -30,6 +30,8 @@ public:
     CPPPlanTracks();
 
     void OnNavUpdate(int hint, void* object) override;
+    std::optional<PrintContent> MakePrintContent() const override;
+    bool PrintEnabled() const override;
 
     CNavTrack* RowTrack(int row) const;
     CNavTrack* SelectedTrack() const;
