@@ -20,6 +20,7 @@
 #include "platform/widgets/PropertySheet.h"
 #include "sheets/controls/CorvexEdit.h"
 #include "tests/model/vessel/VesselTestSupport.h"
+#include "tests/support/GuiModalDriver.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGroupBox>
 
 namespace {
 
@@ -156,6 +158,36 @@ protected:
     std::unique_ptr<CPPPlanBoundaries> boundaries;
     ScriptedMessageBoxes boxes;
 };
+
+// Every control of dialogs 216, 218 and 217 lies inside its page and no two overlap (a
+// group box only holds its controls), at the application font.
+TEST_F(ListPagesTest, TheControlsOfTheThreePagesDoNotOverlap)
+{
+    struct Case {
+        int index;
+        CPlanBookPage* page;
+        std::size_t controls;  // but the group boxes
+    };
+    for (const Case& c : {Case{1, marks.get(), 21u}, Case{2, tracks.get(), 7u}, Case{3, boundaries.get(), 5u}}) {
+        SCOPED_TRACE(c.index);
+        Show(c.index);
+        QWidget* window = c.page->Window();
+        ASSERT_NE(window, nullptr);
+        std::vector<QWidget*> controls;
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QGroupBox*>(child) && child->isVisible())
+                controls.push_back(child);
+        EXPECT_EQ(controls.size(), c.controls);
+        for (QWidget* w : controls)
+            EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " " << controls[j]->objectName().toStdString();
+        if (const char* dir = std::getenv("HELMORA_SHOT_DIR"))
+            host->grab().save(QString::fromLocal8Bit(dir) + QString("/list-page-%1.png").arg(c.index));
+    }
+}
 
 // --- the Marks page -----------------------------------------------------------------------
 
@@ -329,6 +361,33 @@ TEST_F(ListPagesTest, DeleteMarkTakesItOutOfTheManagerAndEveryRoute)
     EXPECT_EQ(receiver.Count(HINT_MARK_DELETED), 1);
     EXPECT_TRUE(Rows(marks->MarkList()).empty());
     EXPECT_FALSE(Enabled(*marks, CPPPlanMarks::kIdDeleteMark));
+}
+
+TEST_F(ListPagesTest, DeleteMarkAsksFirstWhenConfirmationIsOn)
+{
+    g_pSettings->SetValue(AppSetting::DeletionConfirmation, "T");
+    MakeMark({10.1, 20}, "Buoy");
+    MakeMark({10.2, 20}, "Can");
+    Show(1);
+    marks->MarkList()->SetCurSel(0);
+    receiver.hints.clear();
+    {
+        helmora::test::ModalDriver driver;
+        driver.Expect("240").Press(IDNO);
+        marks->OnDeleteMark();
+        EXPECT_TRUE(driver.Verify());
+    }
+    EXPECT_EQ(Names(marks->MarkList()), (std::vector<std::string>{"Buoy", "Can"}));
+    EXPECT_EQ(receiver.Count(HINT_MARK_DELETED), 0);
+    {
+        helmora::test::ModalDriver driver;
+        driver.Expect("240").Press(IDYES);
+        marks->OnDeleteMark();
+        EXPECT_TRUE(driver.Verify());
+    }
+    EXPECT_EQ(Names(marks->MarkList()), (std::vector<std::string>{"Can"}));
+    EXPECT_EQ(receiver.Count(HINT_MARK_DELETED), 1);
+    EXPECT_EQ(SelectedName(marks->MarkList()), "Can");
 }
 
 // --- the Tracks page ----------------------------------------------------------------------
