@@ -209,7 +209,7 @@ void CNOBoat::OnEnable()
                IDYES) {
         boat->SetSimulation(true, false);
     }
-    // The box page's window may have gone with the box; the boat is asked again.
+    // While the question was open the sheet may have let the boat or the window go.
     if (!(boat = Boat()) || !HasWindow())
         return;
     if (!boat->Simulating())
