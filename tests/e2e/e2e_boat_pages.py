@@ -97,9 +97,20 @@ def first_run(x, helmora, out):
 
     # The Waypoint Arrival box twice (on by default: off and on again, the focus on it),
     # Tab to its button, Space.
-    key(x, "alt+w", "alt+w", "Tab", "space")
-    dialog = wait_for("Waypoint Arrival Alarm Settings",
-                      lambda: named(x, "Waypoint Arrival Alarm Settings"), 15)
+    activate(x, frame)
+    key(x, "alt+w")
+    time.sleep(0.5)
+    key(x, "alt+w")
+    time.sleep(0.5)
+    key(x, "Tab")
+    time.sleep(0.5)
+    key(x, "space")
+    try:
+        dialog = wait_for("Waypoint Arrival Alarm Settings",
+                          lambda: named(x, "Waypoint Arrival Alarm Settings"), 15)
+    except Failure:
+        x.tool("import", "-window", "root", os.path.join(out, "arrival-failed.png"))
+        raise
     activate(x, dialog)
     photograph(x, dialog, os.path.join(out, "arrival-dialog.png"))
     key(x, "ctrl+a")
