@@ -135,6 +135,9 @@ public:
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
     IConsoleManager* Console() const { return m_pConsole.get(); }
+    // The Options sheet's Default Configuration: the console goes (its panes and toolbars
+    // with it) and `console` takes its place, also as the broadcast's last receiver.
+    void ReplaceConsole(std::unique_ptr<IConsoleManager> console);
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
     int FixState() const { return m_fixState; }
     void SetFixState(int state);

@@ -234,6 +234,9 @@ bool PropertySheet::SetActivePage(int index)
 {
     if (index < 0 || index >= GetPageCount())
         return false;
+    // Before a modal run it also chooses the page the run starts on.
+    if (m_form == Form::Modal && !m_running)
+        m_startPage = index;
     Activate(index);
     return true;
 }
