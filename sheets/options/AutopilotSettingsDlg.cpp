@@ -103,7 +103,8 @@ void CAutopilotSettingsDlg::OnOK()
     // The talker first: nothing is stored while it is refused.
     auto* combo = ItemAs<QComboBox>(kIdTalker);
     const QString text = combo ? combo->currentText() : QString();
-    const bool rowChosen = combo && combo->currentIndex() >= 0 && combo->itemText(combo->currentIndex()) == text;
+    // A row's text (chosen, or completed while typing) gives its first two characters.
+    const bool rowChosen = combo && combo->findText(text, Qt::MatchExactly) >= 0;
     const std::optional<std::string> talker = AutopilotTalkerFromText(text.toStdString(), rowChosen);
     if (!talker) {
         FormattedMessageBox(kCaption, MB_OK | MB_ICONEXCLAMATION, "%s", kBadTalker);
