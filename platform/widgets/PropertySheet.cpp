@@ -387,6 +387,21 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         OnHelp(m_active);
         return;
     }
+    // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the
+    // one before, round the ends.
+    if ((event->modifiers() & Qt::ControlModifier) && GetPageCount() > 1) {
+        int step = 0;
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
+            step = (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
+            step = -1;
+        if (step != 0) {
+            SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
+            if (PropertyPage* page = GetActivePage(); page && page->Window())
+                FocusFirstControl(page->Window());
+            return;
+        }
+    }
     if (m_form == Form::Embedded) {
         // No buttons: Enter and Escape belong to the window that holds the sheet.
         QWidget::keyPressEvent(event);
