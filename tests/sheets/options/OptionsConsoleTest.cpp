@@ -93,6 +93,16 @@ TEST_F(OptionsConsole, HidingTheConsoleKeepsEachFlagAndShowingItAgainGivesTheSam
     expected[kPaneSog] = false;
     EXPECT_EQ(Shown(), expected);
     EXPECT_TRUE(Console().ConsoleShown());
+
+    // Hidden by the sheet, the console comes back by Toggle Console with the same panes.
+    RunSheet([&](CPSOptions& sheet) {
+        sheet.SetActivePage(sheet.consolePage.get());
+        Click(*sheet.consolePage, CPPOptionsInfoPanel::kIdShowConsole);
+    });
+    for (bool shown : Shown())
+        EXPECT_FALSE(shown);
+    frame->OnToggleConsole();
+    EXPECT_EQ(Shown(), expected);
 }
 
 TEST_F(OptionsConsole, FontButtonsChangeEveryPaneAtOnceSurviveCancelAndStoreTheHeightPositive)

@@ -9,6 +9,7 @@
 #include "sheets/options/OptionsUnits.h"
 #include "console/TextDockPane.h"
 #include "model/core/UnitSettings.h"
+#include "platform/widgets/Help.h"
 #include "tests/sheets/options/OptionsTestSupport.h"
 
 #include <QPushButton>
@@ -191,4 +192,18 @@ TEST_F(OptionsSheet, ArrivalDistanceWithTheAlarmOffTellsSoThenOpensTheDialog)
         EXPECT_TRUE(again.Verify());
         EXPECT_EQ(boxes.Count(), 1u);
     }, 2);
+}
+
+TEST_F(OptionsSheet, HelpOnAnyPageOpensTheSheetsContext)
+{
+    RunSheet([&](CPSOptions& sheet) {
+        for (int page : {0, 3}) {
+            SCOPED_TRACE(page);
+            sheet.SetActivePage(page);
+            sheet.Button(pf::PropertySheet::kIdHelp)->click();
+            EXPECT_NE(pf::Help::CurrentAddress().find(pf::HelpAnchor(0x10067)), std::string::npos)
+                << pf::Help::CurrentAddress();
+        }
+    }, 2);
+    pf::Help::Close();
 }
