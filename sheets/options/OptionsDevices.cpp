@@ -126,8 +126,11 @@ bool CPPOptionsDevices::OnInitDialog()
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         connect(combo, &QComboBox::activated, this, [this](int) { TakeDeviceText(); });
-        if (QLineEdit* edit = combo->lineEdit())
+        if (QLineEdit* edit = combo->lineEdit()) {
             connect(edit, &QLineEdit::editingFinished, this, [this] { TakeDeviceText(); });
+            // Apply is there while a path is typed; it takes (or refuses) the path first.
+            connect(edit, &QLineEdit::textEdited, this, [this] { OptionsPageChanged(*this, true); });
+        }
     }
     ShowDeviceOf(m_deviceCom);
     return true;

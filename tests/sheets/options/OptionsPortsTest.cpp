@@ -215,3 +215,44 @@ TEST_F(OptionsPorts, ApplyReconfiguresTheRunningPortsOnAPseudoTerminal)
     });
     EXPECT_EQ(g_pSettings->Value(AppSetting::InputCommPorts), std::string(32, 'F'));
 }
+
+TEST_F(OptionsPorts, ANewDeviceForARunningPortRestartsThatPortAloneOnTheNewDevice)
+{
+    HELMORA_REQUIRE_SOCAT();
+    SocatPair first(TestDir() / "first", TestDir() / "first-far");
+    SocatPair second(TestDir() / "second", TestDir() / "second-far");
+    SocatPair other(TestDir() / "other", TestDir() / "other-far");
+    g_portDevices.SetDevicePath(3, first.A().string());
+    g_portDevices.SetDevicePath(4, other.A().string());
+    ASSERT_TRUE(g_portDevices.Save(g_pSettings->IniPath()));
+    g_pSettings->SetValue(AppSetting::InputCommPorts, "FFTT");
+    boat->StartPorts();
+    ASSERT_TRUE(WaitFor([] { return WorkerOpen(g_portTable, 3) && WorkerOpen(g_portTable, 4); }));
+    const SerialPortWorker* com4 = g_portTable.Worker(4);
+
+    RunSheet([&](CPSOptions& sheet) {
+        CPPOptionsDevices& page = *sheet.devicesPage;
+        page.List(CPPOptionsDevices::kIdInput)->setCurrentRow(2);
+        ASSERT_EQ(page.DeviceCom(), 3);
+        EXPECT_EQ(page.DeviceCombo()->currentText().toStdString(), first.A().string());
+        // Typed: Apply is enabled at once and takes the path first.
+        QLineEdit* edit = page.DeviceCombo()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(second.A().string()));
+        ASSERT_TRUE(sheet.Button(pf::PropertySheet::kIdApply)->isEnabled());
+        sheet.Button(pf::PropertySheet::kIdApply)->click();
+        EXPECT_EQ(g_portDevices.DevicePath(3), second.A().string());
+        ASSERT_TRUE(WaitFor([&] {
+            const SerialPortWorker* w = g_portTable.Worker(3);
+            return w && w->Config().devicePath == second.A().string() && WorkerOpen(g_portTable, 3);
+        }));
+        EXPECT_EQ(g_portTable.Worker(4), com4);  // the other port kept running
+        PtyEnd far(second.B());
+        ASSERT_TRUE(far.WriteAll("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"));
+        EXPECT_TRUE(WaitFor([&] { return boat->FixCount() > 0; }));
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+    CPortDeviceSettings reread;
+    ASSERT_TRUE(reread.Load(g_pSettings->IniPath()));
+    EXPECT_EQ(reread.DevicePath(3), second.A().string());
+}
