@@ -299,10 +299,13 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
         OnChartOpen();
     }
 
-    // 15. The boat's worker threads, once everything they use exists.
+    // 15. The boat's worker threads, once everything they use exists, and its serial
+    // ports (the ones the settings choose; the Options sheet changes them while it runs).
     if (m_pStartupBoat) {
         m_pStartupBoat->StartThreads();
         Trace("StartThreads");
+        m_pStartupBoat->StartPorts();
+        Trace("StartPorts");
     }
 
     // 16. The timer.

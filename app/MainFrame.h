@@ -135,6 +135,15 @@ public:
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
     IConsoleManager* Console() const { return m_pConsole.get(); }
+    // The Options sheet's Default Configuration: the console goes (its panes and toolbars
+    // with it) and `console` takes its place, also as the broadcast's last receiver.
+    void ReplaceConsole(std::unique_ptr<IConsoleManager> console);
+    // The panes that Toggle Console shows again, each with whether it is wanted: recorded
+    // when the console is hidden by Toggle Console or by the Options sheet.
+    void SetHiddenConsolePanes(std::vector<std::pair<QPointer<QDockWidget>, bool>> panes)
+    {
+        m_paneVisibility = std::move(panes);
+    }
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
     int FixState() const { return m_fixState; }
     void SetFixState(int state);

@@ -42,6 +42,15 @@ void CMainFrame::OnToggleConsole()
         m_pConsole->SetFixIndicator(m_fixState);
 }
 
+void CMainFrame::ReplaceConsole(std::unique_ptr<IConsoleManager> console)
+{
+    SetConsoleHintReceiver(nullptr);
+    m_paneVisibility.clear();
+    m_pConsole.reset();
+    m_pConsole = std::move(console);
+    SetConsoleHintReceiver(m_pConsole.get());
+}
+
 void CMainFrame::OnUpdateToggleConsole(pf::CommandUI& ui)
 {
     ui.Enable(true);

@@ -6,6 +6,7 @@
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookView.h"
 #include "sheets/MiniPropSheetFrame.h"
+#include "sheets/options/OptionsSheet.h"
 
 #include <QApplication>
 
@@ -17,12 +18,13 @@ void InstallChartView()
     theApp.SetChartViewFactory([] { return new CCorvexView; });
 }
 
-// The links of the console, the property sheets and the PlanBook, each added to the
+// The links of the console, the property sheets, the Options sheet and the PlanBook, each added to the
 // current ones.
 void InstallShellLinks()
 {
     InstallConsoleManagerLink();
     InstallMiniPropSheetFrameLink();
+    InstallOptionsSheetLink();
     theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
 }
 

@@ -235,6 +235,9 @@ bool PropertySheet::SetActivePage(int index)
 {
     if (index < 0 || index >= GetPageCount())
         return false;
+    // Before a modal run it also chooses the page the run starts on.
+    if (m_form == Form::Modal && !m_running)
+        m_startPage = index;
     Activate(index);
     return true;
 }
@@ -385,21 +388,20 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         OnHelp(m_active);
         return;
     }
-    // Ctrl+Tab and Ctrl+Page Down: the next page; Ctrl+Shift+Tab and Ctrl+Page Up: the one
-    // before; wrapping. (The focused control passes them up to the sheet.)
-    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
-    int step = 0;
-    if (ctrl && (event->key() == Qt::Key_PageDown || (event->key() == Qt::Key_Tab && !shift)))
-        step = 1;
-    else if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Backtab ||
-                      (event->key() == Qt::Key_Tab && shift)))
-        step = -1;
-    if (step != 0) {
-        const int count = GetPageCount();
-        if (count > 1 && m_active >= 0)
-            SetActivePage((m_active + step + count) % count);
-        return;
+    // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the
+    // one before, round the ends.
+    if ((event->modifiers() & Qt::ControlModifier) && GetPageCount() > 1) {
+        int step = 0;
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
+            step = (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
+            step = -1;
+        if (step != 0) {
+            SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
+            if (PropertyPage* page = GetActivePage(); page && page->Window())
+                FocusFirstControl(page->Window());
+            return;
+        }
     }
     if (m_form == Form::Embedded) {
         // No buttons: Enter and Escape belong to the window that holds the sheet.

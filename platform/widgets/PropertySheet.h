@@ -124,6 +124,7 @@ public:
     int GetPageIndex(const PropertyPage* page) const;
     int GetActiveIndex() const { return m_active; }
     PropertyPage* GetActivePage() const { return GetPage(m_active); }
+    // Before DoModal: the page the modal run starts on.
     bool SetActivePage(int index);
     bool SetActivePage(PropertyPage* page);
     // Makes room for a page's table before it is added, so that the sheet is not resized

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Draws HELMORA's toolbar strips, cursors, icon and splash picture (res/toolbars/*.png,
-res/cursors/*.png, res/icons/100.png, res/bitmaps/253.png).
+"""Draws HELMORA's toolbar strips, cursors, icon, splash picture and the arrow buttons of
+Ports: Prioritize (res/toolbars/*.png, res/cursors/*.png, res/icons/100.png,
+res/bitmaps/253.png, res/bitmaps/IDB_UPARROW?.png and IDB_DOWNARROW?.png).
 
 Every picture is drawn here from simple shapes, in the project's own design; run it again
 after changing a drawing and commit the PNG files it writes:
@@ -438,6 +439,33 @@ def main():
     draw_icon(os.path.join(RES, "icons", "100.png"))
     os.makedirs(os.path.join(RES, "bitmaps"), exist_ok=True)
     draw_splash(os.path.join(RES, "bitmaps", "253.png"))
+    draw_arrow_buttons()
+
+
+def draw_arrow_buttons():
+    """The up and down arrows of Ports: Prioritize, 20x20, each in four states: U up, D
+    pressed (sunken, the arrow one pixel down and right), F focused (a dotted ring) and X
+    disabled (grey)."""
+    size = 20
+    for name, up in (("IDB_UPARROW", True), ("IDB_DOWNARROW", False)):
+        for state in "UDFX":
+            image = Image.new("RGBA", (size, size), (212, 208, 200, 255))
+            draw = ImageDraw.Draw(image)
+            light, dark = (WHITE, GREY) if state != "D" else (GREY, WHITE)
+            draw.line([(0, size - 1), (0, 0), (size - 1, 0)], fill=light)
+            draw.line([(size - 1, 0), (size - 1, size - 1), (0, size - 1)], fill=dark)
+            shift = 1 if state == "D" else 0
+            colour = GREY if state == "X" else NAVY
+            if up:
+                pts = [(10 + shift, 5 + shift), (15 + shift, 12 + shift), (5 + shift, 12 + shift)]
+            else:
+                pts = [(5 + shift, 7 + shift), (15 + shift, 7 + shift), (10 + shift, 14 + shift)]
+            draw.polygon(pts, fill=colour, outline=colour)
+            if state == "F":
+                for i in range(3, size - 3, 2):
+                    for xy in ((i, 3), (i, size - 4), (3, i), (size - 4, i)):
+                        draw.point(xy, fill=BLACK)
+            image.save(os.path.join(RES, "bitmaps", "%s%s.png" % (name, state)))
 
 
 if __name__ == "__main__":

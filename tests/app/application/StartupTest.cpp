@@ -465,7 +465,7 @@ TEST(Startup, RunsItsStepsInOrder)
               "ColorCheck,CreateAppSettings,Splash,CreateUnitSettings,RegisterTemplates,CreateMainFrame,"
               "RestoreMainWindowPlacement,PlacePropertySheetFrame,CreateNavObjectManager,LoadNavDatabase,"
               "CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
-              "OpenChartDialog,StartThreads,StartMainTimer,RefreshConsole,Started,");
+              "OpenChartDialog,StartThreads,StartPorts,StartMainTimer,RefreshConsole,Started,");
     // The tips came before the Open Chart dialog, which was cancelled: no chart window.
     EXPECT_EQ(run.Line("DOCS_AT_TIPS"), "0");
     EXPECT_EQ(run.Line("MODALS"), "170,130,");
