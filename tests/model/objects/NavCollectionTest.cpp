@@ -261,6 +261,8 @@ TEST_F(NavCollectionTest, RemovingOneEntryByIndexKeepsTheOtherEntriesAndTheColle
     EXPECT_TRUE(LegsFollowMarks(r));
     EXPECT_TRUE(g_pNavObjects->IsLiveObject(r->SelfRef())) << "the caller decides what a short route becomes";
     EXPECT_TRUE(m[0]->IsOwnedBy(r)) << "the owner entry is the caller's";
+    m[0]->RemoveOwnerRef(r);
+    m[2]->RemoveOwnerRef(r);
 }
 
 // By index a place on a loop can be named that the mark form cannot: after the second
