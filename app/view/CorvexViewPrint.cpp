@@ -90,19 +90,35 @@ void CCorvexView::OnFilePrintPreview()
 pf::Font CCorvexView::FindPrintTitleFont(const std::string& name, int w, int h, int* height)
 {
     const int margin = TopMargin(h);
-    for (int cell = 1000; cell >= 1; --cell) {
-        pf::Font font = PrintFont(cell);
+    auto fits = [&](const pf::Font& font) {
         const pf::Size extent = font.TextExtent(name);
-        if (extent.cx < w && extent.cy < margin) {
-            if (height)
-                *height = cell;
-            return font;
-        }
+        return extent.cx < w && extent.cy < margin;
+    };
+    auto found = [height](pf::Font font, int cell) {
+        if (height)
+            *height = cell;
+        return font;
+    };
+    // The first height from 1000 down at which the name fits. A text's size grows with its
+    // height, about in proportion, so the heights well above the proportional estimate from
+    // the largest font cannot fit and are not tried (up to 1000 fonts would be made).
+    pf::Font largest = PrintFont(1000);
+    if (fits(largest))
+        return found(largest, 1000);
+    const pf::Size extent = largest.TextExtent(name);
+    double estimate = 1000.0;
+    if (extent.cx > 0)
+        estimate = std::min(estimate, 1000.0 * w / extent.cx);
+    if (extent.cy > 0)
+        estimate = std::min(estimate, 1000.0 * margin / extent.cy);
+    const int start = std::min(999, int(estimate * 1.1) + 8);
+    for (int cell = start; cell >= 1; --cell) {
+        pf::Font font = PrintFont(cell);
+        if (fits(font))
+            return found(font, cell);
     }
     // A name that fits at no height is printed as small as a font goes.
-    if (height)
-        *height = 1;
-    return PrintFont(1);
+    return found(PrintFont(1), 1);
 }
 
 bool CCorvexView::OnPreparePrinting(pf::PrintInfo& info)
