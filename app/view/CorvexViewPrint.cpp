@@ -198,16 +198,19 @@ void CCorvexView::OnPrint(QPainter& painter, pf::PrintInfo& info)
         }
     }
 
+    // The white around the frame, then the frame: they share no device pixel, but a PDF
+    // viewer that renders the page coarser than the printer would let a white fill drawn
+    // later cover the one-pixel line beside it.
     pf::Dc dc(painter);
+    dc.FillSolidRect({0, 0, w, y0 - 1}, 0xFFFFFF);
+    dc.FillSolidRect({0, y0 + ph + 1, w, h}, 0xFFFFFF);
+    dc.FillSolidRect({0, 0, x0 - 1, h}, 0xFFFFFF);
+    dc.FillSolidRect({x0 + pw + 1, 0, w, h}, 0xFFFFFF);
     {
         pf::ScopedSelect<pf::Pen> pen(dc, pf::Pen::Solid(1, 0x000000));
         pf::ScopedSelect<pf::Brush> brush(dc, pf::Brush::Hollow());
         dc.Rectangle(x0, y0, x0 + pw + 1, y0 + ph + 1);
     }
-    dc.FillSolidRect({0, 0, w, y0 - 1}, 0xFFFFFF);
-    dc.FillSolidRect({0, y0 + ph + 1, w, h}, 0xFFFFFF);
-    dc.FillSolidRect({0, 0, x0 - 1, h}, 0xFFFFFF);
-    dc.FillSolidRect({x0 + pw + 1, 0, w, h}, 0xFFFFFF);
 
     const pf::COLORREF oldText = dc.SetTextColor(0x000000);
     const pf::COLORREF oldBk = dc.SetBkColor(0xFFFFFF);

@@ -148,7 +148,7 @@ TEST_F(ChartPrintTest, APageOfAWideViewSpansThePrintableWidthBelowTheTitle)
     const int iw = view->Chart()->Image().Columns(), ih = view->Chart()->Image().Rows();
     ASSERT_EQ(iw, 801);
     ASSERT_EQ(ih, 401);
-    for (int dpi : {300, 600}) {
+    for (int dpi : {300, 600, 1200}) {
         SCOPED_TRACE(dpi);
         std::filesystem::remove(m_pdf);
         pf::AppPrinter().setResolution(dpi);
@@ -179,7 +179,7 @@ TEST_F(ChartPrintTest, APageOfAWideViewSpansThePrintableWidthBelowTheTitle)
         EXPECT_FALSE(Near(page, X(l.x0 + 200 * l.f), Y(l.y0 + 200 * l.f), 2, IsRed)) << "nothing red off the route";
 
         // The frame, seen at 300 dpi: one printer pixel wide on each side (dark at 300 dpi,
-        // half a rendered pixel at 600).
+        // a fraction of a rendered pixel above).
         const double r = 300.0 / dpi;
         const QImage fine = PdfPageImage(m_pdf, 1, 300);
         ASSERT_FALSE(fine.isNull());
