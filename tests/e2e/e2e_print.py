@@ -4,7 +4,8 @@ started with HELMORA_PRINT_PDF naming a file, the tips closed, the plotting grid
 the Open Chart dialog, Helmora > Print chosen with the menu's keys. The PDF has one page with
 the chart's name and "DO NOT USE FOR NAVIGATION"; rendered by pdftoppm its top tenth is
 white but for the title, and the chart below it is framed and shows the grid's lines. Ctrl+P
-prints the same page again.
+prints the same page again. Started again without the test mode, Helmora > Print Preview
+opens the preview window, Escape closes it, and no file is written.
 
 Usage: e2e_print.py HELMORA OUT_DIR
 """
@@ -17,7 +18,8 @@ import sys
 import time
 
 from xsession import Failure, XSession
-from e2e_helmora import GRID_TITLE, activate, check, close_tips, end_run, key, main_window, wait_for, window_name
+from e2e_helmora import (GRID_TITLE, activate, check, close_tips, end_run, key, main_window, named, wait_for,
+                         window_name)
 
 GRID_NAME = "<Grid> - Plotting Grid"
 
@@ -136,6 +138,25 @@ def main(helmora, out_dir):
         wait_for("the PDF again", lambda: pdf_ready(pdf), 60)
         check_page(pdf, out_dir, "ctrl-p")
 
+        end_run(x, app, window)
+
+        # Without the test mode: Helmora > Print Preview with its keys opens the preview
+        # window over the chart window, and Escape closes it.
+        del x.env["HELMORA_PRINT_PDF"]
+        os.remove(pdf)
+        app = x.start_program([helmora])
+        window = wait_for("the main window", lambda: main_window(x), 60)
+        close_tips(x)
+        wait_for("the grid's chart window", lambda: window_name(x, window) == GRID_TITLE, 10)
+        activate(x, window)
+        key(x, "alt+h", "r")
+        preview = wait_for("the Print Preview window", lambda: named(x, "Print Preview"), 30)
+        x.tool("xdotool", "sleep", "1.5")
+        x.tool("import", "-window", "root", os.path.join(out_dir, "print-preview.png"))
+        activate(x, preview)
+        key(x, "Escape")
+        wait_for("the preview to close", lambda: not named(x, "Print Preview"), 10)
+        check(not os.path.exists(pdf), "the preview wrote a file")
         end_run(x, app, window)
     print("print: Helmora > Print and Ctrl+P each wrote one page; rendered at", shown)
 
