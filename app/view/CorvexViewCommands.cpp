@@ -240,6 +240,8 @@ void CCorvexView::OnEditDelete()
         BroadcastUpdateHint(HintSender(this), hint, nullptr);
     }
 
+    // The leg of the last hit test may have gone with the object.
+    SetHitLeg(nullptr, nullptr);
     m_skipPaletteQuery = true;
     if (IPropertySheetFrame* sheet = PropertySheet())
         sheet->ShowProperties(LiveSelection(m_selection), m_chart.get(), false);
@@ -443,6 +445,7 @@ void CCorvexView::OnSplitRoute()
         route->RemoveMarkAt(0);
         if (first && !route->Contains(first))
             first->RemoveOwnerRef(route);
+        SetHitLeg(nullptr, nullptr);
         route->Rename(kSplitPrefix + route->m_name);
         route->UpdateViewDataAll();
         BroadcastUpdateHint(nullptr, 0, nullptr);
@@ -492,6 +495,7 @@ void CCorvexView::OnSplitRoute()
         if (mark)
             mark->UpdateViewDataAll();
 
+    SetHitLeg(nullptr, nullptr);
     if (second->MarkCount() < 2) {
         DeleteUnderLock(second);
         BroadcastUpdateHint(nullptr, HINT_COLLECTION_DELETED, nullptr);

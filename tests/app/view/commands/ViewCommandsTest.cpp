@@ -3,6 +3,7 @@
 #include "tests/app/view/commands/ViewCommandsFixture.h"
 
 #include "app/CorvexApp.h"
+#include "app/ShellStandIns.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRangeBearing.h"
@@ -376,6 +377,45 @@ TEST_F(ViewCommandsTest, CloseAllClosesEveryChartWindowAndThePlanBook)
     ASSERT_TRUE(view->OnCmdMsg(kCloseAll, call));
     Pump();
     EXPECT_TRUE(theApp.m_openDocuments.Documents().empty());
+}
+
+} // namespace
+} // namespace helmora::test
+
+namespace helmora::test {
+namespace {
+
+TEST_F(ViewCommandsTest, PropertiesShowTheSelectionOrTheBoatAndFocusTheFirstPage)
+{
+    auto* sheet = dynamic_cast<StandInPropertySheetFrame*>(m_frame->PropertySheetFrame());
+    ASSERT_NE(sheet, nullptr);
+    std::vector<CNavMark*> m;
+    CNavRoute* r = MakeRoute("R", {{100, 100}, {200, 100}}, m);
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        CNavObject* selected;
+        CNavObject* shown;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"a route", 32834, r, r, "ShowProperties object chart force"},
+        {"nothing: the chart's pages", 32834, nullptr, nullptr, "ShowProperties - chart force"},
+        {"the boat", 32878, r, m_boat, "ShowProperties object - force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->m_selection = c.selected;
+        sheet->calls.clear();
+        Run(c.id);
+        ASSERT_FALSE(sheet->calls.empty());
+        EXPECT_EQ(sheet->calls.front(), c.call);
+        EXPECT_EQ(sheet->shownObject, c.shown);
+        EXPECT_EQ(sheet->calls.back(), "FocusFirstPage");
+        EXPECT_FALSE(m_view->m_boatPropertiesShown);
+    }
+    EXPECT_EQ(m_view->m_selection.get(), m_boat) << "Boat Properties selects the boat";
+    m_view->m_selection = nullptr;
 }
 
 } // namespace
