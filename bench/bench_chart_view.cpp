@@ -21,6 +21,7 @@
 #include "model/objects/NavTrack.h"
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
+#include "platform/print/AppPrinter.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
 
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPrinter>
 
 #include <benchmark/benchmark.h>
 
@@ -366,6 +368,42 @@ void ZoomCases(benchmark::internal::Benchmark* b)
             b->Args({chart, zoom});
 }
 
+// Printing the view of NZ61401.KAP with its objects to PDF in the test mode, from the
+// command to the closed file, at the resolution given.
+void BM_PrintToPdf(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    const fs::path pdf = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".helmora-bench-print.pdf";
+    setenv(pf::kPrintToPdfVariable, pdf.c_str(), 1);
+    pf::AppPrinter().setResolution(int(state.range(2)));
+    for (auto _ : state) {
+        fs::remove(pdf);
+        const auto start = Clock::now();
+        pf::CommandCall call = pf::CommandCall::Run();
+        c.view->OnCmdMsg(57607, call);
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["pdf_bytes"] = double(fs::exists(pdf) ? fs::file_size(pdf) : 0);
+    fs::remove(pdf);
+    unsetenv(pf::kPrintToPdfVariable);
+    pf::ReleaseAppPrinter();
+}
+
+// The title font's search alone for an A4 page at 1200 dpi (the printable area).
+void BM_PrintTitleFontSearch(benchmark::State& state)
+{
+    const std::string name = "NZ61401 - Wellington Harbour (LINZ Raster)";
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        int height = 0;
+        benchmark::DoNotOptimize(CCorvexView::FindPrintTitleFont(name, 9258, 13367, &height));
+        state.SetIterationTime(Seconds(start));
+        state.counters["height"] = height;
+    }
+}
+
 void Charts(benchmark::internal::Benchmark* b)
 {
     for (int chart = 0; chart < 3; ++chart)
@@ -379,6 +417,8 @@ BENCHMARK(BM_OpenToFirstPaint)->Apply(Charts)->UseManualTime()->Iterations(10)->
 BENCHMARK(BM_ScrollStepWithRepaint)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragRouteMarkBy5)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintToPdf)->Args({0, 1, 300})->Args({0, 1, 600})->Args({0, 1, 1200})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintTitleFontSearch)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentreOutsideTheView)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStepFromTheKey)->Apply(ZoomCases)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOverAtTheEdge)->Args({1, 1})->Args({2, 1})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -253,9 +253,57 @@ public:
 
     // --- view commands (CorvexViewCommands.cpp) -------------------------------------------
     bool RouteViewCommands(std::uint32_t id, pf::CommandCall& call);
+    void OnEditProperties();
+    void OnEditBoatProperties();
+    void OnEditDelete();
+    void OnEditActivate();
+    void OnEditDeactivate();
+    void OnActivateNextInRoute();
+    void OnActivatePreviousInRoute();
+    void OnInsertMark();
+    void OnAppendMark();
+    void OnSplitRoute();
+    void OnReverseRoute();
+    void OnReverseRangeBearing();
+    void OnJoinToStart();
+    void OnJoinToEnd();
+    void OnShowMarkNames();
+    void OnHideMarkNames();
+    void OnShowLegLabels();
+    void OnHideLegLabels();
+    void OnLock();
+    void OnUnlock();
+    void OnColor();
+    void OnArrivalRadius();
+    void OnRemoveFromRoutes();
+    void OnMoveBoatHere();
+    void OnWindowCopy();
+    void OnWindowCloseAll();
+    void OnToolsLocate();
+    void OnToolsToolbars();
+    void OnWindowPlanBook();
+    void OnHelpTips();
+    void OnChartInstall();
+    void OnNewLogEntry();
+    void OnViewShipsLog();
+    // The next FinishConstruction asks for no name, once (set by Append; the tools read
+    // and clear it).
+    bool m_suppressNamePrompt = false;
 
     // --- printing (CorvexViewPrint.cpp) ---------------------------------------------------
     bool RoutePrintCommands(std::uint32_t id, pf::CommandCall& call);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    bool OnPreparePrinting(pf::PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, pf::PrintInfo& info) override;
+    void OnPrint(QPainter& painter, pf::PrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, pf::PrintInfo& info) override;
+    void OnEndPrintPreview(pf::PrintInfo& info) override;
+    // The title font for a page of w x h device pixels: the largest cell height from 1000
+    // down at which `name` in bold italic Arial is narrower than w and lower than the top
+    // margin (a tenth of h); height 1 when it fits at none. `height` gets the one chosen.
+    static pf::Font FindPrintTitleFont(const std::string& name, int w, int h, int* height = nullptr);
+    pf::Size m_printTitleFontPage{0, 0};  // the page m_printTitleFont was chosen for
 
     // --- end of the concerns' blocks ------------------------------------------------------
 

@@ -273,6 +273,19 @@ bool CNavCollectionBase::RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty)
     return true;
 }
 
+void CNavCollectionBase::RemoveMarkAt(int index)
+{
+    {
+        auto lock = LockNavModel();
+        if (index < 0 || index >= int(m_marks.size()))
+            return;
+        m_marks.erase(m_marks.begin() + index);
+        if (index < int(m_legs.size()))
+            m_legs.erase(m_legs.begin() + index);
+    }
+    Refresh();
+}
+
 void CNavCollectionBase::Reverse()
 {
     {

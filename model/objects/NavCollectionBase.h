@@ -62,6 +62,11 @@ public:
     // not be touched then). While the collection is being destroyed it only forgets the
     // entries.
     virtual bool RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty);
+    // Removes the one entry at `index` (nothing when out of range) with its leg; the legs
+    // and the geometry are recomputed and the collection never deletes itself, however
+    // few marks are left. The mark's owner entry is the caller's (a mark listed twice
+    // keeps its other entry).
+    virtual void RemoveMarkAt(int index);
     // The marks in the opposite order. The caller broadcasts HINT_ROUTE_REVERSED.
     virtual void Reverse();
 

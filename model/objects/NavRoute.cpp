@@ -89,6 +89,12 @@ bool CNavRoute::RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty)
     return false;
 }
 
+void CNavRoute::RemoveMarkAt(int index)
+{
+    CNavCollectionBase::RemoveMarkAt(index);
+    RenumberPoints();
+}
+
 void CNavRoute::Reverse()
 {
     CNavCollectionBase::Reverse();

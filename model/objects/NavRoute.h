@@ -20,6 +20,7 @@ public:
                     const CNavMarkBase* after = nullptr) override;
     void InsertMarkAt(CNavMarkBase* mark, int index) override;
     bool RemoveMark(CNavMarkBase* mark, bool deleteWhenEmpty) override;
+    void RemoveMarkAt(int index) override;
     void Reverse() override;
     pf::COLORREF DefaultColor() const override;
     void AfterMerge() override;

@@ -241,6 +241,30 @@ TEST_F(NavCollectionTest, InsertingPutsTheMarkWhereAskedAndTheRouteRenumbers)
     EXPECT_EQ(stranger->m_name, "Mark");
 }
 
+// One entry goes by its index: a mark listed twice keeps its other entry, the legs and the
+// point numbers follow, and the route never deletes itself however few marks are left.
+TEST_F(NavCollectionTest, RemovingOneEntryByIndexKeepsTheOtherEntriesAndTheCollection)
+{
+    std::vector<RecMark*> m;
+    RecRoute* r = Route("r", {{50, 50}, {100, 50}, {150, 50}}, m, "m");
+    r->InsertMark(m[0]); // back to the start
+    r->RemoveMarkAt(0);
+    EXPECT_EQ(Members(r), (std::vector<std::string>{"m2", "m3", "m1"}));
+    EXPECT_TRUE(LegsFollowMarks(r));
+    EXPECT_EQ(m[2]->m_name, "002");
+    r->RemoveMarkAt(7); // out of range: nothing
+    r->RemoveMarkAt(-1);
+    EXPECT_EQ(r->MarkCount(), 3);
+    r->RemoveMarkAt(2);
+    r->RemoveMarkAt(1);
+    EXPECT_EQ(Members(r), (std::vector<std::string>{"m2"}));
+    EXPECT_TRUE(LegsFollowMarks(r));
+    EXPECT_TRUE(g_pNavObjects->IsLiveObject(r->SelfRef())) << "the caller decides what a short route becomes";
+    EXPECT_TRUE(m[0]->IsOwnedBy(r)) << "the owner entry is the caller's";
+    m[0]->RemoveOwnerRef(r);
+    m[2]->RemoveOwnerRef(r);
+}
+
 // By index a place on a loop can be named that the mark form cannot: after the second
 // entry of a mark listed twice. Out-of-range indices clamp to the first and the end.
 TEST_F(NavCollectionTest, InsertingAtAnIndexReachesEveryPlaceOfALoop)
