@@ -148,6 +148,7 @@ public:
     // The pan sector (1 north ... 8 north-west, clockwise; 0 at the centre itself), its
     // scroll flags and its cursor resource.
     static int PanSectorOf(const pf::Point& center, const pf::Point& point);
+    static int PanSectorOfAngle(double degrees);
     static int PanSectorFlags(int sector);
     static std::uint32_t PanSectorCursor(int sector);
     static bool IsOutside(const pf::Rect& client, const pf::Point& point);

@@ -143,6 +143,11 @@ int CCorvexView::PanSectorOf(const pf::Point& center, const pf::Point& point)
     double angle = std::atan2(double(dx), double(-dy)) * 180.0 / std::numbers::pi;
     if (angle < 0.0)
         angle += 360.0;
+    return PanSectorOfAngle(angle);
+}
+
+int CCorvexView::PanSectorOfAngle(double angle)
+{
     if (angle < 22.5 || angle > 337.5)
         return 1;
     if (angle >= 292.5)
