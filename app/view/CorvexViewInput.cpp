@@ -216,10 +216,12 @@ void CCorvexView::ShowPropertiesOf(CNavObject* object, CChartBase* chart)
 
 void CCorvexView::Deselect(bool keep)
 {
-    if (m_selection.IsLive())
-        InvalidateBox(m_selection.get());
+    CNavObject* old = m_selection.IsLive() ? m_selection.get() : nullptr;
+    // Cleared first: the box is repainted at once, without its frame.
     if (!keep)
         m_selection = nullptr;
+    if (old)
+        InvalidateBox(old);
 }
 
 // --- Qt events ------------------------------------------------------------------------------

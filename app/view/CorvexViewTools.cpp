@@ -34,6 +34,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+
+#include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 
@@ -300,7 +304,24 @@ void CCorvexView::PromptForName(CNavObject* object, const std::string& kind)
         object->Rename(dialog.m_name);
 }
 
-void CCorvexView::FinishConstruction(unsigned, pf::Point, bool)
+namespace {
+
+// Runs `step` once no mouse button is held any more (polled every 10 ms), while `context`
+// lives.
+void RunWhenButtonsUp(QObject* context, std::function<void()> step)
+{
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        QTimer::singleShot(0, context, std::move(step));
+        return;
+    }
+    QTimer::singleShot(10, context, [context, step = std::move(step)]() mutable {
+        RunWhenButtonsUp(context, std::move(step));
+    });
+}
+
+} // namespace
+
+void CCorvexView::FinishConstruction(unsigned, pf::Point, bool replayClick)
 {
     SetToolCursor(pf::LoadStandardCursor(pf::StandardCursor::Arrow));
     m_toolMode = TOOL_POINTER;
@@ -313,12 +334,22 @@ void CCorvexView::FinishConstruction(unsigned, pf::Point, bool)
         SetEdgeScroll(0);
         if (construction->MarkCount() > 1) {
             m_selection = construction;
-            if (!SettingIsF(AppSetting::PromptForNameOfNewObject) && !m_skipNamePromptOnce)
-                PromptForName(construction, kind);
-            if (g_pNavObjects && g_pNavObjects->IsLiveObject(CNavObjRef(construction))) {
-                ShowPropertiesOf(construction, m_chart.get());
-                BroadcastUpdateHint(nullptr, HINT_OBJECT_CREATED, static_cast<CNavObject*>(construction));
-            }
+            const bool prompt = !SettingIsF(AppSetting::PromptForNameOfNewObject) && !m_skipNamePromptOnce;
+            const CNavObjRef ref(construction);
+            auto finish = [this, ref, prompt, kind] {
+                if (prompt && g_pNavObjects && g_pNavObjects->IsLiveObject(ref))
+                    PromptForName(ref.m_pObject, kind);
+                if (g_pNavObjects && g_pNavObjects->IsLiveObject(ref)) {
+                    ShowPropertiesOf(ref.m_pObject, m_chart.get());
+                    BroadcastUpdateHint(nullptr, HINT_OBJECT_CREATED, ref.m_pObject);
+                }
+            };
+            // A press outside the view goes on to the widget under the pointer (a toolbar
+            // button clicks on the release): the name prompt waits until the click is over.
+            if (replayClick && prompt)
+                RunWhenButtonsUp(this, finish);
+            else
+                finish();
         } else {
             DropConstruction();
         }
