@@ -19,6 +19,8 @@
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QTest>
 
@@ -346,6 +348,73 @@ TEST_F(ViewTools, FollowBoatOutsideAFramedChartAsksForAnotherChart)
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Last().caption, "Boat is Outside of Framed Chart");
     EXPECT_EQ(framed->AutoScrollMode(), AUTOSCROLL_NONE);
+}
+
+TEST_F(ViewTools, SingleClickToolsCreateAnnounceAndReturnToThePointer)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t command;
+        NavList list;
+        bool senderIsView;
+    };
+    const Case cases[] = {{"mark", ID_NEW_MARK, NavList::Marks, true},
+                          {"annotation", 32856, NavList::Annotations, false},
+                          {"boundary circle", 32945, NavList::BoundaryCircles, true}};
+    int x = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommand(*view, c.command);
+        EXPECT_NE(view->m_toolMode, CCorvexView::TOOL_POINTER);
+        HintSpy spy(*m_frame);
+        Click(*view, {x, 200});
+        x += 150;
+        const std::vector<CNavObject*> made = ObjectsOf(c.list);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(view->m_selection.get(), made[0]);
+        EXPECT_EQ(view->m_toolMode, CCorvexView::TOOL_POINTER);
+        ASSERT_EQ(spy.Count(HINT_OBJECT_CREATED), 1);
+        for (const HintSpy::Heard& h : spy.heard)
+            if (h.hint == HINT_OBJECT_CREATED) {
+                EXPECT_EQ(h.object, made[0]);
+                EXPECT_EQ(h.sender, c.senderIsView ? view->HintSender() : nullptr);
+            }
+    }
+    EXPECT_EQ(ObjectsOf(NavList::Marks).size(), 1u);
+    EXPECT_EQ(static_cast<CNavObject*>(ObjectsOf(NavList::Marks)[0])->m_name, "Mark");
+    EXPECT_EQ(ObjectsOf(NavList::Annotations)[0]->m_name, "Annotation");
+    // The annotation leaves the keyboard on the sheet's first page, ready for typing.
+    ASSERT_TRUE(Sheet(*m_frame));
+    const std::vector<std::string>& calls = Sheet(*m_frame)->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FocusFirstPage"), calls.end());
+}
+
+TEST_F(ViewTools, BoatToPointStartsAtTheBoatAndEndsWithTheClick)
+{
+    CNavVesselBase* boat = Boat({300, 300});
+    QCursor::setPos(view->mapToGlobal(QPoint(700, -40)));
+    RunCommand(*view, ID_NEW_RB_BOAT_TO_POINT);
+    ASSERT_EQ(view->m_toolMode, CCorvexView::TOOL_RB_BOAT);
+    auto* line = dynamic_cast<CNavRangeBearing*>(view->m_construction);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->MarkAt(0), boat);
+    EXPECT_EQ(line->m_name, "Range/Bearing Created: " + FormatNavTime(kFixedNow));
+    EXPECT_EQ(view->m_rubberEnd, (pf::Point{300, 300}));
+    const QPoint cursor = view->mapFromGlobal(QCursor::pos());
+    EXPECT_EQ(cursor, QPoint(view->ClientRect().right - 1, 1));
+    ModalDriver driver;
+    driver.Expect("237").Press(1);
+    Click(*view, {450, 120});
+    EXPECT_TRUE(driver.Verify());
+    ASSERT_EQ(line->MarkCount(), 2);
+    EXPECT_TRUE(line->MarkAt(1)->IsKindOf<CNavRangeBearingMark>());
+    EXPECT_EQ(view->m_toolMode, CCorvexView::TOOL_POINTER);
+    EXPECT_EQ(view->m_construction, nullptr);
+    // Chosen again while active: back to the Pointer, nothing made.
+    RunCommand(*view, ID_NEW_RB_BOAT_TO_POINT);
+    RunCommand(*view, ID_NEW_RB_BOAT_TO_POINT);
+    EXPECT_EQ(view->m_toolMode, CCorvexView::TOOL_POINTER);
+    EXPECT_EQ(ObjectsOf(NavList::RangeBearingLines).size(), 1u);
 }
 
 class ViewToolsJoin : public ViewTools {
