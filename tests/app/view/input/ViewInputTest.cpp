@@ -452,11 +452,30 @@ TEST_F(ViewInputMenus, EachClassAndStateShowsItsItems)
     Expect({"line on the boat", {}, {32884}}, MenuAt({500, 275}));
     Expect({"mark of the line on the boat", {}, {32884}}, MenuAt({500, 200}));
 
+    // A boundary, an annotation and a small circle.
+    auto* boundary = g_pNavObjects->CreateNavObject<CNavBoundary>();
+    boundary->m_showLegLabels = true;
+    for (int i = 0; i < 2; ++i) {
+        auto* m = g_pNavObjects->CreateNavObject<CNavBoundaryMark>();
+        m->InitNew(CNavObjRef(boundary), view->Chart()->PointToLatLon({380 + 180 * i, 30}));
+        boundary->InsertMark(m);
+    }
+    auto* note = g_pNavObjects->CreateNavObject<CNavDataMarkAnnotation>();
+    note->Rename("Annotation");
+    note->InitNew(view->Chart()->PointToLatLon({40, 50}));
+    auto* circle = g_pNavObjects->CreateNavObject<CNavBoundaryCircle>();
+    circle->InitNew(view->Chart()->PointToLatLon({560, 300}));
+    circle->m_radius = ComputeRangeBearing(circle->GetPosition(), view->Chart()->PointToLatLon({580, 300})).distanceKm;
+    circle->UpdateViewDataAll();
+    Pump();
+    Expect({"boundary, leg labels shown", {32914, 32882}, {32881, 32838}}, MenuAt({470, 30}));
+    Expect({"boundary mark", {32834, 32837}, {32937, 32914}}, MenuAt({560, 30}));
+    Expect({"annotation", {32834, 32937, 32837}, {32914, 32838}}, MenuAt({40, 50}));
+    Expect({"circle", {32834, 32937, 32837}, {32914, 32838}}, MenuAt({560, 300}));
+
     // The boat and the chart.
-    const std::set<std::uint32_t> boatMenu = MenuAt({500, 350});
-    const std::set<std::uint32_t> chartMenu = MenuAt({40, 380});
-    EXPECT_NE(boatMenu, chartMenu);
-    Expect({"grid menu", {32808, 32809, 32810}, {32964}}, chartMenu);
+    Expect({"boat", {32878, 32798}, {32834, 32837, 32896}}, MenuAt({500, 350}));
+    Expect({"grid menu", {32834, 32896, 32808, 32809, 32810, 32824}, {32964, 32798}}, MenuAt({40, 380}));
 }
 
 TEST_F(ViewInputMenus, ChartMenuChecksAutoScrollAndGreysThePredictor)
