@@ -9,21 +9,36 @@
 //                                    the client rectangle on the screen, the origin pixel, the
 //                                    zoom, the chart's NW and SE corner pixels, the raster's
 //                                    size and the frame mode
+//   boat LAT LON                     puts the boat there (degrees, east negative)
+//   command ID                       runs a command along the view's route
+//   objects                          prints one line per object, in creation order:
+//                                    "object ID CLASS LAT LON MARKS NAME" (LAT LON "- -" for
+//                                    an object without a position; MARKS the identities of
+//                                    a collection's marks joined by ",", else "-")
+//   save                             writes the navigation database (navobj.mdb in the load
+//                                    and save directory under HOME) and prints "saved PATH"
 //   quit
 // Every command's answer ends with "ok COMMAND".
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
+#include "app/MessageBoxBackend.h"
 #include "app/view/CorvexView.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "model/core/AppSettings.h"
 #include "model/core/UpdateHints.h"
+#include "model/navdb/NavDatabase.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavMarkBase.h"
 #include "model/objects/NavObjectManager.h"
+#include "model/vessel/NavBoat.h"
+#include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -63,6 +78,27 @@ void Where(CCorvexView& view)
     Say(out.str());
 }
 
+void Objects()
+{
+    for (CNavObject* object : g_pNavObjects->Objects()) {
+        std::ostringstream out;
+        out << std::setprecision(12) << "object " << object->Id() << " " << object->GetRuntimeClass().Name() << " ";
+        if (auto* positioned = dynamic_cast<CNavMarkBase*>(object)) {
+            const LatLon p = positioned->GetPosition();
+            out << p.latitude << " " << p.longitude << " ";
+        } else {
+            out << "- - ";
+        }
+        std::string ids;
+        if (auto* collection = dynamic_cast<CNavCollectionBase*>(object))
+            for (int i = 0; i < collection->MarkCount(); ++i)
+                if (CNavMarkBase* mark = collection->MarkAt(i))
+                    ids += (ids.empty() ? "" : ",") + std::to_string(mark->Id());
+        out << (ids.empty() ? "-" : ids) << " " << object->m_name;
+        Say(out.str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,6 +116,7 @@ int main(int argc, char* argv[])
     g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
     SetHintBroadcastShutdown(false);
     CreateNavObjectManager();
+    LoadNavDatabase();
     auto manager = std::make_unique<CChartManager>();
 
     auto frame = std::make_unique<CMainFrame>();
@@ -89,6 +126,8 @@ int main(int argc, char* argv[])
     frame->resize(1000, 760);
     frame->move(0, 0);
     frame->show();
+    // Boxes as the program shows them (the locked-object question).
+    auto boxes = pf::InstallQtMessageBoxes(frame.get());
     g_pMainFrame = frame.get();
     frame->SetApplicationTarget(&theApp);
     theApp.RegisterTemplates();
@@ -134,6 +173,23 @@ int main(int argc, char* argv[])
             view->CenterOnLatLon(position);
         } else if (command == "where") {
             Where(*view);
+        } else if (command == "boat") {
+            LatLon position;
+            words >> position.latitude >> position.longitude;
+            if (CNavVesselBase* boat = CreateOrFindBoat()) {
+                boat->SetPosition(position);
+                boat->UpdateViewDataAll();
+            }
+            view->InvalidateObjectRect(nullptr);
+            view->UpdateWindowNow();
+        } else if (command == "command") {
+            std::uint32_t id = 0;
+            words >> id;
+            frame->Router().ExecuteAlong(id, frame->RouteFrom(view));
+        } else if (command == "objects") {
+            Objects();
+        } else if (command == "save") {
+            Say(SaveNavDatabase() ? "saved " + NavDatabasePath() : "save failed");
         } else if (command == "quit") {
             QApplication::quit();
         }
@@ -150,6 +206,7 @@ int main(int argc, char* argv[])
     frame.reset();
     manager.reset();
     DeleteNavObjectManager();
+    CloseNavDatabase();
     DeleteAppSettings();
     return rc;
 }
