@@ -168,6 +168,7 @@ void CCorvexApp::InstallApplicationHooks()
 
     // The chart views' own: the records they show, edge scrolling stopped by a closing report.
     InstallChartViewHooks();
+    InstallChartViewBusyHook();
 
     ObjectDialogLinks dialogs = GetObjectDialogLinks();
     dialogs.findOrOpenChartView = [this](IAppChartView* reference, const LatLon& position, bool refuseGrid) {

@@ -306,6 +306,61 @@ void BM_CentreOutsideTheView(benchmark::State& state)
     }
 }
 
+// One zoom step from the keys (re-render at the new zoom, the objects projected again, the
+// menus rebuilt) up to the end of the repaint: out from the zoom given to twice it, and
+// back in, each timed.
+void BM_ZoomStepFromTheKey(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    bool out = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        c.view->OnZoomKey(out ? Qt::Key_Minus : Qt::Key_Plus, false);
+        c.view->repaint();
+        state.SetIterationTime(Seconds(start));
+        out = !out;
+    }
+}
+
+// A dragged mark crossing the chart's edge: the next window opens (the grid's, outside
+// every other chart), renders and paints its first picture.
+void BM_HandOverAtTheEdge(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    g_pSettings->SetValue(AppSetting::AutoSelectNextChart, "T");
+    std::vector<CNavObject*> marks = g_pNavObjects->ListObjects(NavList::Marks);
+    auto* mark = marks.empty() ? nullptr : dynamic_cast<CNavMark*>(marks[10]);
+    CInstalledChart* record = c.view->Chart()->Record();
+    const LatLon outside{record->m_cornerSE.latitude - 0.05, record->m_cornerSE.longitude - 0.05};
+    for (auto _ : state) {
+        c.view->m_dragObject = mark;
+        c.view->m_dragOnChart = true;
+        const auto start = Clock::now();
+        const bool switched = c.view->CheckDragAtChartEdge(outside);
+        CCorvexView* target = nullptr;
+        for (pf::Document* d : theApp.m_openDocuments.Documents())
+            if (auto* v = dynamic_cast<CCorvexView*>(d->FirstView()); v && v != c.view)
+                target = v;
+        if (target) {
+            Drain();
+            target->repaint();
+        }
+        state.SetIterationTime(Seconds(start));
+        if (!switched || !target) {
+            state.SkipWithError("no window took the drag over");
+            return;
+        }
+        target->m_dragObject = nullptr;
+        target->GetDocument()->OnCloseDocument();
+        Drain();
+        c.view->m_switchingChart = false;
+    }
+}
+
 // One Pan tick during a 2-second press (200 ticks of 10 ms): an edge-scroll step of
 // m_scrollStep with its strip rendered, the objects offset and the repaint; east, then
 // west every 50 ticks, so that the press stays on the chart. The slowest tick is a counter.
@@ -360,6 +415,13 @@ void BM_RubberBandMove(benchmark::State& state)
     c.view->OnToolPointer();
 }
 
+void ZoomCases(benchmark::internal::Benchmark* b)
+{
+    for (int chart : {0, 2})
+        for (int zoom : {1, 2, 4, 8})
+            b->Args({chart, zoom});
+}
+
 void Charts(benchmark::internal::Benchmark* b)
 {
     for (int chart = 0; chart < 3; ++chart)
@@ -374,6 +436,8 @@ BENCHMARK(BM_ScrollStepWithRepaint)->Apply(Charts)->UseManualTime()->Repetitions
 BENCHMARK(BM_FullRepaint)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragRouteMarkBy5)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentreOutsideTheView)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStepFromTheKey)->Apply(ZoomCases)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOverAtTheEdge)->Args({1, 1})->Args({2, 1})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanTick)->Apply(Charts)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandMove)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "model/objects/NavRoute.h"
 #include "model/vessel/NavVesselBase.h"
 #include "planbook/LegSpeedDialog.h"
+#include "planbook/PlanBookPageTools.h"
 #include "planbook/plan/PlanText.h"
 #include "platform/core/Text.h"
 #include "platform/widgets/ListBox.h"
@@ -32,41 +33,14 @@ constexpr int kRouteButtons[] = {CPPPlanRoutes::kIdDeleteRoute,        CPPPlanRo
                                  CPPPlanRoutes::kIdDeleteWaypoint,     CPPPlanRoutes::kIdNewWaypoint,
                                  CPPPlanRoutes::kIdWaypointProperties};
 
-pf::ControlFactory RoutesFactory()
-{
-    pf::ControlFactory lists = pf::WindowsListFactory();
-    return [lists](const pf::res::DialogControl& c, QWidget* parent) -> QWidget* {
-        if (c.kind == pf::res::DialogControl::Kind::Edit)
-            return new CCorvexEdit(parent);
-        return lists(c, parent);
-    };
-}
-
-// The live object behind a hint's pointer, or null (a pointer the manager does not own
-// is never dereferenced).
-CNavObject* HintedObject(void* object)
-{
-    if (!object || !g_pNavObjects || !g_pNavObjects->OwnsObject(object))
-        return nullptr;
-    return static_cast<CNavObject*>(object);
-}
-
-CNavObject* LiveById(std::uint64_t id)
-{
-    if (!g_pNavObjects || id == 0 || id > 0xFFFFFFFFull)
-        return nullptr;
-    return g_pNavObjects->FindObject(std::uint32_t(id));
-}
-
-std::uint64_t IdOf(const CNavObject* object)
-{
-    return object ? CNavObjRef(object).m_id : 0;
-}
+using planbook::HintedObject;
+using planbook::IdOf;
+using planbook::LiveById;
 
 } // namespace
 
 CPPPlanRoutes::CPPPlanRoutes()
-    : CPlanBookPage(IDD_PLAN_ROUTES, RoutesFactory()), m_timers([this](std::uint32_t id) { OnTimer(id); })
+    : CPlanBookPage(IDD_PLAN_ROUTES, planbook::PageControlFactory()), m_timers([this](std::uint32_t id) { OnTimer(id); })
 {
     if (const CNavVesselBase* boat = CurrentBoat()) {
         m_plan.m_plannedSog = boat->ItemValue(NavItem::Sog);
@@ -197,17 +171,6 @@ void CPPPlanRoutes::OnTimer(std::uint32_t)
 
 // --- the start values -------------------------------------------------------------------
 
-namespace {
-
-// Writes the edit only when its text differs, and never while the user types in it.
-void ShowIfDifferent(CCorvexEdit* edit, const std::string& text)
-{
-    if (edit && edit->text().toStdString() != text)
-        edit->SetTextIfNotFocused(text);
-}
-
-} // namespace
-
 void CPPPlanRoutes::TakeBoatValues()
 {
     if (const CNavVesselBase* boat = CurrentBoat()) {
@@ -218,20 +181,15 @@ void CPPPlanRoutes::TakeBoatValues()
 
 void CPPPlanRoutes::ShowStartValues()
 {
-    if (!HasWindow())
-        return;
-    const double sog = g_pUnits ? g_pUnits->SpeedFromKmh(m_plan.m_plannedSog) : m_plan.m_plannedSog;
-    ShowIfDifferent(Edit(kIdSog), pf::Format("%.1lf", sog));
-    ShowIfDifferent(Edit(kIdLatitude), m_plan.m_startPosition.FormatLatitude());
-    ShowIfDifferent(Edit(kIdLongitude), m_plan.m_startPosition.FormatLongitude());
+    if (HasWindow())
+        planbook::ShowStartValues(Edit(kIdSog), Edit(kIdLatitude), Edit(kIdLongitude), m_plan.m_plannedSog,
+                                  m_plan.m_startPosition);
 }
 
 void CPPPlanRoutes::ShowStartTime()
 {
-    if (!HasWindow())
-        return;
-    ShowIfDifferent(Edit(kIdStartTime), FormatStartTime(m_plan.m_startTime));
-    ShowIfDifferent(Edit(kIdStartDate), FormatStartDate(m_plan.m_startTime));
+    if (HasWindow())
+        planbook::ShowStartTime(Edit(kIdStartTime), Edit(kIdStartDate), m_plan.m_startTime);
 }
 
 // --- lists ------------------------------------------------------------------------------
@@ -588,21 +546,7 @@ void CPPPlanRoutes::OnUseCurrentDateTime()
 bool CPPPlanRoutes::ReadSog()
 {
     CCorvexEdit* edit = Edit(kIdSog);
-    if (!edit)
-        return false;
-    if (const std::optional<double> sog = ReadPlannedSog(edit->text().toStdString())) {
-        m_plan.m_plannedSog = *sog;
-        return true;
-    }
-    // The edit shows the speed still in force, which Apply SOG to All Legs applies.
-    const double kept = g_pUnits ? g_pUnits->SpeedFromKmh(m_plan.m_plannedSog) : m_plan.m_plannedSog;
-    edit->setText(QString::fromStdString(pf::Format("%.1lf", kept)));
-    edit->setModified(false);
-    {
-        CCorvexEdit::BoxGuard guard;
-        FormattedMessageBox(kSpeedRefusalCaption, MB_OK, "%s", SpeedRefusalText().c_str());
-    }
-    return false;
+    return edit && planbook::ReadSogEdit(*edit, m_plan.m_plannedSog);
 }
 
 void CPPPlanRoutes::OnKillFocusSog()
@@ -611,80 +555,32 @@ void CPPPlanRoutes::OnKillFocusSog()
     RefreshRouteSummary();
 }
 
-namespace {
-
-// The latitude (or longitude) edit into the start position; the refusal asks whether to
-// type again (the focus goes back) or to take the stored coordinate.
-bool ReadStartCoordinate(CCorvexEdit& edit, LatLon& position, bool latitude)
-{
-    LatLon parsed = position;
-    const std::string text = edit.text().left(PageConventions::kPositionMaxChars).toStdString();
-    if (latitude ? parsed.ParseLatitude(text) : parsed.ParseLongitude(text)) {
-        position = parsed;
-        return true;
-    }
-    if (CCorvexEdit::BoxGuard::Held())
-        return false;
-    int answer;
-    {
-        CCorvexEdit::BoxGuard guard;
-        answer = FormattedMessageBox("Invalid Lat/Lon", MB_OKCANCEL, "%s",
-                                     latitude ? PageConventions::kBadLatitudeText
-                                              : PageConventions::kBadLongitudeText);
-    }
-    if (answer == IDOK) {
-        edit.setFocus(Qt::OtherFocusReason);
-    } else {
-        edit.setText(QString::fromStdString(latitude ? position.FormatLatitude() : position.FormatLongitude()));
-        edit.setModified(false);
-    }
-    return false;
-}
-
-} // namespace
-
 void CPPPlanRoutes::OnKillFocusLat()
 {
-    if (CCorvexEdit* edit = Edit(kIdLatitude); edit && ReadStartCoordinate(*edit, m_plan.m_startPosition, true))
+    if (CCorvexEdit* edit = Edit(kIdLatitude); edit && planbook::ReadStartCoordinate(*edit, m_plan.m_startPosition, true))
         RefreshRouteSummary();
 }
 
 void CPPPlanRoutes::OnKillFocusLon()
 {
-    if (CCorvexEdit* edit = Edit(kIdLongitude); edit && ReadStartCoordinate(*edit, m_plan.m_startPosition, false))
+    if (CCorvexEdit* edit = Edit(kIdLongitude); edit && planbook::ReadStartCoordinate(*edit, m_plan.m_startPosition, false))
         RefreshRouteSummary();
 }
 
 void CPPPlanRoutes::OnKillFocusStartTime()
 {
-    CCorvexEdit* edit = Edit(kIdStartTime);
-    if (!edit)
-        return;
-    if (const std::optional<std::time_t> t = ParseStartTime(edit->text().toStdString(), m_plan.m_startTime)) {
-        m_plan.m_startTime = *t;
-    } else {
-        edit->setText(QString::fromStdString(FormatStartTime(m_plan.m_startTime)));
-        edit->setModified(false);
-        CCorvexEdit::BoxGuard guard;
-        FormattedMessageBox("", MB_OK, "%s", kStartTimeRefusal);
+    if (CCorvexEdit* edit = Edit(kIdStartTime)) {
+        planbook::ReadStartTimeEdit(*edit, m_plan.m_startTime);
+        RefreshRouteSummary();
     }
-    RefreshRouteSummary();
 }
 
 void CPPPlanRoutes::OnKillFocusStartDate()
 {
-    CCorvexEdit* edit = Edit(kIdStartDate);
-    if (!edit)
-        return;
-    if (const std::optional<std::time_t> t = ParseStartDate(edit->text().toStdString(), m_plan.m_startTime)) {
-        m_plan.m_startTime = *t;
-    } else {
-        edit->setText(QString::fromStdString(FormatStartDate(m_plan.m_startTime)));
-        edit->setModified(false);
-        CCorvexEdit::BoxGuard guard;
-        FormattedMessageBox("", MB_OK, "%s", kStartDateRefusal);
+    if (CCorvexEdit* edit = Edit(kIdStartDate)) {
+        planbook::ReadStartDateEdit(*edit, m_plan.m_startTime);
+        RefreshRouteSummary();
     }
-    RefreshRouteSummary();
 }
 
 // --- route editing ----------------------------------------------------------------------
@@ -837,4 +733,31 @@ void CPPPlanRoutes::OnDeleteWaypoint()
         ShowSelection(RowMark(list->GetCurSel()), false);
         TakeFocus(list);
     }
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+std::optional<PrintContent> CPPPlanRoutes::MakePrintContent() const
+{
+    PrintContent content;
+    content.kind = PrintPageKind::Routes;
+    if (const CNavRoute* route = SelectedRoute())
+        content.routeName = route->m_name;
+    content.grid.startPosition = m_plan.m_startPosition;
+    content.grid.startTime = m_plan.m_startTime;
+    content.grid.summary = m_plan.SummaryTexts();
+    content.grid.plannedSogKmh = m_plan.m_plannedSog;
+    if (pf::ListBox* list = LegList())
+        for (int i = 0; i < list->GetCount(); ++i) {
+            PrintRow row{list->GetText(i), {}};
+            if (const CNavMark* mark = RowMark(i))
+                row.object.position = mark->GetPosition();
+            content.rows.push_back(std::move(row));
+        }
+    return content;
+}
+
+bool CPPPlanRoutes::PrintEnabled() const
+{
+    return SelectedRoute() != nullptr;
 }

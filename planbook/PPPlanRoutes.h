@@ -58,6 +58,8 @@ public:
     ~CPPPlanRoutes() override;
 
     void OnNavUpdate(int hint, void* object) override;
+    std::optional<PrintContent> MakePrintContent() const override;
+    bool PrintEnabled() const override;
     // Timer 52 (any id does the same).
     void OnTimer(std::uint32_t id);
 

@@ -3,7 +3,10 @@
 #include "app/MainFrame.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/MdiFrame.h"
+#include "platform/widgets/PrintInfo.h"
 #include "platform/widgets/View.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,11 +92,37 @@ CPlanBookPage::~CPlanBookPage()
 
 void CPlanBookPage::OnNavUpdate(int, void*) {}
 
-void CPlanBookPage::BeginPrinting(pf::Dc&, pf::PrintInfo&) {}
+std::optional<PrintContent> CPlanBookPage::MakePrintContent() const
+{
+    return std::nullopt;
+}
 
-void CPlanBookPage::PrintPage(pf::Dc&, pf::PrintInfo&) {}
+bool CPlanBookPage::PrintEnabled() const
+{
+    return false;
+}
 
-void CPlanBookPage::EndPrinting(pf::Dc&, pf::PrintInfo&) {}
+void CPlanBookPage::BeginPrinting(pf::Dc& dc, pf::PrintInfo& info)
+{
+    m_printing = MakePrintContent();
+    if (!m_printing)
+        return;
+    const int pages = m_print.Begin(dc, m_printing->kind, info.pagePx, info.dpiY, int(m_printing->rows.size()));
+    // A layout without room was refused before the job began; 1 keeps the job well formed.
+    info.SetMaxPage(std::max(pages, 1));
+}
+
+void CPlanBookPage::PrintPage(pf::Dc& dc, pf::PrintInfo& info)
+{
+    if (m_printing)
+        m_print.PrintPage(dc, info.currentPage, *m_printing);
+}
+
+void CPlanBookPage::EndPrinting(pf::Dc&, pf::PrintInfo&)
+{
+    m_print.End();
+    m_printing.reset();
+}
 
 void CPlanBookPage::OnShowWindow(bool shown)
 {

@@ -4,9 +4,11 @@
 // page reacts to hints and prints only while it is the sheet's shown page (m_bShown), and
 // feeds the floating property sheet only while m_bFollowSelection is set (the view keeps
 // it in step with its activation). GUI thread only.
+#include "planbook/plan/PrintRenderer.h"
 #include "platform/widgets/PropertySheet.h"
 
 #include <cstdint>
+#include <optional>
 
 #include <QPointer>
 
@@ -27,10 +29,18 @@ public:
 
     // An update hint as the view received it. Hint 0 (the initial update) is ignored.
     virtual void OnNavUpdate(int hint, void* object);
-    // The print job's steps for the shown page.
+    // The print job's steps for the shown page: the fonts, the layout and the page count
+    // (what prints is taken from the list as it stands when printing begins); one page;
+    // the fonts released.
     virtual void BeginPrinting(pf::Dc& dc, pf::PrintInfo& info);
     virtual void PrintPage(pf::Dc& dc, pf::PrintInfo& info);
     virtual void EndPrinting(pf::Dc& dc, pf::PrintInfo& info);
+    // What the page prints: its kind, title, grid values and rows with their objects'
+    // positions and full names; none for a page that does not print.
+    virtual std::optional<PrintContent> MakePrintContent() const;
+    // Print and Print Preview are enabled while this page is shown.
+    virtual bool PrintEnabled() const;
+    const CPlanBookPrintState& PrintState() const { return m_print; }
 
     // Shows the object (or nothing) in the floating property sheet, without a chart, when
     // this page follows the selection; `forced` shows the sheet also while it is hidden.
@@ -62,4 +72,6 @@ private:
     void RunMnemonic(QChar letter);
 
     QPointer<QWidget> m_pendingFocus;
+    CPlanBookPrintState m_print;
+    std::optional<PrintContent> m_printing;  // the content of the job that runs
 };

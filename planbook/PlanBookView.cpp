@@ -7,9 +7,15 @@
 #include "model/vessel/ShipsLog.h"
 #include "planbook/MDIChildWndPlanBook.h"
 #include "planbook/PlanBookLinks.h"
+#include "model/core/MessageBox.h"
+#include "planbook/plan/PrintRefusal.h"
+#include "platform/gui/Dc.h"
+#include "platform/print/PrintJob.h"
+#include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Document.h"
 #include "platform/widgets/Help.h"
 
+#include <QImage>
 #include <QPainter>
 
 namespace {
@@ -91,6 +97,13 @@ void CPlanBookView::SetFollowSelection(bool follow)
 
 bool CPlanBookView::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
 {
+    // Print and Print Preview follow the shown page; with none shown the router decides.
+    if (call.kind == pf::CommandCall::Kind::Update && (id == pf::kCmdFilePrint || id == pf::kCmdFilePrintPreview)) {
+        if (const CPlanBookPage* page = ShownPage()) {
+            call.ui->Enable(page->PrintEnabled());
+            return true;
+        }
+    }
     static const pf::CommandMap<CPlanBookView> map{
         pf::Command(kIdProperties, &CPlanBookView::OnEditProperties),
         pf::Command(ID_EDIT_BOAT_PROPERTIES, &CPlanBookView::OnEditBoatProperties),
@@ -99,6 +112,8 @@ bool CPlanBookView::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
         pf::Command(ID_EDIT_NEW_LOG_ENTRY, &CPlanBookView::OnNewLogEntry),
         pf::Command(ID_EDIT_VIEW_SHIPS_LOG, &CPlanBookView::OnViewShipsLog),
         pf::Command(ID_HELP_TOPICS, &CPlanBookView::OnHelpTopics),
+        pf::Command(pf::kCmdFilePrint, &CPlanBookView::OnFilePrint),
+        pf::Command(pf::kCmdFilePrintPreview, &CPlanBookView::OnFilePrintPreview),
     };
     return map.Route(*this, id, call) || pf::View::OnCmdMsg(id, call);
 }
@@ -143,4 +158,91 @@ void CPlanBookView::OnViewShipsLog()
 void CPlanBookView::OnHelpTopics()
 {
     pf::Help::ShowContents();
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+CPlanBookPage* CPlanBookView::ShownPage() const
+{
+    if (!m_pSheet)
+        return nullptr;
+    for (CPlanBookPage* page : m_pSheet->Pages())
+        if (page->m_bShown)
+            return page;
+    return nullptr;
+}
+
+bool CPlanBookView::OnPreparePrinting(pf::PrintInfo& info)
+{
+    PreparedPrinter printer;
+    printer.prepared = info.DoPreparePrinting();
+    printer.cancelled = info.cancelled;
+    printer.hasPrinter = info.hasPrinter;
+    printer.canBitBlt = info.canBitBlt;
+    printer.deviceName = info.deviceName;
+    const PrintCheck check = CheckPreparedPrinter(info.preview, printer);
+    if (!check.proceed) {
+        if (check.warning)
+            FormattedMessageBox(check.warning->caption.c_str(), MB_OK | MB_ICONWARNING, "%s", check.warning->text.c_str());
+        return false;
+    }
+    if (const CPlanBookPage* page = ShownPage()) {
+        if (const std::optional<PrintContent> content = page->MakePrintContent()) {
+            // The footer's size in printer pixels: the font's height is in those pixels, so an
+            // image measures it as the printer would.
+            QImage scratch(1, 1, QImage::Format_RGB32);
+            pf::Dc dc(scratch);
+            const PrintLayout layout =
+                MakePrintLayout(content->kind, info.pagePx, info.dpiY, MeasurePrintFooter(dc, info.dpiY));
+            if (!layout.Fits()) {
+                const PrintRefusal refusal = PrintAreaTooSmallRefusal(info.preview);
+                FormattedMessageBox(refusal.caption.c_str(), MB_OK | MB_ICONWARNING, "%s", refusal.text.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CPlanBookView::OnBeginPrinting(QPainter& painter, pf::PrintInfo& info)
+{
+    if (CPlanBookPage* page = ShownPage()) {
+        pf::Dc dc(painter);
+        page->BeginPrinting(dc, info);
+    }
+}
+
+void CPlanBookView::OnPrint(QPainter& painter, pf::PrintInfo& info)
+{
+    if (CPlanBookPage* page = ShownPage()) {
+        pf::Dc dc(painter);
+        page->PrintPage(dc, info);
+    }
+}
+
+void CPlanBookView::OnEndPrinting(QPainter& painter, pf::PrintInfo& info)
+{
+    if (CPlanBookPage* page = ShownPage()) {
+        pf::Dc dc(painter);
+        page->EndPrinting(dc, info);
+    }
+}
+
+void CPlanBookView::OnEndPrintPreview(pf::PrintInfo& info)
+{
+    g_bPreviewRunning = false;
+    pf::View::OnEndPrintPreview(info);
+    BroadcastUpdateHint(nullptr, HINT_REFRESH_ALL, nullptr);
+}
+
+void CPlanBookView::OnFilePrint()
+{
+    pf::PrintView(*this, window());
+}
+
+void CPlanBookView::OnFilePrintPreview()
+{
+    g_bPreviewRunning = true;
+    if (pf::PreviewView(*this, window()) != pf::PrintOutcome::Printed)
+        g_bPreviewRunning = false;
 }

@@ -30,6 +30,20 @@ public:
     void OnUpdateHint(const IUpdateHintReceiver* sender, int hint, void* object) override;
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
+    // Printing: the shown page prints. The preparation refuses, with a warning, a printer
+    // that cannot draw bit blocks, no printer at all and a printable area without room for
+    // a row; a cancelled dialog shows nothing.
+    bool OnPreparePrinting(pf::PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, pf::PrintInfo& info) override;
+    void OnPrint(QPainter& painter, pf::PrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, pf::PrintInfo& info) override;
+    // The hints dropped while the preview ran are made good by one refresh of everything.
+    void OnEndPrintPreview(pf::PrintInfo& info) override;
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The first page in the order Routes, Marks, Tracks, Boundaries that is shown, or null.
+    CPlanBookPage* ShownPage() const;
+
     // The commands.
     void OnEditProperties();
     void OnEditBoatProperties();

@@ -254,6 +254,7 @@ void CCorvexView::OnInitialUpdate()
     // 13.
     if (g_pNavObjects && m_registered)
         g_pNavObjects->UpdateAllForView(m_viewIndex);
+    KeepZoomMenuCurrent();
     AssertInvariants();
 }
 

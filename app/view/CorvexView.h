@@ -13,8 +13,10 @@
 // zoom or calibration and the update or offset of the objects' screen records that goes
 // with it runs inside one scope of that lock, and no box is shown while it is held.
 #include "app/AppChartView.h"
+#include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
 #include "model/core/MessageBox.h"
+#include "model/core/UpdateHints.h"
 #include "model/objects/NavChartView.h"
 #include "model/objects/NavObjectManager.h"
 #include "platform/core/Types.h"
@@ -32,6 +34,8 @@
 #include <QImage>
 
 class CThumbNail;
+class CInstalledChart;
+class QMenu;
 class CNavCollectionBase;
 class CNavMarkBase;
 class CNavBoundaryCircle;
@@ -78,7 +82,20 @@ private:
     std::uint32_t m_id = 0;
 };
 
-class CCorvexView : public pf::View, public INavChartView, public IAppChartView {
+// One item of a zoom menu: its command, text ("%s\t1:%u"), effective scale, check mark.
+inline constexpr int kZoomLevelCount = 16;
+struct ZoomMenuItem {
+    std::uint32_t id = 0;
+    std::string text;
+    std::uint32_t effectiveScale = 0;
+    bool checked = false;
+};
+
+class CCorvexView : public pf::View,
+                    public INavChartView,
+                    public IAppChartView,
+                    public IUpdateHintReceiver,
+                    public ILocatableView {
 public:
     CCorvexView();
     ~CCorvexView() override;
@@ -131,9 +148,25 @@ public:
 
     // --- update hints, the boat leaving the chart, activation (CorvexViewHints.cpp) -----
     bool RouteHintCommands(std::uint32_t id, pf::CommandCall& call);
+    // The broadcast's entry: OnUpdate.
+    void OnUpdateHint(const IUpdateHintReceiver* sender, int hint, void* object) override;
+    // One update hint (the object a CNavObject, or null); unknown codes are ignored.
+    void OnUpdate(const IUpdateHintReceiver* sender, int hint, void* object);
+    // Center On Boat (32798).
+    void OnCenterOnBoat();
+    // Called by the window layer only when the current child window really changes.
+    void OnActivateView(bool activate, pf::View* activated, pf::View* deactivated) override;
+    // The Locate dialog's side (CorvexViewLocate.cpp); CenterOnLatLon and ViewIndex above.
+    void SetSelection(CNavObject* object) override;
+    void InvalidateNow(const pf::Rect& rect) override;
+    // HINT_OBJECT_MOVED for the boat, in its seven steps.
+    void OnBoatMoved(INavVesselLink& boat);
 
     // --- the state file and the QuickView window (CorvexViewState.cpp) -------------------
     bool RouteStateCommands(std::uint32_t id, pf::CommandCall& call);
+    // With a QuickView window: its view rectangle to the client size and the chart's
+    // origin (after a zoom).
+    void SyncQuickViewToView();
 
     // --- mouse, keys and context menus (CorvexViewInput.cpp) ------------------------------
     bool RouteInputCommands(std::uint32_t id, pf::CommandCall& call);
@@ -173,8 +206,7 @@ public:
     // The mouse capture of this view, and what its loss ends.
     void TakeCapture();
     void OnCaptureLost();
-    // The view as the sender of its hints (null while it hears none), and a hint given
-    // to this view alone.
+    // The view as the sender of its hints, and a hint given to this view alone.
     const IUpdateHintReceiver* HintSender() const;
     void NotifySelf(int hint, CNavObject* object);
     // An object's box widened by 2 pixels, invalidated and repainted at once.
@@ -228,8 +260,83 @@ public:
 
     // --- zoom and chart switching (CorvexViewZoom.cpp) ------------------------------------
     bool RouteZoomCommands(std::uint32_t id, pf::CommandCall& call);
-    void CheckDragAtChartEdge(const LatLon& position);
+    // With a drag, label drag or construction running: when the position has just left
+    // this chart, the next chart's window takes it over (true; this view is then in the
+    // Pointer tool with nothing of it left). Called after each step that moves it.
+    bool CheckDragAtChartEdge(const LatLon& position);
+    // The main window's Tools > Zoom submenu for this view's chart (on activation and
+    // after each zoom); the other form fills any menu (the chart menu's Zoom submenu).
     void RebuildZoomMenu();
+    void RebuildZoomMenu(QMenu* menu);
+    // Makes the Tools > Zoom submenu rebuild itself for the active chart view as it opens
+    // (once for the program; the initial update calls it).
+    static void KeepZoomMenuCurrent();
+    // The levels a zoom menu lists for a native scale (levels past 1/128 only on the grid).
+    static std::vector<ZoomMenuItem> ZoomLevels(std::uint32_t nativeScale, bool grid, std::uint32_t effectiveScale);
+    std::vector<ZoomMenuItem> ZoomLevelsOfChart() const;
+    void OnZoomTool();
+    void OnZoomLevel(std::uint32_t id);
+    void OnUpdateZoomLevel(pf::CommandUI& ui);
+    // Zoom (1, 2, 4, ...) about the position under a view pixel; false when refused or the
+    // chart could not be drawn at it (the view then stays at its previous zoom).
+    bool ApplyZoom(int zoom, const pf::Point& centre);
+    // The + and - keys: one level in or out about m_center, a refusal beeps; OnZoomKey
+    // takes Key_Plus, Key_Equal and Key_Minus (the keypad's too), with Ctrl One Chart Down
+    // (+) or Up (-), and says whether the key was one of them.
+    bool ZoomIn();
+    bool ZoomOut();
+    bool OnZoomKey(int key, bool control);
+    // The records containing the position, smallest native scale first (equal scales in
+    // list order), at most kMaxChartsAtPosition.
+    static std::vector<CInstalledChart*> ChartsAtPosition(const LatLon& position);
+    static std::string OtherChartText(const CInstalledChart& record);
+    // Fills a menu with the list (ids 1560 + i, this chart checked, More...) and keeps
+    // the list and its position for the command that follows.
+    void BuildOtherChartsMenu(QMenu* menu, const std::vector<CInstalledChart*>& list, const LatLon& position);
+    // The chart menu's Other Charts submenu, for the charts at a view pixel.
+    void FillOtherChartsMenu(QMenu* menu, const pf::Point& point);
+    // The next chart up (the first of a greater scale) and down (from the end, the first of
+    // a smaller scale) among a list of ChartsAtPosition, the plotting grid skipped; null
+    // when there is none.
+    static CInstalledChart* ChartUpAmong(const std::vector<CInstalledChart*>& list, std::uint32_t scale);
+    static CInstalledChart* ChartDownAmong(const std::vector<CInstalledChart*>& list, std::uint32_t scale);
+    CInstalledChart* ChartUpAt(const LatLon& position) const;
+    CInstalledChart* ChartDownAt(const LatLon& position) const;
+    void OnOtherCharts();
+    void OnOtherChart(std::uint32_t id);
+    void OnMoreCharts();
+    void OnChartUp();
+    void OnChartDown();
+    // Around the run of a menu opened at a point (the chart menu, the Zoom tool's popup):
+    // a zoom level chosen from it zooms about m_lastRightClick, not the view's centre.
+    class PointMenuScope {
+    public:
+        explicit PointMenuScope(CCorvexView& view) : m_view(view), m_was(view.m_menuAtPoint)
+        {
+            view.m_menuAtPoint = true;
+        }
+        ~PointMenuScope() { m_view.m_menuAtPoint = m_was; }
+        PointMenuScope(const PointMenuScope&) = delete;
+        PointMenuScope& operator=(const PointMenuScope&) = delete;
+
+    private:
+        CCorvexView& m_view;
+        bool m_was;
+    };
+    static constexpr std::size_t kMaxChartsAtPosition = 256;
+    std::vector<CInstalledChart*> m_otherCharts;  // the list the last Other Charts menu showed
+    LatLon m_otherChartsPosition;
+    bool m_menuAtPoint = false;
+
+private:
+    bool ZoomAbout(int zoom, const LatLon& position);
+    void RunPopupAtCursor(QMenu& popup);
+    pf::Point BoatPointOrCenter() const;
+    static CCorvexView* OpenViewOfRecord(CInstalledChart* record);
+    void SwitchToChart(CInstalledChart* record, const LatLon& position);
+    void SwitchUpOrDown(bool up);
+
+public:
 
     // --- view commands (CorvexViewCommands.cpp) -------------------------------------------
     bool RouteViewCommands(std::uint32_t id, pf::CommandCall& call);
@@ -351,3 +458,7 @@ struct ViewModelScope {
 // The view's pieces of the hooks of the chart manager, the chart engine and the error
 // report, each added to the hooks in place (nothing else replaced).
 void InstallChartViewHooks();
+
+// The view's member of the object manager's hooks (whether the active chart view is busy
+// with a tool or a drag), added to the hooks in place.
+void InstallChartViewBusyHook();

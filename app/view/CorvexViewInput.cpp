@@ -59,9 +59,6 @@ constexpr std::uint32_t ID_AUTOSCROLL_NONE = 32808;
 constexpr std::uint32_t ID_AUTOSCROLL_BOAT = 32809;
 constexpr std::uint32_t ID_AUTOSCROLL_PREDICTOR = 32810;
 constexpr std::uint32_t ID_SHOW_QUICKVIEW = 32964;
-constexpr std::uint32_t ID_WINDOW_CHART_UP = 32919;
-constexpr std::uint32_t ID_WINDOW_CHART_DOWN = 32920;
-constexpr std::uint32_t ID_ZOOM_FIRST = 1460;
 
 struct PanSector {
     int flags;
@@ -169,15 +166,12 @@ std::uint32_t CCorvexView::PanSectorCursor(int sector)
 
 const IUpdateHintReceiver* CCorvexView::HintSender() const
 {
-    return dynamic_cast<const IUpdateHintReceiver*>(this);
+    return this;
 }
 
 void CCorvexView::NotifySelf(int hint, CNavObject* object)
 {
-    if (auto* self = dynamic_cast<IUpdateHintReceiver*>(this))
-        self->OnUpdateHint(self, hint, object);
-    else
-        InvalidateObject(object);
+    OnUpdate(this, hint, object);
 }
 
 void CCorvexView::TakeCapture()
@@ -696,7 +690,8 @@ void CCorvexView::ShowContextMenu(pf::Point point)
         menu.CheckItem(ID_AUTOSCROLL_PREDICTOR, m_autoScroll == AUTOSCROLL_PREDICTOR);
         auto* vessel = boat ? dynamic_cast<CNavVesselBase*>(&boat->VesselObject()) : nullptr;
         menu.EnableItem(ID_AUTOSCROLL_PREDICTOR, vessel && vessel->m_predictorTime.load() != -1);
-        // The Zoom and Other Charts submenus are filled by the zoom work.
+        RebuildZoomMenu(menu.Submenu("zoom"));
+        FillOtherChartsMenu(menu.Submenu("othercharts"), point);
         if (IsPlottingGrid(m_chart.get()))
             menu.RemoveItem(ID_SHOW_QUICKVIEW);
         else
@@ -708,7 +703,11 @@ void CCorvexView::ShowContextMenu(pf::Point point)
     }
 
     const QPoint global = mapToGlobal(QPoint(point.x, point.y));
-    menu.Run(global, g_pMainFrame->Router(), [this] { return g_pMainFrame->RouteFrom(this); });
+    {
+        // A zoom level chosen from it zooms about the right click.
+        PointMenuScope scope(*this);
+        menu.Run(global, g_pMainFrame->Router(), [this] { return g_pMainFrame->RouteFrom(this); });
+    }
     // The command may have freed the selection (Delete, Split, Join).
     if (m_selection.IsLive())
         InvalidateBox(m_selection.get());
@@ -889,35 +888,8 @@ bool CCorvexView::OnKeyDown(int key, int repeat, Qt::KeyboardModifiers modifiers
         return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-    case Qt::Key_Minus: {
-        const bool in = key != Qt::Key_Minus;
-        if (ctrl) {
-            if (g_pMainFrame)
-                g_pMainFrame->Router().ExecuteAlong(in ? ID_WINDOW_CHART_DOWN : ID_WINDOW_CHART_UP,
-                                                    g_pMainFrame->RouteFrom(this));
-            return true;
-        }
-        if (!m_chart)
-            return true;
-        const int zoom = m_chart->Zoom();
-        int next = 0;
-        if (in && zoom >= 2)
-            next = zoom / 2;
-        else if (!in && zoom < (IsPlottingGrid(m_chart.get()) ? 32768 : 128))
-            next = zoom * 2;
-        if (!next) {
-            pf::MessageBeep(pf::BeepKind::Information);
-            return true;
-        }
-        // The zoom level's command about the view's centre: the keys' zoom.
-        int level = 0;
-        while ((1 << level) < next && level < 15)
-            ++level;
-        m_lastRightClick = m_center;
-        if (g_pMainFrame)
-            g_pMainFrame->Router().ExecuteAlong(ID_ZOOM_FIRST + std::uint32_t(level), g_pMainFrame->RouteFrom(this));
-        return true;
-    }
+    case Qt::Key_Minus:
+        return OnZoomKey(key, ctrl);
     default:
         return false;
     }

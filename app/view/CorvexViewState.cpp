@@ -9,3 +9,7 @@ bool CCorvexView::RouteStateCommands(std::uint32_t, pf::CommandCall&)
 void CCorvexView::Serialize(pf::Archive&)
 {
 }
+
+void CCorvexView::SyncQuickViewToView()
+{
+}

@@ -187,6 +187,12 @@ bool CThumbNail::CreateQuickView(const std::string& fileName, CInstalledChart& r
     std::string directory = g_pSettings ? g_pSettings->Value(AppSetting::ThumbNailDirectory)
                                         : CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory);
     const std::string asSet = directory;
+    // The default lies in this program's own data directory, which nothing else makes on
+    // a fresh system: the first QuickView makes it instead of asking for another.
+    if (directory == CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory)) {
+        std::error_code ec;
+        std::filesystem::create_directories(directory, ec);
+    }
     ValidateDirectory(directory, 1);
     if (g_pSettings && directory != asSet)
         g_pSettings->SetValue(AppSetting::ThumbNailDirectory, directory); // asked once, not once a chart

@@ -65,6 +65,8 @@ public:
 
     // For the property pages, QuickView and tests.
     const maptech::MaptechHeader& Header() const { return m_source.Header(); }
+    // The header's chart number.
+    const std::string& Number() const { return m_source.Header().number; }
     const maptech::TileCorners& TileRecords() const { return m_source.Corners(); }
     const std::string& TilePrefix() const { return m_source.Paths().tilePrefix; }
     double ViewEasting() const { return m_viewEasting; }

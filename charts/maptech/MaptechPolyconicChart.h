@@ -67,6 +67,8 @@ public:
 
     // For the property pages, QuickView and tests.
     const maptech::MaptechHeader& Header() const { return m_source.Header(); }
+    // The header's chart number.
+    const std::string& Number() const { return m_source.Header().number; }
     const std::string& TilePrefix() const { return m_source.Paths().tilePrefix; }
     const LatLon& ReferencePosition() const { return m_source.Corners().nw.position; }
     pf::Point ReferencePixel() const { return m_referencePixel; }

@@ -87,6 +87,11 @@ public:
 
     const std::string& ChartPath() const { return m_chartPath; }
     const std::string& Number() const { return m_number; }
+    // The header's editions: SE= (the paper chart's), RE= (the raster image's) and ED=
+    // (the paper chart's correction date), as read.
+    const std::string& SourceEdition() const { return m_sourceEdition; }
+    const std::string& RasterEdition() const { return m_rasterEdition; }
+    const std::string& EditionDate() const { return m_editionDate; }
     std::int32_t RasterWidth() const { return m_rasterWidth; }
     std::int32_t RasterHeight() const { return m_rasterHeight; }
 

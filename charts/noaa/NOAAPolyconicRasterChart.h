@@ -112,6 +112,10 @@ public:
     double TopNorthing() const { return m_topNorthing; }
     const std::string& ChartPath() const { return m_chartPath; }
     const std::string& Number() const { return m_number; }
+    // The header's editions: SE=, RE= and ED=, as read.
+    const std::string& SourceEdition() const { return m_sourceEdition; }
+    const std::string& RasterEdition() const { return m_rasterEdition; }
+    const std::string& EditionDate() const { return m_editionDate; }
     std::int32_t RasterWidth() const { return m_rasterWidth; }
     std::int32_t RasterHeight() const { return m_rasterHeight; }
     std::uint8_t BlackIndex() const { return m_blackIndex; }

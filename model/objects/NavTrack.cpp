@@ -120,6 +120,17 @@ double CNavTrack::Length() const
     return m_length;
 }
 
+TrackSummary CNavTrack::Summary() const
+{
+    std::scoped_lock lock(m_pointLock);
+    TrackSummary summary;
+    summary.pointCount = int(m_points.size());
+    if (!m_points.empty())
+        summary.lastPoint = m_points.back().position;
+    summary.lengthKm = m_length;
+    return summary;
+}
+
 namespace {
 
 // The pixels a line through the point may touch with the track's pen.

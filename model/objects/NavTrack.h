@@ -18,6 +18,13 @@
 
 class INavVesselLink;
 
+// What a list row shows of a track, read together under its point lock.
+struct TrackSummary {
+    int pointCount = 0;
+    std::optional<LatLon> lastPoint; // none without points
+    double lengthKm = 0.0;          // the recorded length
+};
+
 class CNavTrackViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
@@ -64,6 +71,9 @@ public:
     std::vector<TrackPoint> Points() const;
     int PointCount() const;
     double Length() const;
+    // The count, the last point and the length under one hold of the point lock, so that a
+    // point appended meanwhile never shows in one and not in the others. Takes no other lock.
+    TrackSummary Summary() const;
     CNavTrackViewData* TrackViewData(int view) const;
     // The boat that records the track, or null.
     INavVesselLink* Vessel() const;

@@ -92,9 +92,17 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, const OpenFileOption
             dialog.selectFile(info.fileName());
         }
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    if (!options.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(options.defaultSuffix));
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().front();
+        // A new file in a folder that is not there cannot be taken: the dialog opens again.
+        if (!options.mustExist && options.pathMustExist && !QFileInfo(chosen).absoluteDir().exists())
+            continue;
+        return chosen.toStdString();
+    }
 }
 
 std::optional<COLORREF> ChooseColor(QWidget* parent, COLORREF initial, std::array<COLORREF, 16>& custom)

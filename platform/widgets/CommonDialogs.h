@@ -23,6 +23,10 @@ struct OpenFileOptions {
     std::string filter;         // "Text (*.txt)|*.txt|All Files (*.*)|*.*||" as the program writes it
     std::string initialPath;    // a directory, or a file whose directory opens and name is offered
     bool mustExist = true;
+    // With mustExist false: the chosen file's directory must exist, the file may be new.
+    bool pathMustExist = false;
+    // Added to a chosen name that has no suffix ("log" gives "name.log"); empty adds none.
+    std::string defaultSuffix;
 };
 
 // Qt's filter form of a filter written as description|pattern pairs ending in "||":

@@ -356,8 +356,13 @@ void MdiFrame::AddChild(ChildFrame* child)
     if (child->GetSizing() == ChildFrame::Sizing::Fixed)
         size = child->size();
     child->resize(size);
-    if (QWidget* w = child->widget())
-        w->resize(child->contentsRect().size());
+    if (QWidget* w = child->widget()) {
+        // Over a maximised current window the area shows the new one maximised too: its
+        // view fills the area from the start (its frame keeps the normal size).
+        const ChildFrame* current = ActiveChild();
+        const bool maximized = current && current->isMaximized() && child->GetSizing() != ChildFrame::Sizing::Fixed;
+        w->resize(maximized ? area : child->contentsRect().size());
+    }
 }
 
 void MdiFrame::ShowNewChild(ChildFrame* child)

@@ -129,6 +129,7 @@ PropertySheet::PropertySheet(Form form, const std::string& caption, QWidget* par
     m_stack = new QStackedWidget(this);
     m_stack->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
 
+
     if (form == Form::Modal) {
         auto make = [this](int id, const char* text) {
             auto* button = new QPushButton(QString::fromUtf8(text), this);
@@ -382,6 +383,22 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         OnHelp(m_active);
+        return;
+    }
+    // Ctrl+Tab and Ctrl+Page Down: the next page; Ctrl+Shift+Tab and Ctrl+Page Up: the one
+    // before; wrapping. (The focused control passes them up to the sheet.)
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    int step = 0;
+    if (ctrl && (event->key() == Qt::Key_PageDown || (event->key() == Qt::Key_Tab && !shift)))
+        step = 1;
+    else if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Backtab ||
+                      (event->key() == Qt::Key_Tab && shift)))
+        step = -1;
+    if (step != 0) {
+        const int count = GetPageCount();
+        if (count > 1 && m_active >= 0)
+            SetActivePage((m_active + step + count) % count);
         return;
     }
     if (m_form == Form::Embedded) {

@@ -12,7 +12,8 @@
 // (1), Cancel (2), Apply (12321) and Help (57670); DoModal() returns the end code. The tab
 // area has one size: the largest table among the pages added or reserved (ReserveSize), so
 // the sheet keeps its outer size when its pages change. F1 anywhere in a sheet calls
-// OnHelp with the active index. GUI thread only.
+// OnHelp with the active index. Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab
+// and Ctrl+Page Up the one before (wrapping). GUI thread only.
 #include "platform/widgets/DialogBuilder.h"
 #include "platform/widgets/DialogUnits.h"
 #include "platform/widgets/ResourceTables.h"

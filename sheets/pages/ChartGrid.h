@@ -1,12 +1,9 @@
 #pragma once
-// The plotting grid's page: no fields.
-// Its controls and their write-backs arrive with the page itself; until then the page
-// shows its tab and keeps the object the sheet gives it.
+// The plotting grid's page: one centred text saying that no chart is selected; no fields
+// and no handlers.
 #include "sheets/pages/NavPropertyPage.h"
 
 #include <cstdint>
-
-class CNavObject;
 
 class CChartGrid : public CNavPropertyPage {
 public:

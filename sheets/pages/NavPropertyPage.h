@@ -31,7 +31,8 @@ public:
     // lives (null once it is gone), else the page's live object.
     CNavObject* EditTarget(const CCorvexEdit& edit);
 
-    void SetChart(CChartBase* chart) { m_chart = chart; }
+    // The chart pages refresh when the sheet points them at another chart.
+    virtual void SetChart(CChartBase* chart) { m_chart = chart; }
     CChartBase* Chart() const { return m_chart; }
 
 private:

@@ -5,11 +5,13 @@
 // line:
 //   scroll east|west|north|south N   scrolls the view by N pixels
 //   center LAT LON                   centres the view on the position (degrees, east negative)
+//   boat LAT LON                     moves the boat there (made at the first command), as a fix
+//                                    does: every chart window hears it
+//   boatpixel                        prints "boatpixel X Y": the boat's symbol pixel on the screen
 //   where                            prints "where X Y W H OX OY ZOOM NWX NWY SEX SEY RW RH MODE":
 //                                    the client rectangle on the screen, the origin pixel, the
 //                                    zoom, the chart's NW and SE corner pixels, the raster's
 //                                    size and the frame mode
-//   boat LAT LON                     puts the boat there (degrees, east negative)
 //   command ID                       runs a command along the view's route
 //   objects                          prints one line per object, in creation order:
 //                                    "object ID CLASS LAT LON MARKS NAME" (LAT LON "- -" for
@@ -18,10 +20,14 @@
 //   save                             writes the navigation database (navobj.mdb in the load
 //                                    and save directory under HOME) and prints "saved PATH"
 //   quit
-// Every command's answer ends with "ok COMMAND".
+// Every command's answer ends with "ok COMMAND"; the commands act on the current chart window.
+// Chart files given after the first are installed in place too (the first one's window is
+// opened). "chart_view_probe --write-synthetic DIR" writes two synthetic north-up charts side
+// by side, DIR/WEST.KAP and DIR/EAST.KAP, and ends.
 #include "app/CorvexApp.h"
-#include "app/MainFrame.h"
+#include "app/HintViews.h"
 #include "app/MessageBoxBackend.h"
+#include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
@@ -35,6 +41,7 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
+#include "tests/charts/support/KapWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -99,12 +106,41 @@ void Objects()
     }
 }
 
+// WEST.KAP and EAST.KAP: 600 x 500 pixels at 1:20000, EAST's west edge on WEST's east edge.
+int WriteSyntheticCharts(const std::filesystem::path& dir)
+{
+    using namespace helmora::test;
+    std::filesystem::create_directories(dir);
+    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
+    west.scale = 20000;
+    west.title = "WEST";
+    KapSpec east = west;
+    east.title = "EAST";
+    east.rows = PatternRows(600, 500, 5, 4);
+    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
+    for (KapRef& r : east.refs)
+        r.lonEast += width;
+    for (KapPly& p : east.ply)
+        p.lonEast += width;
+    WriteKap(dir / "WEST.KAP", west);
+    WriteKap(dir / "EAST.KAP", east);
+    return 0;
+}
+
+CCorvexView* CurrentChartView()
+{
+    pf::ChildFrame* child = g_pMainFrame ? g_pMainFrame->ActiveChild() : nullptr;
+    return child ? dynamic_cast<CCorvexView*>(child->GetActiveView()) : nullptr;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::string(argv[1]) == "--write-synthetic")
+        return WriteSyntheticCharts(argv[2]);
     if (argc < 2) {
-        std::fputs("usage: chart_view_probe CHART.KAP\n", stderr);
+        std::fputs("usage: chart_view_probe CHART.KAP [MORE.KAP ...]\n", stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -126,18 +162,23 @@ int main(int argc, char* argv[])
     frame->resize(1000, 760);
     frame->move(0, 0);
     frame->show();
-    // Boxes as the program shows them (the locked-object question).
-    auto boxes = pf::InstallQtMessageBoxes(frame.get());
     g_pMainFrame = frame.get();
     frame->SetApplicationTarget(&theApp);
     theApp.RegisterTemplates();
     theApp.SetChartViewFactory([] { return new CCorvexView; });
     theApp.InstallApplicationHooks();
     InstallChartViewHooks();
+    auto boxes = pf::InstallQtMessageBoxes(frame.get());
+    pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
 
-    const std::filesystem::path file = std::filesystem::absolute(argv[1]);
-    CInstalledChart* record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir,
-                                                        file.filename().string(), true, false);
+    CInstalledChart* record = nullptr;
+    for (int i = argc - 1; i >= 1; --i) {
+        const std::filesystem::path file = std::filesystem::absolute(argv[i]);
+        record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir, file.filename().string(),
+                                           true, false);
+        if (!record)
+            return 1;
+    }
     auto* view = record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, false))
                         : nullptr;
     if (!view)
@@ -155,7 +196,23 @@ int main(int argc, char* argv[])
         std::istringstream words(line);
         std::string command;
         words >> command;
-        if (command == "scroll") {
+        if (CCorvexView* current = CurrentChartView())
+            view = current;
+        if (command == "boat") {
+            LatLon position;
+            words >> position.latitude >> position.longitude;
+            if (CNavVesselBase* boat = CreateOrFindBoat())
+                boat->SetPosition(position);
+            if (CCorvexView* current = CurrentChartView())
+                view = current;
+        } else if (command == "boatpixel") {
+            INavVesselLink* boat = g_pBoat.load();
+            const CNavMarkViewData* data = boat ? boat->VesselObject().MarkViewData(view->ViewIndex()) : nullptr;
+            const QPoint at = view->mapToGlobal(QPoint(0, 0));
+            if (data)
+                Say("boatpixel " + std::to_string(at.x() + data->m_point.x) + " " +
+                    std::to_string(at.y() + data->m_point.y));
+        } else if (command == "scroll") {
             std::string direction;
             int n = 0;
             words >> direction >> n;
@@ -173,15 +230,6 @@ int main(int argc, char* argv[])
             view->CenterOnLatLon(position);
         } else if (command == "where") {
             Where(*view);
-        } else if (command == "boat") {
-            LatLon position;
-            words >> position.latitude >> position.longitude;
-            if (CNavVesselBase* boat = CreateOrFindBoat()) {
-                boat->SetPosition(position);
-                boat->UpdateViewDataAll();
-            }
-            view->InvalidateObjectRect(nullptr);
-            view->UpdateWindowNow();
         } else if (command == "command") {
             std::uint32_t id = 0;
             words >> id;
@@ -197,6 +245,7 @@ int main(int argc, char* argv[])
     });
     QTimer::singleShot(500, [] { Say("ready"); });
     const int rc = app.exec();
+    pf::InstallDocumentViewsProvider(nullptr);
     theApp.m_openDocuments.CloseAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     theApp.m_pChartTemplate.reset();

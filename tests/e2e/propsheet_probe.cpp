@@ -11,9 +11,15 @@
 //   hide     hides the frame (as its close box does)
 //   force    shows mark B in the hidden frame, forced (as Boat Properties shows the boat)
 //   none     shows nothing selected (as a closing chart view does)
+//   chart P  installs the NOAA chart file P in place, opens it and shows it in the frame
+//            ("ok chart" or "error chart")
+//   texts    prints the chart pages' fields, "text ID VALUE" each
 //   quit
 // Output lines: "ready", "ok COMMAND", "geometry NAME X Y W H", "names A B", "title T",
 // "position LAT LON".
+#include "charts/core/ChartBase.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAChartFactory.h"
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRoute.h"
@@ -23,7 +29,10 @@
 #include "sheets/pages/NOGeneral.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -70,6 +79,9 @@ int main(int argc, char* argv[])
     window.show();
 
     int result = 0;
+    // Declared before the frame: the frame lets the chart go before the chart goes.
+    std::unique_ptr<CInstalledChartNOAARaster> chartRecord;
+    std::unique_ptr<CChartBase> chart;
     {
         CMiniPropSheetFrame frame(&window, pf::Rect{600, 100, 900, 300});
         SetPropertySheetHintReceiver(&frame);
@@ -114,6 +126,29 @@ int main(int argc, char* argv[])
                     frame.ShowProperties(b, nullptr, true);
                 } else if (line == "none") {
                     frame.ShowProperties(nullptr, nullptr, false);
+                } else if (line.rfind("chart ", 0) == 0) {
+                    const std::filesystem::path file(line.substr(6));
+                    frame.ShowProperties(nullptr, nullptr, false);
+                    chart.reset();
+                    chartRecord = InstallNOAAChartFile(file.parent_path(), file.parent_path(),
+                                                       file.filename().string(), true, nullptr);
+                    if (chartRecord)
+                        chart = CreateNOAAChartObject(chartRecord.get(), CHART_MODE_GRID);
+                    if (!chart) {
+                        Say("error chart");
+                        continue;
+                    }
+                    frame.ShowProperties(nullptr, chart.get(), true);
+                } else if (line == "texts") {
+                    const std::pair<SheetPage, std::vector<int>> fields[] = {
+                        {SheetPage::ChartGeneral, {1117, 1118, 1962, 1963}},
+                        {SheetPage::ChartEdition, {1121, 1122, 1123}},
+                        {SheetPage::ChartNLC, {1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131}},
+                        {SheetPage::ChartTechnical, {1553, 1554, 1119, 1120}},
+                    };
+                    for (const auto& [which, ids] : fields)
+                        for (int id : ids)
+                            Say("text " + std::to_string(id) + " " + frame.Sheet()->Page(which).GetItemText(id));
                 } else if (line == "quit") {
                     Say("ok quit");
                     app.quit();
@@ -124,6 +159,7 @@ int main(int argc, char* argv[])
         });
         Say("ready");
         result = app.exec();
+        frame.ShowProperties(nullptr, nullptr, false);
         SetPropertySheetHintReceiver(nullptr);
     }
     delete g_pNavObjects;

@@ -13,6 +13,9 @@
 #include "platform/widgets/PropertySheet.h"
 #include "sheets/controls/CorvexEdit.h"
 #include "tests/model/vessel/VesselTestSupport.h"
+#include "planbook/LegSpeedDialog.h"
+#include "platform/widgets/CommandIds.h"
+#include "tests/support/GuiModalDriver.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <algorithm>
@@ -502,6 +505,127 @@ TEST_F(RoutesPageTest, TheActiveRouteTakesTheBoatsSpeed)
     page->m_plan.m_plannedSog = 8.0;
     page->OnNavUpdate(HINT_OBJECT_ACTIVATED, bravo->MarkAt(2));
     EXPECT_DOUBLE_EQ(static_cast<CNavMark*>(bravo->MarkAt(2))->m_legSpeed, 8.0);
+}
+
+} // namespace
+
+namespace {
+
+// Set Leg SOG... sets the selected leg's speed from dialog 221 in the display unit; Cancel
+// keeps it.
+TEST_F(RoutesPageTest, SetLegSogTakesTheDialogsSpeedForTheSelectedLeg)
+{
+    CNavRoute* route = MakeRoute({kA, kB, kC}, "Alpha");
+    Show();
+    page->LegList()->SetCurSel(1);
+    auto* mark = static_cast<CNavMark*>(route->MarkAt(1));
+    const double before = static_cast<CNavMark*>(route->MarkAt(2))->m_legSpeed;
+    {
+        helmora::test::ModalDriver driver;
+        driver.Expect("221").Type(CLegSpeedDialog::kIdSpeed, "9.5").Press(pf::kIdOk);
+        page->OnSetLegSog();
+        EXPECT_TRUE(driver.Verify());
+    }
+    EXPECT_DOUBLE_EQ(mark->m_legSpeed, 9.5);
+    EXPECT_DOUBLE_EQ(static_cast<CNavMark*>(route->MarkAt(2))->m_legSpeed, before);
+    EXPECT_NE(Rows()[1].find("9.5 kph"), std::string::npos) << Rows()[1];
+    units->m_speedUnit = UNIT_NAUTICAL;
+    {
+        helmora::test::ModalDriver driver;
+        driver.Expect("221").Type(CLegSpeedDialog::kIdSpeed, "4.0").Press(pf::kIdOk);
+        page->OnSetLegSog();
+        EXPECT_TRUE(driver.Verify());
+    }
+    EXPECT_NEAR(mark->m_legSpeed, 4.0 * 1.852, 1e-9);
+    {
+        helmora::test::ModalDriver driver;
+        driver.Expect("221").Type(CLegSpeedDialog::kIdSpeed, "20").Close();
+        page->OnSetLegSog();
+        EXPECT_TRUE(driver.Verify());
+    }
+    EXPECT_NEAR(mark->m_legSpeed, 4.0 * 1.852, 1e-9);
+}
+
+// "Invalid Lat/Lon" answered OK puts the focus back into the edit and keeps what was typed.
+TEST_F(RoutesPageTest, ABadLatitudeAnsweredOkGoesBackToTheEdit)
+{
+    MakeRoute({kA, kB}, "Alpha");
+    Show();
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    page->CheckItem(CPPPlanRoutes::kIdUseActual, false);
+    page->OnUseActualInformation();
+    const LatLon stored = page->m_plan.m_startPosition;
+    CCorvexEdit* lat = page->Edit(CPPPlanRoutes::kIdLatitude);
+    lat->setText("47 99.000 N");
+    boxes.Script({IDOK});
+    page->OnKillFocusLat();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Invalid Lat/Lon");
+    EXPECT_EQ(lat->text().toStdString(), "47 99.000 N");
+    EXPECT_TRUE(lat->hasFocus());
+    EXPECT_EQ(page->m_plan.m_startPosition, stored);
+}
+
+// A latitude being typed is never overwritten by a refresh of the plan.
+TEST_F(RoutesPageTest, ATypedLatitudeSurvivesMoves)
+{
+    CNavRoute* route = MakeRoute({kA, kB}, "Alpha");
+    Show();
+    host->activateWindow();
+    QApplication::setActiveWindow(host.get());
+    page->CheckItem(CPPPlanRoutes::kIdUseActual, false);
+    page->OnUseActualInformation();
+    CCorvexEdit* lat = page->Edit(CPPPlanRoutes::kIdLatitude);
+    lat->setFocus();
+    QApplication::processEvents();
+    lat->setText("47 4");
+    route->MarkAt(1)->SetPosition(kC);
+    page->OnNavUpdate(HINT_OBJECT_MOVED, route->MarkAt(1));
+    page->OnNavUpdate(HINT_OBJECT_MOVED, boat->HintObject());
+    page->OnNavUpdate(HINT_REFRESH_ALL, nullptr);
+    EXPECT_EQ(lat->text().toStdString(), "47 4");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Refused start dates: the message, the stored date shown again, the start unchanged.
+TEST_F(RoutesPageTest, StartDatesOutsideTheCalendarAreRefused)
+{
+    MakeRoute({kA, kB}, "Alpha");
+    SetNavClock([] { return std::chrono::system_clock::from_time_t(1766329269); }); // 12/21/25 15:01:09
+    Show();
+    page->CheckItem(CPPPlanRoutes::kIdUseCurrentTime, false);
+    page->OnUseCurrentDateTime();
+    const std::time_t stored = page->m_plan.m_startTime;
+    CCorvexEdit* date = page->Edit(CPPPlanRoutes::kIdStartDate);
+    for (const char* typed : {"13/01/26", "02/30/2026", "04/31/26", "01/01/1899", "01/01/2101", "tomorrow", "12-24-26"}) {
+        SCOPED_TRACE(typed);
+        boxes.Clear();
+        date->setText(typed);
+        page->OnKillFocusStartDate();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, kStartDateRefusal);
+        EXPECT_EQ(date->text().toStdString(), "12/21/25");
+        EXPECT_EQ(page->m_plan.m_startTime, stored);
+    }
+    boxes.Clear();
+    date->setText("02/29/2028");
+    page->OnKillFocusStartDate();
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(FormatStartDate(page->m_plan.m_startTime), "02/29/28");
+    EXPECT_EQ(FormatStartTime(page->m_plan.m_startTime), "15:01:09");
+    SetNavClock({});
+}
+
+// The boat's group box follows its name.
+TEST_F(RoutesPageTest, TheBoatGroupFollowsTheBoatsName)
+{
+    Show();
+    EXPECT_EQ(Text(CPPPlanRoutes::kIdBoatGroup), boat->m_name);
+    boat->m_name = "Sea Otter";
+    page->OnNavUpdate(HINT_OBJECT_RENAMED, boat->HintObject());
+    EXPECT_EQ(Text(CPPPlanRoutes::kIdBoatGroup), "Sea Otter");
 }
 
 } // namespace

@@ -57,6 +57,7 @@ PdfText PdfWords(const std::filesystem::path& pdf)
             const std::size_t end = r.out.find("</word>", close);
             PdfWord word;
             word.text = r.out.substr(close + 1, end == std::string::npos ? 0 : end - close - 1);
+            word.page = out.pages;
             word.xMin = attribute(tag, "xMin");
             word.yMin = attribute(tag, "yMin");
             word.xMax = attribute(tag, "xMax");

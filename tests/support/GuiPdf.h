@@ -11,6 +11,7 @@ namespace helmora::test {
 
 struct PdfWord {
     std::string text;
+    int page = 0;  // 1-based
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 

@@ -244,7 +244,8 @@ TEST_F(ChartViewCentre, AClosedViewIsNotTouchedAgainWhileTheWorkersRun)
     g_pActiveView = closed;
     closed->GetDocument()->OnCloseDocument();
     Pump(50);
-    EXPECT_EQ(g_pActiveView, nullptr);
+    // The window left became the current one.
+    EXPECT_EQ(g_pActiveView, static_cast<pf::View*>(kept));
     EXPECT_EQ(g_pNavObjects->View(closedIndex), nullptr);
     for (int i = 0; i < 20; ++i) {
         kept->ScrollEastBy(7, true);

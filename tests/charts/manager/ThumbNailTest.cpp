@@ -297,6 +297,26 @@ TEST(QuickViewFiles, AnInvalidThumbnailDirectoryIsAskedForOnceAndThenUsed)
     g_pSettings = nullptr;
 }
 
+// A fresh system: the default thumbnail folder in the program's data directory does not
+// exist yet; the first QuickView makes it without asking.
+TEST(QuickViewFiles, TheDefaultThumbnailDirectoryIsMadeWithoutAsking)
+{
+    CAppSettings settings((helmora::test::TestDir() / "settings.ini").string());
+    g_pSettings = &settings;
+    const std::string folder = CAppSettings::DefaultValue(AppSetting::ThumbNailDirectory);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    ASSERT_FALSE(fs::exists(folder));
+    QuickViewFixture f(300, 300, 2);
+    helmora::test::ScriptedMessageBoxes boxes;
+    CThumbNail maker;
+    EXPECT_TRUE(maker.CreateQuickView("A.BMP", f.record));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(f.record.m_quickViewPath, folder + "A.BMP");
+    EXPECT_TRUE(fs::exists(folder + "A.BMP"));
+    g_pSettings = nullptr;
+}
+
 TEST(QuickViewFiles, DamagedFilesAreRefusedWithTheirMessagesAndKeepThePictureLoaded)
 {
     QuickViewFixture f(1200, 900, 4);

@@ -32,6 +32,7 @@
 #include "model/core/PauseGate.h"
 #include "model/core/UpdateHints.h"
 #include "platform/services/SoundFake.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -263,6 +264,58 @@ TEST_F(VesselThreads, InputDeadReckoningAndTheWatchRunWhileObjectsComeAndGo)
         t.join();
     ProcessPendingHints();
     EXPECT_FALSE(boat->GetPosition().IsUndefined());
+}
+
+// What the boat's Log and Track pages write while the log loop and the track recorder
+// run: the log's path (through its setter) and interval, and the live track's rules under
+// the model lock that the recording step holds.
+TEST_F(VesselThreads, TheLogAndTrackSettingsChangeWhileTheirPassesRun)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = helmora::test::TestDir() / "log";
+    fs::create_directories(dir);
+    const std::string paths[2] = {(dir / "a.txt").string(), (dir / "b.txt").string()};
+    boat->SetLogPath(paths[0]);
+    boat->m_logInterval = 1;
+    boat->SetItemState(NavItem::Sog, NAV_DATA_SIMULATED);
+    boat->SetItemState(NavItem::Cog, NAV_DATA_SIMULATED);
+    boat->StartStopTrack(true, true, true, true, 15.0, 1, 0.001, false, 60);
+    ASSERT_NE(boat->LiveTrack(), nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread logPass([&] {
+        std::time_t now = 1'700'000'000;
+        for (int i = 0; i < 300; ++i)
+            boat->WriteLogLine(now += 2);
+        done = true;
+    });
+    std::thread trackPass([&] {
+        NavTime now = NavNow();
+        while (!done) {
+            boat->TrackRecordingStep(now += std::chrono::seconds(2));
+            boat->SetPositionQuiet(LatLon(10 + 0.001 * double(now.time_since_epoch().count() % 100), 20));
+        }
+    });
+    for (int i = 0; !done; ++i) {
+        boat->SetLogPath(paths[i % 2]);
+        boat->m_logInterval = 1 + i % 2;
+        auto lock = LockNavModel();
+        if (CNavTrack* track = boat->LiveTrack()) {
+            track->m_byCourse = i % 3 != 0;
+            track->m_byTime = i % 2 == 0;
+            track->m_byDistance = i % 5 != 0;
+            track->m_courseChange = 15.0 + i % 7;
+            track->m_interval = 1 + i % 4;
+            track->m_distance = 0.001 * (1 + i % 3);
+            track->m_dropOld = i % 11 == 0;
+            track->m_ageMinutes = 60 + i % 13;
+        }
+    }
+    logPass.join();
+    trackPass.join();
+    EXPECT_TRUE(fs::exists(paths[0]) || fs::exists(paths[1]));
+    EXPECT_EQ(boxes->shown.load(), 0);
+    boat->StartStopTrack(false);
 }
 
 TEST(PauseGate, ShuttingTwiceAndOpeningOnceLetsTheWorkerRun)

@@ -202,3 +202,17 @@ TEST_F(Documents, TheMainWindowTakesNoDroppedFiles)
     EXPECT_FALSE(Frame().acceptDrops());
     EXPECT_FALSE(Frame().MdiArea()->acceptDrops());
 }
+
+TEST_F(Documents, AWindowOpenedOverAMaximisedOneInitialisesAtTheSizeItIsShownAt)
+{
+    StandInView* first = OpenChart("Chart A");
+    ASSERT_NE(first, nullptr);
+    first->GetParentFrame()->showMaximized();
+    Pump();
+    ASSERT_TRUE(first->GetParentFrame()->isMaximized());
+    StandInView* second = OpenChart("Chart B");
+    ASSERT_NE(second, nullptr);
+    Pump();
+    ASSERT_TRUE(second->GetParentFrame()->isMaximized()) << "the area opens it maximised as the current one was";
+    EXPECT_EQ(second->sizeAtInitialUpdate, second->size());
+}

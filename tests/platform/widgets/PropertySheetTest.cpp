@@ -319,3 +319,29 @@ TEST_F(PropertySheets, TheBuilderPutsAFactoryControlAtItsRectangleAndDrawsTheFra
     EXPECT_EQ(PixelAt(image, r.left() - 1, r.top() - 1), white);
     EXPECT_EQ(PixelAt(image, r.center().x(), r.center().y()), white);
 }
+
+TEST_F(PropertySheets, CtrlTabAndCtrlPageKeysStepThroughThePagesWrapping)
+{
+    QWidget host(&Frame());
+    host.show();
+    auto* sheet = new pf::PropertySheet(pf::PropertySheet::Form::Embedded, "Sheet", &host);
+    CountingPage first(9001, &journal), second(9002, &journal), third(9003, &journal);
+    for (CountingPage* page : {&first, &second, &third})
+        sheet->AddPage(page);
+    sheet->SetActivePage(0);
+    QApplication::setActiveWindow(&Frame());
+    QApplication::processEvents();
+    const struct {
+        QKeyCombination keys;
+        int expected;
+    } steps[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},      {Qt::CTRL | Qt::Key_PageDown, 2}, {Qt::CTRL | Qt::Key_Tab, 0},
+        {Qt::CTRL | Qt::Key_PageUp, 2},   {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 1},
+    };
+    for (const auto& step : steps) {
+        QWidget* focus = sheet->GetActivePage()->Item(100 + 100 * sheet->GetActiveIndex());
+        QTest::keyClick(focus ? focus : sheet, step.keys.key(), step.keys.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->GetActiveIndex(), step.expected);
+    }
+}

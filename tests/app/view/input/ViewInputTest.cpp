@@ -337,24 +337,22 @@ TEST_F(ViewInput, DelBeepsWithoutADeletableSelection)
     EXPECT_EQ(pf::BeepCount(pf::BeepKind::Information), 2);
 }
 
-TEST_F(ViewInput, DelAndTheZoomKeysRunTheirCommandsAlongTheViewsRoute)
+TEST_F(ViewInput, DelRunsTheDeleteCommandAndTheZoomKeysZoom)
 {
     std::vector<std::uint32_t> ran;
     QObject::connect(&m_frame->Router(), &pf::CommandRouter::commandExecuted,
                      [&](std::uint32_t id, bool) { ran.push_back(id); });
     view->m_selection = MarkAt(*view, {200, 200});
     Key(*view, Qt::Key_Delete);
-    // Full size: zoom in beeps; zoom out is level 1 (1/2) about the centre; with Ctrl,
-    // One Chart Down and Up.
+    EXPECT_EQ(ran, std::vector<std::uint32_t>{32837});
+    // Full size: zoom in beeps; zoom out halves the scale.
     ASSERT_EQ(view->Chart()->Zoom(), 1);
     Key(*view, Qt::Key_Plus);
     EXPECT_EQ(pf::BeepCount(pf::BeepKind::Information), 1);
-    view->m_lastRightClick = {10, 10};
     Key(*view, Qt::Key_Minus);
-    EXPECT_EQ(view->m_lastRightClick, view->m_center);
-    Key(*view, Qt::Key_Plus, Qt::ControlModifier);
-    Key(*view, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(ran, (std::vector<std::uint32_t>{32837, 1461, 32920, 32919}));
+    EXPECT_EQ(view->Chart()->Zoom(), 2);
+    Key(*view, Qt::Key_Equal);
+    EXPECT_EQ(view->Chart()->Zoom(), 1);
 }
 
 // --- context menus --------------------------------------------------------------------------------

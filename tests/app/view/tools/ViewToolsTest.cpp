@@ -437,6 +437,14 @@ TEST_F(ViewToolsJoin, WrongTargetsKeepTheToolAndJoinToEndMerges)
     CNavRoute* hit = RouteThrough({{100, 300}, {200, 300}, {300, 300}});
     CNavMark* lone = MarkAt(*view, {450, 200});
     (void)lone;
+    // A second window with s selected; the first active again.
+    CCorvexView* second = Open(GridRecord());
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, view);
+    second->m_selection = s;
+    view->BringFrameToTop();
+    view->setFocus();
+    Pump();
     view->m_selection = s;
     view->m_toolMode = CCorvexView::TOOL_JOIN_END;
     Click(*view, {450, 200});
@@ -450,12 +458,6 @@ TEST_F(ViewToolsJoin, WrongTargetsKeepTheToolAndJoinToEndMerges)
     EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_EQ(view->m_toolMode, CCorvexView::TOOL_JOIN_END);
 
-    // A second view with s selected.
-    CCorvexView* second = Open(GridRecord());
-    ASSERT_TRUE(second);
-    ASSERT_NE(second, view);
-    second->m_selection = s;
-    view->setFocus();
     HintSpy spy(*m_frame);
     Click(*view, {150, 300});
     ASSERT_TRUE(g_pNavObjects->IsLiveObject(CNavObjRef(hit)));

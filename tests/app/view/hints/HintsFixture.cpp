@@ -1,0 +1,104 @@
+#include "tests/app/view/hints/HintsFixture.h"
+
+#include "app/MainFrame.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "model/core/AppSettings.h"
+#include "model/vessel/NavVesselBase.h"
+#include "platform/widgets/ChildFrame.h"
+#include "app/HintViews.h"
+#include "tests/charts/support/KapWriter.h"
+#include "tests/support/TestEnv.h"
+
+#include <QMdiArea>
+
+namespace helmora::test {
+
+void ChartViewHints::SetUp()
+{
+    ChartViewTest::SetUp();
+    // Broadcasts reach the open documents' views, as start-up installs it.
+    pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
+    const std::filesystem::path source = TestDir() / "cd";
+    std::filesystem::create_directories(source);
+    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
+    west.scale = 20000;
+    west.title = "WEST";
+    KapSpec east = west;
+    east.title = "EAST";
+    east.rows = PatternRows(600, 500, 5, 4);
+    // The raster's width in longitude: east starts where west ends.
+    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
+    for (KapRef& r : east.refs)
+        r.lonEast += width;
+    for (KapPly& p : east.ply)
+        p.lonEast += width;
+    WriteKap(source / "WEST.KAP", west);
+    WriteKap(source / "EAST.KAP", east);
+    m_west = InstallInPlace(source / "WEST.KAP");
+    m_east = InstallInPlace(source / "EAST.KAP");
+    ASSERT_TRUE(m_west && m_east);
+
+    m_boat = dynamic_cast<CNavBoat*>(CreateOrFindBoat());
+    ASSERT_TRUE(m_boat);
+    m_boat->SetPositionQuiet(MiddleOf(*m_west));
+    ASSERT_TRUE(m_west->ContainsPosition(m_boat->GetPosition()));
+    ASSERT_FALSE(m_east->ContainsPosition(m_boat->GetPosition()));
+
+    m_dialogAnswer = OpenChartChoice{m_east, CHART_MODE_GRID, false, false, LatLon{}};
+    m_savedHooks = SetChartManagerHooks({});
+    ChartManagerHooks hooks = m_savedHooks;
+    hooks.openChartDialog = [this](const LatLon& position) -> std::optional<OpenChartChoice> {
+        m_dialogCalls.push_back(position);
+        return m_dialogAnswer;
+    };
+    SetChartManagerHooks(std::move(hooks));
+    SetAutoSelect("T");
+}
+
+void ChartViewHints::TearDown()
+{
+    SetChartManagerHooks(m_savedHooks);
+    pf::InstallDocumentViewsProvider(nullptr);
+    ChartViewTest::TearDown();
+}
+
+LatLon ChartViewHints::MiddleOf(const CInstalledChart& record)
+{
+    const auto& noaa = dynamic_cast<const CInstalledChartNOAARaster&>(record);
+    return LatLon{(noaa.m_calNW.position.latitude + noaa.m_calSE.position.latitude) / 2,
+                  (noaa.m_calNW.position.longitude + noaa.m_calSE.position.longitude) / 2};
+}
+
+CCorvexView* ChartViewHints::OpenSized(CInstalledChart* record, std::int32_t mode)
+{
+    CCorvexView* view = Open(record, mode);
+    if (!view)
+        return nullptr;
+    SetClientSize(*view, 300, 200);
+    view->GetParentFrame()->ActivateFrame();
+    Pump();
+    return view;
+}
+
+CCorvexView* ChartViewHints::OpenWest(std::int32_t mode)
+{
+    return OpenSized(m_west, mode);
+}
+
+CCorvexView* ChartViewHints::OpenEast(std::int32_t mode)
+{
+    return OpenSized(m_east, mode);
+}
+
+CCorvexView* ChartViewHints::CurrentView()
+{
+    pf::ChildFrame* frame = g_pMainFrame ? g_pMainFrame->ActiveChild() : nullptr;
+    return frame ? dynamic_cast<CCorvexView*>(frame->GetActiveView()) : nullptr;
+}
+
+void ChartViewHints::SetAutoSelect(const char* value)
+{
+    g_pSettings->SetValue(AppSetting::AutoSelectNextChart, value);
+}
+
+} // namespace helmora::test

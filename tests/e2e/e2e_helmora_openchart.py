@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""HELMORA as a user starts it the first time, with a fresh HOME whose chart directory's
+noaarast/ folder holds copies of three real charts as .eap files: the start installs them,
+the tips come and Return closes them, then the Open Chart dialog lists the charts with the
+plotting grid; the keyboard picks 11361_3 and Return opens it in a real chart window: the main window's title names the
+chart after "Helmora - ", and the screenshot shows the chart, its pixels the chart's own
+colours over the middle of the window.
+
+Usage: e2e_helmora_openchart.py HELMORA FIXTURES_DIR OUTPUT_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+
+from xsession import Failure, XSession
+from e2e_helmora import activate, check, geometry, key, main_window, named, wait_for, window_name
+
+CHARTS = ["11361_2", "11361_3", "12205_7"]
+CHOSEN = "11361_3"
+
+
+def kap_palette(path):
+    """The day palette (RGB/ lines) of a KAP header."""
+    colours = set()
+    with open(path, "rb") as f:
+        head = f.read(200000)
+    for match in re.finditer(rb"RGB/\d+,(\d+),(\d+),(\d+)", head.split(b"\x1a")[0]):
+        colours.add(tuple(int(v) for v in match.groups()))
+    return colours
+
+
+def colours_in(shot, box):
+    """The colours of the box's pixels with their counts (ImageMagick's histogram)."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
+                          "-format", "%c", "histogram:info:-"], capture_output=True, text=True, check=True).stdout
+    counts = {}
+    for line in out.splitlines():
+        match = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if match:
+            counts[tuple(int(v) for v in match.groups()[1:])] = int(match.group(1))
+    return counts
+
+
+def main(helmora, fixtures, output):
+    noaa = os.path.join(os.environ.get("HELMORA_FIXTURES") or fixtures, "charts", "noaa")
+    if not all(os.path.exists(os.path.join(noaa, c + ".KAP")) for c in CHARTS):
+        print("SKIPPED: the charts %s are not in %s" % (CHARTS, noaa))
+        return
+    os.makedirs(output, exist_ok=True)
+    with XSession() as x:
+        raster = os.path.join(x.home, ".local", "share", "helmora", "Charts", "noaarast")
+        os.makedirs(raster)
+        # The program's data folders as the installation leaves them.
+        os.makedirs(os.path.join(x.home, ".local", "share", "helmora", "ThumbNail"))
+        for c in CHARTS:
+            # An .eap file is the KAP file with the two 16-bit halves of its trailer exchanged.
+            with open(os.path.join(noaa, c + ".KAP"), "rb") as f:
+                data = f.read()
+            with open(os.path.join(raster, c + ".eap"), "wb") as f:
+                f.write(data[:-4] + data[-2:] + data[-4:-2])
+
+        app = x.start_program([helmora])
+        window = wait_for("the main window", lambda: main_window(x), 120)
+        tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 120)
+        activate(x, tips)
+        key(x, "Return")
+        wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
+        dialog = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 30)
+        activate(x, dialog)
+        x.tool("xdotool", "sleep", "0.5")
+        x.tool("import", "-window", "root", os.path.join(output, "dialog.png"))
+
+        # The list has the focus on its first row, 11361_2 (the first start lists every
+        # chart); the next is 11361_3.
+        key(x, "Down")
+        x.tool("import", "-window", "root", os.path.join(output, "dialog-chosen.png"))
+        key(x, "Return")
+        wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 20)
+
+        title = wait_for("the main window named after the chart",
+                         lambda: (window_name(x, window) or "").startswith("Helmora - " + CHOSEN + " - ")
+                         and window_name(x, window), 30)
+        x.tool("xdotool", "mousemove", "--sync", "1", "1")
+        x.tool("xdotool", "sleep", "1")
+        shot = os.path.join(output, "opened.png")
+        x.tool("import", "-window", "root", shot)
+
+        # The middle of the main window is the chart window's: its pixels are the chart's.
+        mx, my, mw, mh = geometry(x, window)
+        box = (mx + mw // 2 - 100, my + mh // 2 - 80, 200, 160)
+        palette = kap_palette(os.path.join(noaa, CHOSEN + ".KAP"))
+        counts = colours_in(shot, box)
+        total = sum(counts.values())
+        charted = sum(n for c, n in counts.items() if c in palette)
+        check(total == box[2] * box[3], "histogram of %d pixels" % total)
+        check(len([c for c in counts if c in palette]) >= 3, "fewer than three chart colours: %s" % counts)
+        check(charted >= total * 0.97, "%d of %d pixels in the chart's colours" % (charted, total))
+
+        activate(x, window)
+        key(x, "alt+F4")
+        app.process.wait(timeout=30)
+        check(app.process.returncode == 0, "helmora ended with %s" % app.process.returncode)
+    print("helmora_openchart: %r opened from the Open Chart dialog; %d of %d pixels in its colours; "
+          "screenshots in %s" % (title, charted, total, output))
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1], sys.argv[2], sys.argv[3])
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
