@@ -25,11 +25,13 @@
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -361,6 +363,60 @@ void BM_HandOverAtTheEdge(benchmark::State& state)
     }
 }
 
+// One Pan tick during a 2-second press (200 ticks of 10 ms): an edge-scroll step of
+// m_scrollStep with its strip rendered, the objects offset and the repaint; east, then
+// west every 50 ticks, so that the press stays on the chart. The slowest tick is a counter.
+void BM_PanTick(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    pf::CommandCall call = pf::CommandCall::Run();
+    c.view->OnCmdMsg(32796, call);  // the Pan tool
+    const pf::Point east{c.view->ClientRect().right - 20, c.view->m_center.y};
+    c.view->OnMouseMove(0, east);
+    c.view->OnLButtonDown(CCorvexView::MK_LBUTTON, east);
+    std::vector<double> ticks;
+    int tick = 0;
+    for (auto _ : state) {
+        if (tick++ % 50 == 0)
+            c.view->SetEdgeScroll((tick / 50) % 2 ? EDGE_WEST : EDGE_EAST);
+        const auto start = Clock::now();
+        c.view->OnTimer(EDGE_SCROLL_TIMER_ID);
+        const double seconds = Seconds(start);
+        ticks.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    c.view->OnLButtonUp(0, east);
+    if (!ticks.empty()) {
+        std::sort(ticks.begin(), ticks.end());
+        state.counters["median_ms"] = ticks[ticks.size() / 2] * 1000.0;
+        state.counters["slowest_ms"] = ticks.back() * 1000.0;
+    }
+}
+
+// One move of a route's rubber band inside the view: its old and new rectangles, the
+// range/bearing text and their repaint.
+void BM_RubberBandMove(benchmark::State& state)
+{
+    Case c = Open(state);
+    if (!c.view)
+        return;
+    pf::CommandCall call = pf::CommandCall::Run();
+    c.view->OnCmdMsg(32783, call);  // the Route tool
+    c.view->OnLButtonDown(CCorvexView::MK_LBUTTON, {300, 300});
+    c.view->OnLButtonUp(0, {300, 300});
+    int i = 0;
+    for (auto _ : state) {
+        const pf::Point p{400 + (i * 37) % 500, 350 + (i * 53) % 400};
+        ++i;
+        const auto start = Clock::now();
+        c.view->OnMouseMove(0, p);
+        state.SetIterationTime(Seconds(start));
+    }
+    c.view->OnToolPointer();
+}
+
 void ZoomCases(benchmark::internal::Benchmark* b)
 {
     for (int chart : {0, 2})
@@ -422,6 +478,8 @@ BENCHMARK(BM_PrintTitleFontSearch)->UseManualTime()->Iterations(5)->Unit(benchma
 BENCHMARK(BM_CentreOutsideTheView)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStepFromTheKey)->Apply(ZoomCases)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOverAtTheEdge)->Args({1, 1})->Args({2, 1})->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanTick)->Apply(Charts)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandMove)->Apply(Charts)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

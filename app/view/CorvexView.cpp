@@ -74,6 +74,8 @@ CCorvexView::CCorvexView()
     // The back buffer covers every pixel it paints.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // The cursor panes and the Pan cursor follow the pointer with no button held.
+    setMouseTracking(true);
 }
 
 CCorvexView::~CCorvexView()

@@ -41,6 +41,10 @@ class CNavMarkBase;
 class CNavBoundaryCircle;
 class CNavObject;
 class INavVesselLink;
+class IUpdateHintReceiver;
+class QContextMenuEvent;
+class QKeyEvent;
+class QMouseEvent;
 
 namespace pf {
 class Archive;
@@ -166,10 +170,93 @@ public:
 
     // --- mouse, keys and context menus (CorvexViewInput.cpp) ------------------------------
     bool RouteInputCommands(std::uint32_t id, pf::CommandCall& call);
+    // Flags of the mouse handlers: the buttons held and the modifiers.
+    static constexpr unsigned MK_LBUTTON = 0x1;
+    static constexpr unsigned MK_RBUTTON = 0x2;
+    static constexpr unsigned MK_SHIFT = 0x4;
+    static constexpr unsigned MK_CONTROL = 0x8;
+    // The edge-scroll flags of a client point: 8 west of left, else 4 east of right; plus
+    // 1 north of top, else 2 south of bottom (a point on an edge is inside).
+    static int EdgeFlagsOf(const pf::Rect& client, const pf::Point& point);
+    // The pan sector (1 north ... 8 north-west, clockwise; 0 at the centre itself), its
+    // scroll flags and its cursor resource.
+    static int PanSectorOf(const pf::Point& center, const pf::Point& point);
+    static int PanSectorOfAngle(double degrees);
+    static int PanSectorFlags(int sector);
+    static std::uint32_t PanSectorCursor(int sector);
+    static bool IsOutside(const pf::Rect& client, const pf::Point& point);
+    void OnLButtonDown(unsigned flags, pf::Point point);
+    void OnMouseMove(unsigned flags, pf::Point point);
+    void OnLButtonUp(unsigned flags, pf::Point point);
+    void OnLButtonDblClk(unsigned flags, pf::Point point);
+    void OnRButtonDown(unsigned flags, pf::Point point);
+    void OnRButtonUp(unsigned flags, pf::Point point);
+    // False for a key the view leaves to the default handling.
+    bool OnKeyDown(int key, int repeat, Qt::KeyboardModifiers modifiers);
+    // The cursor rule of the view, applied with setCursor.
+    void OnSetCursor();
+    void Deselect(bool keep);
+    bool NudgeSelection(std::int32_t dx, std::int32_t dy);
+    CNavObject* NextVisibleObject(CNavObject* after, CNavObject* until) const;
+    CNavObject* NextObject(CNavObject* current) const;
+    // The context menu of what lies under a client point (the Pointer tool's right click).
+    void ShowContextMenu(pf::Point point);
+    // The tools' end of a construction (CorvexViewTools.cpp).
+    void FinishConstruction(unsigned flags, pf::Point point, bool replayClick);
+    // The mouse capture of this view, and what its loss ends.
+    void TakeCapture();
+    void OnCaptureLost();
+    // The view as the sender of its hints, and a hint given to this view alone.
+    const IUpdateHintReceiver* HintSender() const;
+    void NotifySelf(int hint, CNavObject* object);
+    // An object's box widened by 2 pixels, invalidated and repainted at once.
+    void InvalidateBox(CNavObject* object);
+    void ShowPropertiesOf(CNavObject* object, CChartBase* chart);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
     // --- tools (CorvexViewTools.cpp) --------------------------------------------------------
     bool RouteToolCommands(std::uint32_t id, pf::CommandCall& call);
     void OnToolPointer();
+    // Tool values of m_toolMode.
+    static constexpr int TOOL_PAN = 0, TOOL_POINTER = 1, TOOL_ROUTE = 3, TOOL_MARK = 4, TOOL_ANNOTATION = 6,
+                         TOOL_BOUNDARY = 7, TOOL_RB_POINT = 8, TOOL_RB_BOAT = 9, TOOL_INSTANT_WAYPOINT = 10,
+                         TOOL_CIRCLE = 11, TOOL_JOIN_START = 12, TOOL_JOIN_END = 13;
+    // A left click inside the client area with tools 3, 4 and 6 to 13.
+    void OnToolClick(unsigned flags, pf::Point point);
+    void SelectTool(int tool, std::uint32_t cursorId);
+    void SetToolCursor(const QCursor& cursor);
+    void OnToolPan();
+    void OnToolRoute();
+    void OnToolMark();
+    void OnToolAnnotation();
+    void OnToolBoundary();
+    void OnToolRangeBearingPoint();
+    void OnToolRangeBearingBoat();
+    void OnToolInstantWaypoint();
+    void OnToolBoundaryCircle();
+    void OnNewEventMark();
+    void OnAutoScrollNone();
+    void OnAutoScrollFollowBoat();
+    void OnAutoScrollFollowPredictor();
+    void OnUpdateToolCommand(pf::CommandUI& ui);
+    void OnUpdateAutoScroll(pf::CommandUI& ui);
+    // A construction in progress ended as the Pointer tool ends it (kept and announced
+    // with two marks or more, deleted otherwise).
+    void EndConstruction();
+    // Deletes a construction of fewer than two marks: beep, deletion hint with no object.
+    void DropConstruction();
+    // The Enter Name prompt for a finished construction; the kind shown in the dialog.
+    void PromptForName(CNavObject* object, const std::string& kind);
+    // The boat, or null with the box of `caption` when it has no real position.
+    INavVesselLink* BoatForTool(const char* caption);
+    // Set by Append for the next finish: no name prompt once.
+    bool m_skipNamePromptOnce = false;
 
     // --- zoom and chart switching (CorvexViewZoom.cpp) ------------------------------------
     bool RouteZoomCommands(std::uint32_t id, pf::CommandCall& call);

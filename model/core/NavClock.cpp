@@ -54,11 +54,14 @@ double OleDateLocal(NavTime t)
     return OleFromSeconds(seconds + offset);
 }
 
-std::string FormatNavTime(NavTime t)
+std::string FormatNavTime(NavTime t, bool utc)
 {
     const std::time_t seconds1970 = NavSeconds(t);
     std::tm local{};
-    localtime_r(&seconds1970, &local);
+    if (utc)
+        gmtime_r(&seconds1970, &local);
+    else
+        localtime_r(&seconds1970, &local);
     char text[32];
     std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
                   local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);

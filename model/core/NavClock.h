@@ -21,9 +21,10 @@ void SetNavClock(std::function<NavTime()> source);
 std::time_t NavSeconds(NavTime t);
 inline std::time_t NavNowSeconds() { return NavSeconds(NavNow()); }
 
-// The local date and time of a clock reading in the one fixed form new objects are named
-// with, whatever the user's locale: "12/21/25 15:01:09" (month, day, year modulo 100).
-std::string FormatNavTime(NavTime t);
+// The local date and time of a clock reading (UTC with `utc`) in the one fixed form new
+// objects are named with, whatever the user's locale: "12/21/25 15:01:09" (month, day,
+// year modulo 100).
+std::string FormatNavTime(NavTime t, bool utc = false);
 
 // OLE dates of a time: in local time (what the program shows) and in UTC (what ages are
 // compared in, so that a change of daylight-saving time moves no limit).

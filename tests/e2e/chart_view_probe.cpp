@@ -12,6 +12,13 @@
 //                                    the client rectangle on the screen, the origin pixel, the
 //                                    zoom, the chart's NW and SE corner pixels, the raster's
 //                                    size and the frame mode
+//   command ID                       runs a command along the view's route
+//   objects                          prints one line per object, in creation order:
+//                                    "object ID CLASS LAT LON MARKS NAME" (LAT LON "- -" for
+//                                    an object without a position; MARKS the identities of
+//                                    a collection's marks joined by ",", else "-")
+//   save                             writes the navigation database (navobj.mdb in the load
+//                                    and save directory under HOME) and prints "saved PATH"
 //   quit
 // Every command's answer ends with "ok COMMAND"; the commands act on the current chart window.
 // Chart files given after the first are installed in place too (the first one's window is
@@ -27,6 +34,9 @@
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "model/core/AppSettings.h"
 #include "model/core/UpdateHints.h"
+#include "model/navdb/NavDatabase.h"
+#include "model/objects/NavCollectionBase.h"
+#include "model/objects/NavMarkBase.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
@@ -35,6 +45,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,6 +83,27 @@ void Where(CCorvexView& view)
         << (record ? record->m_rasterWidth : 0) << " " << (record ? record->m_rasterHeight : 0) << " "
         << chart.FrameMode();
     Say(out.str());
+}
+
+void Objects()
+{
+    for (CNavObject* object : g_pNavObjects->Objects()) {
+        std::ostringstream out;
+        out << std::setprecision(12) << "object " << object->Id() << " " << object->GetRuntimeClass().Name() << " ";
+        if (auto* positioned = dynamic_cast<CNavMarkBase*>(object)) {
+            const LatLon p = positioned->GetPosition();
+            out << p.latitude << " " << p.longitude << " ";
+        } else {
+            out << "- - ";
+        }
+        std::string ids;
+        if (auto* collection = dynamic_cast<CNavCollectionBase*>(object))
+            for (int i = 0; i < collection->MarkCount(); ++i)
+                if (CNavMarkBase* mark = collection->MarkAt(i))
+                    ids += (ids.empty() ? "" : ",") + std::to_string(mark->Id());
+        out << (ids.empty() ? "-" : ids) << " " << object->m_name;
+        Say(out.str());
+    }
 }
 
 // WEST.KAP and EAST.KAP: 600 x 500 pixels at 1:20000, EAST's west edge on WEST's east edge.
@@ -120,6 +152,7 @@ int main(int argc, char* argv[])
     g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
     SetHintBroadcastShutdown(false);
     CreateNavObjectManager();
+    LoadNavDatabase();
     auto manager = std::make_unique<CChartManager>();
 
     auto frame = std::make_unique<CMainFrame>();
@@ -197,6 +230,14 @@ int main(int argc, char* argv[])
             view->CenterOnLatLon(position);
         } else if (command == "where") {
             Where(*view);
+        } else if (command == "command") {
+            std::uint32_t id = 0;
+            words >> id;
+            frame->Router().ExecuteAlong(id, frame->RouteFrom(view));
+        } else if (command == "objects") {
+            Objects();
+        } else if (command == "save") {
+            Say(SaveNavDatabase() ? "saved " + NavDatabasePath() : "save failed");
         } else if (command == "quit") {
             QApplication::quit();
         }
@@ -214,6 +255,7 @@ int main(int argc, char* argv[])
     frame.reset();
     manager.reset();
     DeleteNavObjectManager();
+    CloseNavDatabase();
     DeleteAppSettings();
     return rc;
 }

@@ -62,6 +62,9 @@ TEST_F(ChartViewTest, ToolStateGoesThroughTheRecordAndBack)
     pf::MouseCapture::ReleaseCapture();
     record.chart = nullptr;  // never adopted here
 
+    // As a chart switch does: the deactivation that the new window brings keeps the tool
+    // (and the construction) of this one.
+    from->m_switchingChart = true;
     CCorvexView* to = Open(GridRecord());
     ASSERT_TRUE(to);
     to->RestoreToolState(record);
