@@ -373,9 +373,6 @@ public:
     void OnChartInstall();
     void OnNewLogEntry();
     void OnViewShipsLog();
-    // The next FinishConstruction asks for no name, once (set by Append; the tools read
-    // and clear it).
-    bool m_suppressNamePrompt = false;
 
     // --- printing (CorvexViewPrint.cpp) ---------------------------------------------------
     bool RoutePrintCommands(std::uint32_t id, pf::CommandCall& call);

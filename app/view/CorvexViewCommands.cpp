@@ -115,16 +115,6 @@ bool CCorvexView::RouteViewCommands(std::uint32_t id, pf::CommandCall& call)
     return map.Route(*this, id, call);
 }
 
-namespace {
-
-// This view as the sender of a broadcast (a view that hears hints is not sent its own).
-const IUpdateHintReceiver* HintSender(const CCorvexView* view)
-{
-    return dynamic_cast<const IUpdateHintReceiver*>(static_cast<const pf::View*>(view));
-}
-
-} // namespace
-
 // --- properties -----------------------------------------------------------------------------
 
 void CCorvexView::OnEditProperties()
@@ -207,7 +197,7 @@ void CCorvexView::OnEditDelete()
         DeleteUnderLock(object);
         InvalidateObjectRect(&extent);
         UpdateWindowNow();
-        BroadcastUpdateHint(HintSender(this), hint, nullptr);
+        BroadcastUpdateHint(HintSender(), hint, nullptr);
     }
 
     // The leg of the last hit test may have gone with the object.

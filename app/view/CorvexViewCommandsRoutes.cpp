@@ -77,7 +77,7 @@ void CCorvexView::OnAppendMark()
     const bool route = dynamic_cast<CNavRoute*>(collection) != nullptr;
     if (!collection || (!route && !dynamic_cast<CNavBoundary*>(collection)))
         return;
-    m_suppressNamePrompt = true;
+    m_skipNamePromptOnce = true;
     // The Route or Boundary tool's setup, taken directly: its command toggles, and would
     // give the Pointer tool when the tool is already the current one.
     InvalidateObject(collection);

@@ -78,7 +78,7 @@ TEST_F(ViewCommandsTest, AppendContinuesTheSelectedRouteInTheRouteToolWithoutANa
     EXPECT_EQ(m_view->m_toolMode, 3);
     EXPECT_EQ(m_view->m_construction, r);
     EXPECT_TRUE(m_view->m_rubberBand);
-    EXPECT_TRUE(m_view->m_suppressNamePrompt);
+    EXPECT_TRUE(m_view->m_skipNamePromptOnce);
     EXPECT_EQ(m_view->m_selection.get(), nullptr);
     EXPECT_EQ(pf::MouseCapture::GetCapture(), m_view);
     const QPoint cursor = m_view->mapFromGlobal(QCursor::pos());
@@ -90,10 +90,10 @@ TEST_F(ViewCommandsTest, AppendContinuesTheSelectedRouteInTheRouteToolWithoutANa
     std::vector<CNavMark*> n;
     CNavRoute* other = MakeRoute("Other", {{100, 300}, {200, 300}}, n);
     m_view->m_selection = other;
-    m_view->m_suppressNamePrompt = false;
+    m_view->m_skipNamePromptOnce = false;
     Run(kAppend);
     EXPECT_EQ(m_view->m_construction, r);
-    EXPECT_FALSE(m_view->m_suppressNamePrompt);
+    EXPECT_FALSE(m_view->m_skipNamePromptOnce);
 }
 
 TEST_F(ViewCommandsTest, JoinChoosesItsToolWithTheJoinCursorAndCapturesTheMouse)

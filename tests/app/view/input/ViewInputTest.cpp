@@ -342,9 +342,14 @@ TEST_F(ViewInput, DelRunsTheDeleteCommandAndTheZoomKeysZoom)
     std::vector<std::uint32_t> ran;
     QObject::connect(&m_frame->Router(), &pf::CommandRouter::commandExecuted,
                      [&](std::uint32_t id, bool) { ran.push_back(id); });
-    view->m_selection = MarkAt(*view, {200, 200});
+    // Deleted without the confirmation dialog.
+    g_pSettings->SetValue(AppSetting::DeletionConfirmation, "F");
+    CNavMark* mark = MarkAt(*view, {200, 200});
+    const std::uint32_t identity = mark->Id();
+    view->m_selection = mark;
     Key(*view, Qt::Key_Delete);
     EXPECT_EQ(ran, std::vector<std::uint32_t>{32837});
+    EXPECT_FALSE(g_pNavObjects->IsLiveObject(identity, mark));
     // Full size: zoom in beeps; zoom out halves the scale.
     ASSERT_EQ(view->Chart()->Zoom(), 1);
     Key(*view, Qt::Key_Plus);

@@ -21,7 +21,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 namespace helmora::test {
@@ -102,6 +104,45 @@ TEST_F(ViewTools, RouteReusesAnotherRoutesMarkOnYesAndAddsOwnMarksWithoutAsking)
     // The capture taken again after the box: the rubber band goes on.
     EXPECT_EQ(pf::MouseCapture::GetCapture(), view);
     EXPECT_TRUE(view->m_rubberBand);
+}
+
+// Append (a command of the route's context menu) hands the selected route to the Route
+// tool: the next clicks add to it, and its finish asks for no name even where new objects
+// are named.
+TEST_F(ViewTools, AppendedClicksContinueTheSelectedRouteAndItsFinishAsksNoName)
+{
+    g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
+    RunCommand(*view, ID_NEW_ROUTE);
+    Click(*view, {100, 100});
+    DoubleClick(*view, {200, 100});
+    auto* route = dynamic_cast<CNavRoute*>(view->m_selection.get());
+    ASSERT_TRUE(route);
+    ASSERT_EQ(route->MarkCount(), 2);
+    const std::string name = route->m_name;
+
+    g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "T");
+    RunCommand(*view, 32836);  // Append
+    EXPECT_EQ(view->m_construction, route);
+    // Any modal window that opens is closed and counted.
+    int prompts = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++prompts;
+            modal->close();
+        }
+    });
+    guard.start(20);
+    Click(*view, {300, 150});
+    EXPECT_EQ(route->MarkCount(), 3);
+    DoubleClick(*view, {400, 150});
+    guard.stop();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(route->MarkCount(), 4);
+    EXPECT_EQ(route->m_name, name);
+    EXPECT_EQ(view->m_construction, nullptr);
+    EXPECT_EQ(view->m_toolMode, CCorvexView::TOOL_POINTER);
+    EXPECT_FALSE(view->m_skipNamePromptOnce);
 }
 
 TEST_F(ViewTools, DoubleClickAddsOneMarkThenPromptsForTheName)
