@@ -14,6 +14,8 @@
 // with it runs inside one scope of that lock, and no box is shown while it is held.
 #include "app/AppChartView.h"
 #include "charts/core/ChartBase.h"
+#include "charts/ui/QuickViewHost.h"
+#include "charts/ui/ThumbNailWindow.h"
 #include "model/core/MessageBox.h"
 #include "model/objects/NavChartView.h"
 #include "model/objects/NavObjectManager.h"
@@ -30,8 +32,8 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPointer>
 
-class CThumbNail;
 class CNavCollectionBase;
 class CNavMarkBase;
 class CNavBoundaryCircle;
@@ -74,7 +76,7 @@ private:
     std::uint32_t m_id = 0;
 };
 
-class CCorvexView : public pf::View, public INavChartView, public IAppChartView {
+class CCorvexView : public pf::View, public INavChartView, public IAppChartView, public IQuickViewHost {
 public:
     CCorvexView();
     ~CCorvexView() override;
@@ -103,7 +105,7 @@ public:
     void Serialize(pf::Archive& archive);
 
     // --- operations ----------------------------------------------------------------------
-    bool SetOriginLatLon(const LatLon& position);
+    bool SetOriginLatLon(const LatLon& position) override;
     bool ScrollPointToCenter(const pf::Point& point);
     bool ScrollEastBy(std::int32_t n, bool redraw);
     bool ScrollSouthBy(std::int32_t n, bool redraw);
@@ -130,6 +132,27 @@ public:
 
     // --- the state file and the QuickView window (CorvexViewState.cpp) -------------------
     bool RouteStateCommands(std::uint32_t id, pf::CommandCall& call);
+    // The QuickView window (null without one; a child of the view, deleted with it).
+    CThumbNailWindow* QuickViewWindow() const { return m_quickView; }
+    // Makes the window over the chart record's QuickView file (its errors reported): false,
+    // with no window, when the file cannot be loaded or the window made.
+    bool OpenQuickViewWindow();
+    // Makes the record's QuickView file now and the window over it: false on any failure.
+    bool CreateQuickViewNow();
+    // Command 32964: makes the window when there is none, then shows or hides it.
+    void ShowQuickView();
+    void OnUpdateShowQuickView(pf::CommandUI& ui);
+    // The initial update's step: the window shown when the record asks for it (never on
+    // the plotting grid), else m_quickViewShown 0.
+    void OpenQuickViewAtStart(int shown);
+    // Keeps the red rectangle on the chart's origin, and the window's place and rectangle
+    // on the client area after a resize.
+    void SyncQuickViewOrigin();
+    void FitQuickViewToClient();
+    // IQuickViewHost.
+    const CChartBase& QuickViewChart() const override { return *m_chart; }
+    pf::Rect QuickViewClientRect() const override { return m_client; }
+    void QuickViewHidden() override { m_quickViewShown = 0; }
 
     // --- mouse, keys and context menus (CorvexViewInput.cpp) ------------------------------
     bool RouteInputCommands(std::uint32_t id, pf::CommandCall& call);
@@ -180,7 +203,7 @@ public:
 
     // --- fields, in their table's order ----------------------------------------------------
     std::unique_ptr<CChartBase> m_chart;
-    CThumbNail* m_quickView = nullptr;
+    QPointer<CThumbNailWindow> m_quickView;
     int m_autoScroll = AUTOSCROLL_NONE;
     int m_toolMode = 0;
     QCursor m_cursors[3];
