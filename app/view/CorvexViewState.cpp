@@ -1,6 +1,8 @@
 // The chart view: the view's part of the state file and the QuickView window it hosts.
 #include "app/view/CorvexView.h"
 
+#include "app/StateFile.h"
+
 #include "charts/core/EmptyMercatorChart.h"
 #include "charts/manager/InstalledChart.h"
 #include "charts/manager/InstalledChartMaptech.h"
@@ -9,6 +11,7 @@
 #include "charts/ui/CreatingQuickViewDlg.h"
 #include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/Cursors.h"
 
@@ -160,6 +163,48 @@ void CCorvexView::FitQuickViewToClient()
 
 // --- the state file -------------------------------------------------------------------------
 
-void CCorvexView::Serialize(pf::Archive&)
+void CCorvexView::Serialize(pf::Archive& ar)
 {
+    // A chart view always has its chart by now; without one the record could not be read.
+    if (!m_chart)
+        throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, ar.Offset(), "chart view without a chart");
+    m_chart->Serialize(ar);
+    if (ar.IsStoring()) {
+        SavedViewValues v;
+        v.effectiveScale = std::int32_t(m_effectiveScale);
+        v.boatPropertiesShown = m_boatPropertiesShown ? 1 : 0;
+        v.boatOnChart = m_boatOnChart ? 1 : 0;
+        v.requestedZoom = m_requestedZoom;
+        v.panSector = m_panSector;
+        v.active = m_active ? 1 : 0;
+        v.center = m_center;
+        v.client = m_client;
+        v.quickViewShown = m_quickViewShown;
+        if (m_quickView) {
+            v.quickView = m_quickView->WindowRect();
+            v.quickViewAnchor = m_quickView->Anchor();
+        }
+        WriteSavedViewValues(ar, v);
+        return;
+    }
+    const SavedViewValues v = ReadSavedViewValues(ar);
+    m_effectiveScale = std::uint32_t(v.effectiveScale);
+    m_boatPropertiesShown = v.boatPropertiesShown != 0;
+    m_boatOnChart = v.boatOnChart != 0;
+    m_requestedZoom = v.requestedZoom;
+    m_panSector = v.panSector;
+    m_active = v.active != 0;
+    m_center = v.center;
+    // Kept as read; the image is sized from the widget itself.
+    m_client = v.client;
+    if (!m_quickView)
+        return;  // the flag stays as the opening left it: there is no window to show
+    m_quickViewShown = v.quickViewShown;
+    m_quickView->setVisible(m_quickViewShown != 0);
+    if (!v.quickView.IsRectEmpty())
+        m_quickView->MoveWindowTo(v.quickView);
+    m_quickView->SetAnchor(v.quickViewAnchor);
+    m_quickView->SyncViewRectOrigin();
+    m_quickView->SetViewRectSize(m_client);
+    m_quickView->ApplyAnchor();
 }
