@@ -49,6 +49,9 @@ std::string DatabaseDirectory()
         g_pSettings->SetValue(AppSetting::DatabaseDirectory, dir);
         g_pSettings->Save();
     }
+    // A fresh installation has no database folder yet.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
     return dir;
 }
 
