@@ -299,8 +299,9 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
         OnChartOpen();
     }
 
-    // 15. The boat's worker threads, once everything they use exists.
+    // 15. The boat's serial ports and worker threads, once everything they use exists.
     if (m_pStartupBoat) {
+        m_pStartupBoat->StartPorts();
         m_pStartupBoat->StartThreads();
         Trace("StartThreads");
     }
