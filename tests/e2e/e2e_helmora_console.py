@@ -152,6 +152,20 @@ def geometry(x, window):
     return tuple(values)
 
 
+def settled_geometry(x, window, timeout=10):
+    """The window's geometry once it has stayed the same for a second."""
+    last, since = None, time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() < deadline:
+        now = geometry(x, window)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= 1.0:
+            return now
+        time.sleep(0.2)
+    raise Failure("the window %s kept moving: %s" % (window, last))
+
+
 def write_settings(home, device):
     folder = os.path.join(home, ".config", "helmora")
     os.makedirs(folder, exist_ok=True)
@@ -260,15 +274,25 @@ def main(helmora, probe, fixtures, out_dir):
         tops = pane_tops(second, red)
         check(len(tops) >= 9, "found %d pane edges above the indicator: %s" % (len(tops), tops))
         sog = (red[0] + 20, tops[1] + (tops[2] - tops[1]) // 2)
-        x.tool("xdotool", "mousemove", "--sync", str(sog[0]), str(sog[1]))
-        x.tool("xdotool", "mousedown", "1")
-        for step in range(1, 11):
-            x.tool("xdotool", "mousemove", "--sync", str(sog[0] - 40 * step), str(sog[1] + 30 * step))
-            x.tool("xdotool", "sleep", "0.05")
-        x.tool("xdotool", "mouseup", "1")
-        floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 10)
-        x.tool("xdotool", "sleep", "0.5")
-        placed = geometry(x, floating)
+        floating = None
+        for attempt in range(5):  # a loaded machine may lose the press before the moves
+            x.tool("xdotool", "windowactivate", "--sync", window, check=False)
+            x.tool("xdotool", "mousemove", "--sync", str(sog[0]), str(sog[1]))
+            x.tool("xdotool", "sleep", "0.5")
+            x.tool("xdotool", "mousedown", "1")
+            x.tool("xdotool", "sleep", "0.3")
+            for step in range(1, 21):
+                x.tool("xdotool", "mousemove", "--sync", str(sog[0] - 20 * step), str(sog[1] + 15 * step))
+                x.tool("xdotool", "sleep", "0.05")
+            x.tool("xdotool", "sleep", "0.3")
+            x.tool("xdotool", "mouseup", "1")
+            try:
+                floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 8)
+                break
+            except Failure:
+                continue
+        check(floating is not None, 'no window named "SOG:" after five drags')
+        placed = settled_geometry(x, floating)
         dragged = screenshot(x, os.path.join(out_dir, "helmora-console-dragged.png"))
         end(x, app, window)
 
@@ -279,7 +303,7 @@ def main(helmora, probe, fixtures, out_dir):
             again = wait_for('the "SOG:" window back', lambda: named(x, "SOG:"), 20)
         except Failure:
             raise Failure('no "SOG:" window after the restart; windows: %s' % windows(x))
-        back = geometry(x, again)
+        back = settled_geometry(x, again)
         check(back == placed, 'the "SOG:" window at %s, not %s' % (back, placed))
         third = screenshot(x, os.path.join(out_dir, "helmora-console-restart.png"))
         before = box_of(dragged, GREEN, column_x)
