@@ -290,8 +290,17 @@ def main(helmora, probe, fixtures, out_dir):
                 floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 8)
                 break
             except Failure:
-                continue
-        check(floating is not None, 'no window named "SOG:" after five drags')
+                pass
+            # Taken off the column but slow to show under load: wait for it; a drag that
+            # moved nothing is made again.
+            shot = screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
+            box = box_of(shot, GREEN, column_x) or box_of(shot, RED, column_x) or box_of(shot, (255, 255, 0), column_x)
+            if box is None or pane_tops(shot, box) != tops:
+                floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 30)
+                break
+        if floating is None:
+            screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
+            raise Failure('no window named "SOG:" after five drags from %s; windows: %s' % (sog, windows(x)))
         placed = settled_geometry(x, floating)
         dragged = screenshot(x, os.path.join(out_dir, "helmora-console-dragged.png"))
         end(x, app, window)
