@@ -86,17 +86,4 @@ void CCorvexApp::ResetViewHandOver()
     ::ResetViewHandOver(m_handOver);
 }
 
-bool CCorvexApp::LoadState()
-{
-    Trace("LoadState");
-    return false;
-}
-
-void CCorvexApp::SaveState()
-{
-    Trace("SaveState");
-    if (g_pNavDatabase) {
-        SaveNavDatabase();
-        Trace("SaveNavDatabase");
-    }
-}
+// The state file: CorvexAppState.cpp.

@@ -143,6 +143,13 @@ public:
     // navigation database.
     bool LoadState();
     void SaveState();
+    // The window count and records of the state file through m_pStateArchive: loading,
+    // the number of chart windows re-opened; storing, 0.
+    int SerializeChartWindows();
+    // DatabaseDirectory + "NavState.dat" and + "NavState.tmp", the setting first given its
+    // trailing '/' (and the settings saved) when it lacks one.
+    static std::string StateFilePath();
+    static std::string StateTemporaryPath();
 
     // Adds the application's members to the hooks of the chart manager, the error report,
     // the object manager, the vessel and the help; every other member stays as it is.
@@ -166,6 +173,8 @@ public:
     pf::DocumentList m_openDocuments;  // in opening order; not owning
     pf::Archive* m_pStateArchive = nullptr;  // set only while the state file's windows load
     ViewHandOver m_handOver;
+    // The kinds of state-file save failure already reported this run (each once a run).
+    unsigned m_stateSaveFailuresShown = 0;
 
     // Steps of start-up, close and the state file, for tests.
     std::function<void(std::string_view)> m_trace;

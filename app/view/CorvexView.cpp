@@ -188,8 +188,8 @@ void CCorvexView::OnInitialUpdate()
     if (g_pMainFrame && g_pMainFrame->Console())
         g_pMainFrame->Console()->OnUpdate(HINT_CHART_VIEW_CHANGED, this);
 
-    // 4. The QuickView window is hosted by its own work; without one nothing is shown.
-    m_quickViewShown = record.quickViewShown;
+    // 4. The QuickView window, shown when the record asks for it.
+    OpenQuickViewAtStart(record.quickViewShown);
 
     // 5. The view state from the state file.
     if (theApp.m_pStateArchive) {
@@ -300,6 +300,8 @@ void CCorvexView::ApplyNightColors(bool night)
     m_chart->RebuildImage(m_client);
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
+    if (m_quickView)
+        m_quickView->OnNightColorsChanged();
 }
 
 // --- the frame ----------------------------------------------------------------------------

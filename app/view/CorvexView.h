@@ -15,6 +15,8 @@
 #include "app/AppChartView.h"
 #include "app/objects/ObjectDialogLinks.h"
 #include "charts/core/ChartBase.h"
+#include "charts/ui/QuickViewHost.h"
+#include "charts/ui/ThumbNailWindow.h"
 #include "model/core/MessageBox.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavChartView.h"
@@ -32,6 +34,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPointer>
 
 class CThumbNail;
 class CInstalledChart;
@@ -95,7 +98,8 @@ class CCorvexView : public pf::View,
                     public INavChartView,
                     public IAppChartView,
                     public IUpdateHintReceiver,
-                    public ILocatableView {
+                    public ILocatableView,
+                    public IQuickViewHost {
 public:
     CCorvexView();
     ~CCorvexView() override;
@@ -124,7 +128,7 @@ public:
     void Serialize(pf::Archive& archive);
 
     // --- operations ----------------------------------------------------------------------
-    bool SetOriginLatLon(const LatLon& position);
+    bool SetOriginLatLon(const LatLon& position) override;
     bool ScrollPointToCenter(const pf::Point& point);
     bool ScrollEastBy(std::int32_t n, bool redraw);
     bool ScrollSouthBy(std::int32_t n, bool redraw);
@@ -167,6 +171,27 @@ public:
     // With a QuickView window: its view rectangle to the client size and the chart's
     // origin (after a zoom).
     void SyncQuickViewToView();
+    // The QuickView window (null without one; a child of the view, deleted with it).
+    CThumbNailWindow* QuickViewWindow() const { return m_quickView; }
+    // Makes the window over the chart record's QuickView file (its errors reported): false,
+    // with no window, when the file cannot be loaded or the window made.
+    bool OpenQuickViewWindow();
+    // Makes the record's QuickView file now and the window over it: false on any failure.
+    bool CreateQuickViewNow();
+    // Command 32964: makes the window when there is none, then shows or hides it.
+    void ShowQuickView();
+    void OnUpdateShowQuickView(pf::CommandUI& ui);
+    // The initial update's step: the window shown when the record asks for it (never on
+    // the plotting grid), else m_quickViewShown 0.
+    void OpenQuickViewAtStart(int shown);
+    // Keeps the red rectangle on the chart's origin, and the window's place and rectangle
+    // on the client area after a resize.
+    void SyncQuickViewOrigin();
+    void FitQuickViewToClient();
+    // IQuickViewHost.
+    const CChartBase& QuickViewChart() const override { return *m_chart; }
+    pf::Rect QuickViewClientRect() const override { return m_client; }
+    void QuickViewHidden() override { m_quickViewShown = 0; }
 
     // --- mouse, keys and context menus (CorvexViewInput.cpp) ------------------------------
     bool RouteInputCommands(std::uint32_t id, pf::CommandCall& call);
@@ -420,7 +445,7 @@ public:
 
     // --- fields, in their table's order ----------------------------------------------------
     std::unique_ptr<CChartBase> m_chart;
-    CThumbNail* m_quickView = nullptr;
+    QPointer<CThumbNailWindow> m_quickView;
     int m_autoScroll = AUTOSCROLL_NONE;
     int m_toolMode = 0;
     QCursor m_cursors[3];

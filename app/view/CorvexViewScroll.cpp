@@ -48,6 +48,7 @@ void CCorvexView::resizeEvent(QResizeEvent* event)
         if (!m_chart->UpdateImage(m_client, false))
             return;
     }
+    FitQuickViewToClient();
     if (!CheckAutoScroll(g_pBoat.load()))
         InvalidateObjectRect(nullptr);
 }
@@ -119,6 +120,7 @@ bool CCorvexView::ScrollInDirection(int direction, std::int32_t n, bool redraw)
     FollowDragWithObject();
     if (redraw)
         UpdateWindowNow();
+    SyncQuickViewOrigin();
     return true;
 }
 
@@ -162,6 +164,7 @@ bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
     if (moved) {
         FollowDragWithObject();
         UpdateWindowNow();
+        SyncQuickViewOrigin();
     }
     return moved;
 }
@@ -189,6 +192,7 @@ bool CCorvexView::CenterOnLatLon(const LatLon& position)
         return false;
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
+    SyncQuickViewOrigin();
     return true;
 }
 
@@ -210,6 +214,7 @@ bool CCorvexView::SetOriginLatLon(const LatLon& position)
         return false;
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
+    SyncQuickViewOrigin();
     return true;
 }
 
@@ -253,8 +258,10 @@ bool CCorvexView::EdgeScrollStep()
             FollowDragWithObject();
         }
     }
-    if (moved)
+    if (moved) {
         UpdateWindowNow();
+        SyncQuickViewOrigin();
+    }
     if ((m_construction || m_dragObject || m_labelObject) && m_chart) {
         const QPoint p = mapFromGlobal(QCursor::pos());
         CheckDragAtChartEdge(m_chart->PointToLatLon({p.x(), p.y()}));

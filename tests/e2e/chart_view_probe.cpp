@@ -24,6 +24,13 @@
 // Chart files given after the first are installed in place too (the first one's window is
 // opened). "chart_view_probe --write-synthetic DIR" writes two synthetic north-up charts side
 // by side, DIR/WEST.KAP and DIR/EAST.KAP, and ends.
+//
+//   chart_view_probe CHART.KAP --quickview
+// makes the chart's QuickView first and opens the window with its QuickView shown, as the
+// program does; then "quickview" prints "quickview WX WY WW WH RX RY RW RH" (the QuickView
+// window's and the red rectangle's screen rectangles), "where" prints "where OX OY ZOOM CW CH
+// IW IH PW PH" (origin pixel, zoom, client size, chart image size, picture size) and every
+// re-origin by the QuickView prints "origin OX OY".
 #include "app/CorvexApp.h"
 #include "app/HintViews.h"
 #include "app/MessageBoxBackend.h"
@@ -32,6 +39,8 @@
 #include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/manager/ThumbNail.h"
+#include "charts/ui/ThumbNailWindow.h"
 #include "model/core/AppSettings.h"
 #include "model/core/UpdateHints.h"
 #include "model/navdb/NavDatabase.h"
@@ -133,6 +142,51 @@ CCorvexView* CurrentChartView()
     return child ? dynamic_cast<CCorvexView*>(child->GetActiveView()) : nullptr;
 }
 
+std::string Numbers(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out += " " + std::to_string(v);
+    return out;
+}
+
+// The chart view, telling of each re-origin that its QuickView asks for.
+class ProbeChartView : public CCorvexView {
+public:
+    bool SetOriginLatLon(const LatLon& position) override
+    {
+        const bool moved = CCorvexView::SetOriginLatLon(position);
+        const pf::Point o = Chart()->OriginPixel();
+        Say("origin" + Numbers({o.x, o.y}));
+        return moved;
+    }
+};
+
+void QuickViewWhere(CCorvexView& view)
+{
+    const CThumbNailWindow* window = view.QuickViewWindow();
+    if (!window)
+        return;
+    const CChartBase& c = *view.Chart();
+    const pf::Point o = c.OriginPixel();
+    const pf::Size image = c.GetImageSize();
+    const pf::Rect& picture = window->ThumbNail().ImageRect();
+    Say("where" + Numbers({o.x, o.y, c.Zoom(), view.width(), view.height(), image.cx, image.cy, picture.Width(),
+                           picture.Height()}));
+}
+
+void QuickViewRects(CCorvexView& view)
+{
+    const CThumbNailWindow* window = view.QuickViewWindow();
+    if (!window)
+        return;
+    const QPoint w = window->mapToGlobal(QPoint(0, 0));
+    const pf::Rect& r = window->ViewRect();
+    const QPoint red = window->mapToGlobal(CThumbNailWindow::ClientOrigin() + QPoint(r.left, r.top));
+    Say("quickview" + Numbers({w.x(), w.y(), window->width(), window->height(), red.x(), red.y(), r.Width(),
+                               r.Height()}));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -165,22 +219,40 @@ int main(int argc, char* argv[])
     g_pMainFrame = frame.get();
     frame->SetApplicationTarget(&theApp);
     theApp.RegisterTemplates();
-    theApp.SetChartViewFactory([] { return new CCorvexView; });
+    const bool quickView = argc > 2 && std::string(argv[2]) == "--quickview";
+    // Only the QuickView script reads the re-origins.
+    theApp.SetChartViewFactory(
+        [quickView]() -> CCorvexView* { return quickView ? new ProbeChartView : new CCorvexView; });
     theApp.InstallApplicationHooks();
     InstallChartViewHooks();
     auto boxes = pf::InstallQtMessageBoxes(frame.get());
     pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
 
     CInstalledChart* record = nullptr;
+    CInstalledChart* first = nullptr;
     for (int i = argc - 1; i >= 1; --i) {
+        if (std::string(argv[i]) == "--quickview")
+            continue;
         const std::filesystem::path file = std::filesystem::absolute(argv[i]);
         record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir, file.filename().string(),
                                            true, false);
         if (!record)
             return 1;
+        if (i == 1)
+            first = record;
     }
-    auto* view = record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, false))
-                        : nullptr;
+    record = first;
+    if (record && quickView) {
+        const std::filesystem::path file = std::filesystem::absolute(argv[1]);
+        const std::filesystem::path thumbs = home / "thumbs";
+        std::filesystem::create_directories(thumbs);
+        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
+        if (!CThumbNail().CreateQuickView(CThumbNail::QuickViewFileName(file.filename().string()), *record))
+            return 2;
+    }
+    auto* view =
+        record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, quickView))
+               : nullptr;
     if (!view)
         return 1;
     view->GetParentFrame()->showMaximized();
@@ -229,7 +301,12 @@ int main(int argc, char* argv[])
             words >> position.latitude >> position.longitude;
             view->CenterOnLatLon(position);
         } else if (command == "where") {
-            Where(*view);
+            if (quickView)
+                QuickViewWhere(*view);
+            else
+                Where(*view);
+        } else if (command == "quickview") {
+            QuickViewRects(*view);
         } else if (command == "command") {
             std::uint32_t id = 0;
             words >> id;

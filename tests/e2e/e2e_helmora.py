@@ -155,11 +155,13 @@ def set_setting(path, key_name, value):
 GRID_TITLE = "Helmora - <Grid> - 1:2500 (1:2500)  Plotting Grid"
 
 
-def close_tips(x):
+def close_tips(x, open_chart=True):
     tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 30)
     activate(x, tips)
     key(x, "Return")
     wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
+    if not open_chart:
+        return
     # With no saved chart windows the Open Chart dialog follows, on the plotting grid at the
     # boat's position: Return opens it.
     chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 20)
@@ -263,8 +265,11 @@ def first_run(x, helmora, screenshot, res_dir):
 def later_run(x, helmora, expect):
     app = x.start_program([helmora])
     window = wait_for("the main window", lambda: main_window(x), 60)
-    close_tips(x)
+    # The grid's window of the run before comes back from the state file: no Open Chart.
+    close_tips(x, open_chart=False)
+    wait_for("the grid's window back", lambda: window_name(x, window) == GRID_TITLE, 20)
     x.tool("xdotool", "sleep", "1")
+    check(not named(x, "Open Chart"), "the Open Chart dialog opened over the saved windows")
     check(not named(x, "Helmora Help"), "a later run opened the help")
     if expect == "maximised":
         wait_for("the main window maximised", lambda: maximised(x, window), 10)

@@ -5,7 +5,9 @@ on the edge), and the release re-origins the view on the rectangle's centre. The
 saved, and the red outline is looked for in it. A double click on the picture centres the
 view on that place.
 
-Usage: e2e_quickview.py PROBE FIXTURES_DIR SCREENSHOT  (the quickview_probe program)
+Usage: e2e_quickview.py PROBE FIXTURES_DIR SCREENSHOT [--view]
+  (the quickview_probe program; with --view the chart_view_probe program, whose real chart
+  view hosts the window)
 """
 import os
 import re
@@ -37,13 +39,16 @@ def pixel(screenshot, x, y):
     return tuple(int(v) for v in m.groups())
 
 
-def main(probe_path, fixtures, screenshot):
+def main(probe_path, fixtures, screenshot, in_view=False):
     chart = os.path.join(os.environ.get("HELMORA_FIXTURES") or fixtures, CHART)
     if not os.path.exists(chart):
         print("SKIPPED: %s not found" % chart)
         return
     with XSession() as x:
-        probe = x.start_program([probe_path, chart], name="QuickView Probe", interactive=True)
+        if in_view:
+            probe = x.start_program([probe_path, chart, "--quickview"], name="^Helmora", interactive=True)
+        else:
+            probe = x.start_program([probe_path, chart], name="QuickView Probe", interactive=True)
         probe.expect("ready", what="the probe to start")
 
         def ask(command):
@@ -129,7 +134,7 @@ def main(probe_path, fixtures, screenshot):
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
+        main(sys.argv[1], sys.argv[2], sys.argv[3], "--view" in sys.argv[4:])
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
         sys.exit(1)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StateFile.h"
 #include "charts/core/ChartBase.h"
 #include "charts/manager/InstalledChartEmpty.h"
 #include "charts/manager/InstalledChartList.h"
@@ -171,6 +172,49 @@ void NavigationSeeds()
 
 } // namespace
 
+// The chart windows of a state file: a NOAA Mercator chart (as fuzz_state_file installs
+// it) at zoom 2 in both modes, and the plotting grid.
+void StateFileSeeds()
+{
+    const fs::path dir = WorkDir() / "statefile-seeds";
+    fs::create_directories(dir);
+    WriteKap(dir / "MERC.KAP", PlaneSpec(PlaneChart{}));
+    std::vector<std::unique_ptr<CInstalledChart>> records;
+    if (auto rec = InstallNOAAChartFile(dir, WorkDir(), "MERC.KAP", true, nullptr))
+        records.push_back(std::move(rec));
+    records.push_back(std::make_unique<CInstalledChartEmpty>());
+    std::vector<std::uint8_t> bytes;
+    {
+        pf::Archive ar(&bytes);
+        ar.WriteInt32(std::int32_t(records.size() + 1));
+        int i = 0;
+        for (const auto& record : records)
+            for (std::int32_t mode : {CHART_MODE_GRID, CHART_MODE_FRAME}) {
+                auto chart = OpenChart(*record, mode);
+                if (!chart || (i > 0 && mode == CHART_MODE_FRAME))
+                    continue;
+                chart->SetScaleZoom(chart->Scale() * 2, 2);
+                SavedWindowHeader header;
+                header.placement.normal = {10 * i, 20 * i, 400 + 10 * i, 300 + 20 * i};
+                header.name = record->m_name;
+                header.frameMode = mode;
+                WriteSavedWindowHeader(ar, header);
+                chart->Serialize(ar);
+                SavedViewValues values;
+                values.effectiveScale = std::int32_t(chart->Scale()) * 2;
+                values.center = {200, 150};
+                values.client = {0, 0, 400, 300};
+                values.quickView = {190, 150, 400, 300};
+                values.quickViewShown = 1;
+                values.quickViewAnchor = 4;
+                WriteSavedViewValues(ar, values);
+                ++i;
+            }
+        ar.Close();
+    }
+    Seed("fuzz_state_file", "windows.state", bytes);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -185,5 +229,6 @@ int main(int argc, char** argv)
     RecordSeeds(records);
     NmeaSeeds();
     NavigationSeeds();
+    StateFileSeeds();
     return 0;
 }

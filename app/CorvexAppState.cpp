@@ -1,0 +1,266 @@
+// The state file NavState.dat: the console's block, then every chart window with its
+// frame placement, chart, frame mode and view state. Start-up reads it once; closing the
+// main window and the automatic save write it, through a temporary file renamed over it.
+#include "app/CorvexApp.h"
+
+#include "app/MainFrame.h"
+#include "app/ShellLinks.h"
+#include "app/StateFile.h"
+#include "app/view/CorvexView.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChart.h"
+#include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
+#include "model/core/MessageBox.h"
+#include "model/navdb/NavDatabase.h"
+#include "platform/core/Archive.h"
+#include "platform/core/ArchiveError.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/File.h"
+#include "platform/core/FileError.h"
+#include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Cursors.h"
+#include "platform/widgets/Document.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <QPointer>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The save failures, each reported once a run.
+enum SaveFailure : unsigned { kCreateFailure = 1, kWriteFailure = 2, kRenameFailure = 4 };
+
+std::string DatabaseDirectory()
+{
+    if (!g_pSettings)
+        return {};
+    std::string dir = g_pSettings->Value(AppSetting::DatabaseDirectory);
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+        g_pSettings->SetValue(AppSetting::DatabaseDirectory, dir);
+        g_pSettings->Save();
+    }
+    // A fresh installation has no database folder yet.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+// The file could not be read: the user is told which file to delete or restore and the
+// program ends at once, running no teardown that could write over that file.
+[[noreturn]] void EndWithUnreadableState(const pf::ArchiveError* error, const std::string& path)
+{
+    if (error && error->cause() == pf::ArchiveError::Cause::BadSchema)
+        FormattedMessageBox("Old NavState.Dat File", MB_OK | MB_ICONSTOP,
+                            "The file used to store your state information is out of date. You will need to delete "
+                            "the file %s before Helmora can run.",
+                            path.c_str());
+    else
+        FormattedMessageBox("Corrupt NavState.Dat File", MB_OK | MB_ICONSTOP,
+                            "The file %s is corrupt. You will need to delete this file or restore from a backup "
+                            "before Helmora can run.",
+                            path.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void SavedStateError()
+{
+    FormattedMessageBox("Saved State Error", MB_OK, "%s",
+                        "An error occured while attempting to reconstruct the saved state of Helmora.\n"
+                        "Can not continue loading the saved state.");
+}
+
+IConsoleManager* StateConsole()
+{
+    return g_pMainFrame ? g_pMainFrame->Console() : nullptr;
+}
+
+// The chart views whose records the file keeps: the first view of each document that
+// shows an installed chart, in the documents' order.
+std::vector<CCorvexView*> SavedChartViews(const pf::DocumentList& documents)
+{
+    std::vector<CCorvexView*> views;
+    for (pf::Document* document : documents.Documents()) {
+        auto* view = dynamic_cast<CCorvexView*>(document->FirstView());
+        if (view && view->Chart() && view->Chart()->Record() && view->GetParentFrame())
+            views.push_back(view);
+    }
+    return views;
+}
+
+// The scope in which m_pStateArchive names an archive.
+struct StateArchiveScope {
+    StateArchiveScope(CCorvexApp& app, pf::Archive& ar) : app(app) { app.m_pStateArchive = &ar; }
+    ~StateArchiveScope() { app.m_pStateArchive = nullptr; }
+    StateArchiveScope(const StateArchiveScope&) = delete;
+    StateArchiveScope& operator=(const StateArchiveScope&) = delete;
+    CCorvexApp& app;
+};
+
+} // namespace
+
+std::string CCorvexApp::StateFilePath()
+{
+    return DatabaseDirectory() + "NavState.dat";
+}
+
+std::string CCorvexApp::StateTemporaryPath()
+{
+    return DatabaseDirectory() + "NavState.tmp";
+}
+
+bool CCorvexApp::LoadState()
+{
+    Trace("LoadState");
+    pf::WaitCursor wait;
+    const std::string path = StateFilePath();
+    IConsoleManager* console = StateConsole();
+    if (!console)
+        return false;
+    pf::File file;
+    try {
+        std::error_code ec;
+        if (!fs::exists(path, ec) && !ec)
+            pf::File::Open(path, pf::File::Mode::Write).Close();
+        file = pf::File::Open(path, pf::File::Mode::Read);
+        if (file.Length() <= 1)
+            return false;
+    } catch (const pf::FileError&) {
+        return false;
+    }
+    int opened = 0;
+    try {
+        pf::Archive ar(file, pf::Archive::Mode::Load);
+        StateArchiveScope scope(*this, ar);
+        console->Serialize(ar);
+        opened = SerializeChartWindows();
+    } catch (const pf::ArchiveError& error) {
+        EndWithUnreadableState(&error, path);
+    } catch (const pf::FileError&) {
+        EndWithUnreadableState(nullptr, path);
+    }
+    return opened > 0;
+}
+
+int CCorvexApp::SerializeChartWindows()
+{
+    if (!m_pStateArchive)
+        return 0;
+    pf::Archive& ar = *m_pStateArchive;
+    if (ar.IsStoring()) {
+        const std::vector<CCorvexView*> views = SavedChartViews(m_openDocuments);
+        ar.WriteInt32(std::int32_t(views.size()));
+        for (CCorvexView* view : views) {
+            SavedWindowHeader header;
+            header.placement = view->GetParentFrame()->GetPlacement();
+            header.name = view->Chart()->Record()->m_name;
+            header.frameMode = view->Chart()->FrameMode();
+            WriteSavedWindowHeader(ar, header);
+            view->Serialize(ar);
+        }
+        return 0;
+    }
+    const std::int32_t n = ReadSavedWindowCount(ar);
+    // A maximised window is restored by the window area when the next one opens: the
+    // maximised placements are applied once more after the last window.
+    std::vector<std::pair<QPointer<pf::ChildFrame>, pf::WindowPlacement>> maximised;
+    auto maximiseAgain = [&maximised] {
+        for (auto& [frame, placement] : maximised)
+            if (frame)
+                frame->SetPlacement(placement);
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        const SavedWindowHeader header = ReadSavedWindowHeader(ar);
+        CInstalledChart* record = nullptr;
+        if (g_pChartManager)
+            for (CInstalledChart* candidate : g_pChartManager->m_records)
+                if (candidate && candidate->m_name == header.name) {
+                    record = candidate;
+                    break;
+                }
+        IAppChartView* view = record ? OpenChartView(record, header.frameMode, nullptr, true) : nullptr;
+        if (!view) {
+            maximiseAgain();
+            SavedStateError();
+            return i;
+        }
+        pf::ChildFrame* frame = view->AsView()->GetParentFrame();
+        if (!frame || !frame->SetPlacement(header.placement))
+            throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, ar.Offset(), "placement refused");
+        if (pf::ShowStateOf(header.placement.showCmd) == pf::ShowState::Maximized)
+            maximised.emplace_back(frame, header.placement);
+    }
+    maximiseAgain();
+    return n;
+}
+
+void CCorvexApp::SaveState()
+{
+    Trace("SaveState");
+    if (g_pNavDatabase) {
+        SaveNavDatabase();
+        Trace("SaveNavDatabase");
+    }
+    IConsoleManager* console = StateConsole();
+    if (!console || !g_pSettings)
+        return;
+    const std::string path = StateFilePath();
+    const std::string temporary = StateTemporaryPath();
+    auto reportOnce = [this](SaveFailure kind) {
+        const bool first = !(m_stateSaveFailuresShown & kind);
+        m_stateSaveFailuresShown |= kind;
+        return first;
+    };
+
+    std::optional<pf::AtomicFile> out;
+    try {
+        out.emplace(path, temporary);
+    } catch (const pf::FileError& error) {
+        if (reportOnce(kCreateFailure))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not create the file %s (%s). The chart windows and console layout of "
+                                "this run were not saved.",
+                                temporary.c_str(), std::strerror(error.osErrno()));
+        return;
+    }
+    try {
+        {
+            pf::Archive ar(out->GetFile(), pf::Archive::Mode::Store);
+            StateArchiveScope scope(*this, ar);
+            console->Serialize(ar);
+            SerializeChartWindows();
+            ar.Close();
+        }
+        out->Commit();
+    } catch (const pf::FileError& error) {
+        if (error.operation() == pf::FileOperation::Rename) {
+            if (reportOnce(kRenameFailure))
+                FormattedMessageBox("Save Failure", MB_OK | MB_ICONSTOP,
+                                    "System error (%d) prevented Helmora from saving information to disk. A backup "
+                                    "copy of your data has been stored in %s.",
+                                    SystemErrorCode(error.osErrno()), temporary.c_str());
+            return;
+        }
+        out.reset();  // the temporary goes; NavState.dat is untouched
+        if (reportOnce(kWriteFailure))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
+                                temporary.c_str(), std::strerror(error.osErrno()), path.c_str());
+    } catch (const std::exception& error) {
+        out.reset();
+        if (reportOnce(kWriteFailure))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
+                                temporary.c_str(), error.what(), path.c_str());
+    }
+}

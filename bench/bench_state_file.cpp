@@ -1,0 +1,157 @@
+// Start-up's re-opening of the chart windows of the last run from NavState.dat: three
+// windows of 1280 x 1024 on the largest fixtures (NZ61401 in grid mode, 11370_3 and
+// 14926_31 framed), the time from LoadState to the end of the last window's first paint.
+// Offscreen unless QT_QPA_PLATFORM says otherwise; without the fixtures nothing runs.
+#include "app/CorvexApp.h"
+#include "app/MainFrame.h"
+#include "app/view/CorvexView.h"
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "model/core/AppSettings.h"
+#include "model/core/UpdateHints.h"
+#include "model/objects/NavObjectManager.h"
+#include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Document.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+static void InitSymbols()
+{
+    Q_INIT_RESOURCE(symbols);
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Fixture(const char* name)
+{
+    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
+        return fs::path(v) / "charts" / name;
+    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
+}
+
+const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
+const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
+
+using Clock = std::chrono::steady_clock;
+
+void Drain()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+std::vector<CCorvexView*> ChartViews()
+{
+    std::vector<CCorvexView*> views;
+    for (pf::Document* d : theApp.m_openDocuments.Documents())
+        if (auto* v = dynamic_cast<CCorvexView*>(d->FirstView()))
+            views.push_back(v);
+    return views;
+}
+
+void BM_LoadStateToLastFirstPaint(benchmark::State& state)
+{
+    for (const char* name : kCharts)
+        if (!fs::exists(Fixture(name))) {
+            state.SkipWithError("the shared fixtures are absent");
+            return;
+        }
+    CreateAppSettings();
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    const std::string chartDir = (home / ".helmora-bench-state-charts").string() + "/";
+    const fs::path db = home / ".helmora-bench-state-db";
+    fs::create_directories(chartDir);
+    fs::create_directories(db);
+    g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
+    g_pSettings->SetValue(AppSetting::DatabaseDirectory, db.string() + "/");
+    SetHintBroadcastShutdown(false);
+    CreateNavObjectManager();
+    auto manager = std::make_unique<CChartManager>();
+    auto frame = std::make_unique<CMainFrame>();
+    frame->Create();
+    frame->resize(1700, 1400);
+    frame->show();
+    g_pMainFrame = frame.get();
+    frame->SetApplicationTarget(&theApp);
+    theApp.RegisterTemplates();
+    theApp.SetChartViewFactory([] { return new CCorvexView; });
+    theApp.InstallApplicationHooks();
+    InstallChartViewHooks();
+
+    for (int i = 0; i < 3; ++i) {
+        const fs::path file = Fixture(kCharts[i]);
+        CInstalledChart* record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir,
+                                                            file.filename().string(), true, false);
+        auto* view = record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, kModes[i], nullptr, false))
+                            : nullptr;
+        if (!view) {
+            state.SkipWithError("a chart did not open");
+            return;
+        }
+        pf::ChildFrame* child = view->GetParentFrame();
+        child->resize(child->width() + (1280 - view->width()), child->height() + (1024 - view->height()));
+        Drain();
+    }
+    theApp.SaveState();
+    theApp.m_openDocuments.CloseAll();
+    Drain();
+
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool opened = theApp.LoadState();
+        Drain();
+        const std::vector<CCorvexView*> views = ChartViews();
+        if (!opened || views.size() != 3) {
+            state.SkipWithError("the windows did not come back");
+            break;
+        }
+        views.back()->repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        theApp.m_openDocuments.CloseAll();
+        Drain();
+    }
+
+    theApp.m_openDocuments.CloseAll();
+    Drain();
+    theApp.m_pChartTemplate.reset();
+    theApp.m_pPlanBookTemplate.reset();
+    theApp.ResetViewHandOver();
+    g_pMainFrame = nullptr;
+    frame.reset();
+    Drain();
+    manager.reset();
+    DeleteNavObjectManager();
+    DeleteAppSettings();
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadStateToLastFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    InitSymbols();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
