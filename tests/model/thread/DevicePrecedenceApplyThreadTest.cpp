@@ -8,6 +8,7 @@
 #include "model/objects/NavObjectManager.h"
 #include "model/core/UpdateHints.h"
 #include "model/vessel/NavBoat.h"
+#include "tests/model/thread/HintStateGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,8 +25,7 @@ using namespace std::chrono_literals;
 
 TEST(DevicePrecedenceApply, TheInputLayerWalksTheListWhileANewOneIsApplied)
 {
-    ResetUpdateHintQueue();
-    SetHintBroadcastShutdown(false);
+    const HintStateGuard hints; // the manager's teardown shuts the broadcasts
     auto manager = std::make_unique<CNavObjectManager>(false);
     auto* boat = dynamic_cast<CNavBoat*>(CreateOrFindBoat());
     ASSERT_NE(boat, nullptr);
@@ -64,7 +64,6 @@ TEST(DevicePrecedenceApply, TheInputLayerWalksTheListWhileANewOneIsApplied)
     EXPECT_GT(fed.load(), 0);
     manager.reset();
     g_pBoat = nullptr;
-    ResetUpdateHintQueue();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavTrack.h"
+#include "tests/model/thread/HintStateGuard.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -31,6 +32,7 @@ LatLon Place(int i)
 
 TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
 {
+    const HintStateGuard hints; // the manager's teardown shuts the broadcasts
     CreateAppSettings();
     auto* manager = new CNavObjectManager(false);
     const std::string path = (helmora::test::TestDir() / "navobj.mdb").string();

@@ -17,6 +17,7 @@
 #include "model/vessel/NavVesselLink.h"
 #include "model/core/UpdateHints.h"
 #include "platform/core/Text.h"
+#include "tests/model/thread/HintStateGuard.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ PF_IMPLEMENT_DYNCREATE(ThreadStubBoat, CNavMarkBase)
 
 TEST(NavObjectsThreads, WorkersMoveTheBoatAndRecordWhileTheGuiThreadWorksOnTheViews)
 {
+    const HintStateGuard hints; // outlives the manager, whose teardown shuts the broadcasts
     CNavObjectManager manager(false);
     LinearView first, second;
     const int view = manager.RegisterView(&first);
@@ -139,5 +141,4 @@ TEST(NavObjectsThreads, WorkersMoveTheBoatAndRecordWhileTheGuiThreadWorksOnTheVi
     EXPECT_GT(rounds, 0);
     EXPECT_GT(readMarkPositions.load(), 0);
     g_pBoat = nullptr;
-    ResetUpdateHintQueue();
 }

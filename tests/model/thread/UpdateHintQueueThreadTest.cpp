@@ -1,6 +1,7 @@
 // The hint queue under several posting threads and one draining thread (plain
 // std::thread, no event loop), run under ThreadSanitizer.
 #include "model/core/UpdateHints.h"
+#include "tests/model/thread/HintStateGuard.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,8 @@ public:
 
 TEST(UpdateHintQueueThreads, EveryPosterArrivesInOrderAndNothingIsLostUncounted)
 {
-    ResetUpdateHintQueue();
+    // Broadcasts on: were they shut, every drained hint would vanish uncounted.
+    const HintStateGuard fresh;
     OrderChecker checker;
     HintReceivers receivers;
     receivers.console = &checker;
@@ -77,15 +79,12 @@ TEST(UpdateHintQueueThreads, EveryPosterArrivesInOrderAndNothingIsLostUncounted)
     EXPECT_EQ(checker.outOfOrder, 0u);
     EXPECT_EQ(checker.foreign, 0u);
     EXPECT_EQ(PendingHintCount(), 0);
-
-    SetHintReceivers({});
-    ResetUpdateHintQueue();
 }
 
 TEST(UpdateHintQueueThreads, PostersNeverWaitForRoom)
 {
     // Nobody drains: every poster finishes although the queue is full.
-    ResetUpdateHintQueue();
+    const HintStateGuard fresh;
     std::vector<std::thread> posters;
     for (int p = 0; p < kPosters; ++p)
         posters.emplace_back([p] {
@@ -96,7 +95,6 @@ TEST(UpdateHintQueueThreads, PostersNeverWaitForRoom)
         t.join();
     EXPECT_EQ(PendingHintCount(), 127);
     EXPECT_EQ(DroppedHintCount(), std::uint64_t(kPosters) * 1000 - 127);
-    ResetUpdateHintQueue();
 }
 
 } // namespace
