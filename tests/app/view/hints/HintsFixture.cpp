@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/manager/ThumbNail.h"
 #include "model/core/AppSettings.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
@@ -37,6 +38,9 @@ void ChartViewHints::SetUp()
     m_west = InstallInPlace(source / "WEST.KAP");
     m_east = InstallInPlace(source / "EAST.KAP");
     ASSERT_TRUE(m_west && m_east);
+    // Their QuickViews, as installation makes them: the switches open windows with one.
+    ASSERT_TRUE(CThumbNail().CreateQuickView("WEST.BMP", *m_west));
+    ASSERT_TRUE(CThumbNail().CreateQuickView("EAST.BMP", *m_east));
 
     m_boat = dynamic_cast<CNavBoat*>(CreateOrFindBoat());
     ASSERT_TRUE(m_boat);
