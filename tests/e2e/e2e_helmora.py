@@ -155,7 +155,20 @@ def set_setting(path, key_name, value):
 GRID_TITLE = "Helmora - <Grid> - 1:2500 (1:2500)  Plotting Grid"
 
 
-def close_tips(x, open_chart=True):
+def saved_windows(x):
+    """Whether the home holds a state file of an earlier run: its chart windows then come
+    back at the start, with no Open Chart dialog."""
+    for d, _, files in os.walk(x.home):
+        if "NavState.dat" in files and os.path.getsize(os.path.join(d, "NavState.dat")) > 1:
+            return True
+    return False
+
+
+def close_tips(x, open_chart=None):
+    """Closes the tips; then, unless an earlier run's chart windows come back (or when
+    open_chart says so), opens the plotting grid from the Open Chart dialog."""
+    if open_chart is None:
+        open_chart = not saved_windows(x)
     tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 30)
     activate(x, tips)
     key(x, "Return")
