@@ -4,10 +4,13 @@
 #include "platform/widgets/Help.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -127,6 +130,13 @@ PropertySheet::PropertySheet(Form form, const std::string& caption, QWidget* par
             Activate(index);
     });
     m_stack = new QStackedWidget(this);
+    // Ctrl+Page Down and Up step through the pages from any control of the sheet, even one
+    // that takes Page Down and Up for itself (a list); Ctrl+Tab reaches keyPressEvent.
+    for (const auto& [key, step] : {std::pair{Qt::CTRL | Qt::Key_PageDown, 1}, std::pair{Qt::CTRL | Qt::Key_PageUp, -1}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, s = step] { StepPage(s); });
+    }
     m_stack->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
 
 
@@ -382,6 +392,16 @@ void PropertySheet::accept()
         OnOK();
 }
 
+void PropertySheet::StepPage(int step)
+{
+    const int count = GetPageCount();
+    if (count < 2)
+        return;
+    SetActivePage((m_active + step + count) % count);
+    if (PropertyPage* page = GetActivePage(); page && page->Window())
+        FocusFirstControl(page->Window());
+}
+
 void PropertySheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
@@ -397,9 +417,7 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
             step = -1;
         if (step != 0) {
-            SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
-            if (PropertyPage* page = GetActivePage(); page && page->Window())
-                FocusFirstControl(page->Window());
+            StepPage(step);
             return;
         }
     }
