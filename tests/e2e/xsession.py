@@ -162,8 +162,17 @@ class XSession:
             raise Failure("openbox did not announce itself: %s" % f.read().decode(errors="replace")[-500:])
 
     def tool(self, *argv, check=True, timeout=30):
-        """Runs an X tool (xdotool, xprop, xwininfo, import) on this display; its output."""
-        result = subprocess.run(list(argv), env=self.env, capture_output=True, text=True, timeout=timeout)
+        """Runs an X tool (xdotool, xprop, xwininfo, import) on this display; its output.
+        A window search that ends on BadWindow (a window, often a menu's, went away while
+        it was being looked at) is run again."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = max(deadline - time.monotonic(), 1)
+            result = subprocess.run(list(argv), env=self.env, capture_output=True, text=True, timeout=left)
+            racing = argv[:2] == ("xdotool", "search") and "BadWindow" in result.stderr
+            if result.returncode == 0 or not racing or time.monotonic() >= deadline:
+                break
+            time.sleep(0.1)
         if check and result.returncode != 0:
             raise Failure("%s failed (%d): %s" % (" ".join(argv), result.returncode, result.stderr.strip()))
         return result.stdout
