@@ -1,8 +1,10 @@
 #include "charts/bsb/BsbRowDecoder.h"
 
 #include "charts/bsb/BsbFile.h"
+#include "platform/core/ParallelBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace bsb {
@@ -164,6 +166,24 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     return !reader.Damaged();
 }
 
+bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bool(std::int32_t)>& decodeRow)
+{
+    // Below about half a million source pixels a band, waking a thread costs more than
+    // the band's decode.
+    constexpr std::int64_t kPixelsPerBand = std::int64_t(1) << 19;
+    const std::int64_t rowsPerBand = std::max<std::int64_t>(8, kPixelsPerBand / std::max<std::int64_t>(span, 1));
+    std::atomic<bool> damaged{false};
+    pf::ParallelBands(rows, rowsPerBand, [&](std::int64_t begin, std::int64_t end) {
+        bool bad = false;
+        for (std::int64_t i = begin; i < end; ++i)
+            if (!decodeRow(std::int32_t(i)))
+                bad = true;
+        if (bad)
+            damaged = true;
+    });
+    return !damaged;
+}
+
 namespace {
 
 template <typename Read>
@@ -185,17 +205,14 @@ DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32
     default:
         return DecodeStatus::ReadFailed;
     }
-    bool damaged = false;
-    std::int32_t i = 0;
-    for (std::int32_t r = r0; r <= r1 && i < target.rows; r += zoom, ++i) {
-        const std::size_t at = std::size_t(r - r0);
+    const std::int32_t rows =
+        std::int32_t(std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / zoom + 1));
+    const bool whole = DecodeRowBands(rows, std::int64_t(x1) - x0 + 1, [&](std::int32_t i) {
+        const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
-        if (!DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
-            damaged = true;
-        if (r > r1 - zoom)
-            break;
-    }
-    return damaged ? DecodeStatus::DamagedRow : DecodeStatus::Ok;
+        return DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);
+    });
+    return whole ? DecodeStatus::Ok : DecodeStatus::DamagedRow;
 }
 
 } // namespace

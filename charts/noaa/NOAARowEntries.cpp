@@ -89,18 +89,19 @@ bsb::DecodeStatus DecodeRowsIndexed(bsb::BsbFile& file, const bsb::RowCoding& co
     default:
         return bsb::DecodeStatus::ReadFailed;
     }
-    bool damaged = false;
-    std::int32_t i = 0;
-    for (std::int64_t r = r0; r <= r1 && i < target.rows; r += zoom, ++i) {
-        const std::size_t at = std::size_t(r - r0);
+    const std::int32_t rows =
+        std::int32_t(std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / zoom + 1));
+    // Rows in bands on the pool's threads: each row's entries are its own.
+    const bool whole = bsb::DecodeRowBands(rows, std::int64_t(x1) - x0 + 1, [&](std::int32_t i) {
+        const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         const std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
         std::int32_t column = 0;
-        const std::span<const std::uint8_t> part = entries.EnterAt(std::int32_t(r), row, coding, x0, column);
-        if (!bsb::DecodeRow(part, coding, x0 - column, x1 - column, zoom,
-                            target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
-            damaged = true;
-    }
-    return damaged ? bsb::DecodeStatus::DamagedRow : bsb::DecodeStatus::Ok;
+        const std::span<const std::uint8_t> part =
+            entries.EnterAt(std::int32_t(r0 + std::int64_t(i) * zoom), row, coding, x0, column);
+        return bsb::DecodeRow(part, coding, x0 - column, x1 - column, zoom,
+                              target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);
+    });
+    return whole ? bsb::DecodeStatus::Ok : bsb::DecodeStatus::DamagedRow;
 }
 
 } // namespace noaa
