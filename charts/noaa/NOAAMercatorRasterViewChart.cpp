@@ -21,7 +21,7 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
     auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(record);
     if (!rec || !OpenFromRecord(rec))
         return false;
-    m_rowEntries.Reset(m_rasterHeight);
+    m_rowEntries.Reset(m_rasterHeight, m_rasterWidth);
     m_origin = m_corners[CORNER_NW].position;
     m_originPixel = m_corners[CORNER_NW].pixel;
     m_zoom = 1;

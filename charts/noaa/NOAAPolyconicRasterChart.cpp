@@ -85,7 +85,7 @@ bool CNOAAPolyconicRasterChart::Open(CInstalledChart* record)
         return false;
     TakeRecordValues(*rec);
     SetPalettes(rec->m_palette);
-    m_rowEntries.Reset(m_rasterHeight);
+    m_rowEntries.Reset(m_rasterHeight, m_rasterWidth);
     m_originPixel = {0, 0};
     m_zoom = 1;
     if (!Calibrate(m_geodeticDatum)) {

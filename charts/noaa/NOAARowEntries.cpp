@@ -7,63 +7,92 @@
 
 namespace noaa {
 
-void RowEntries::Reset(std::int32_t rows)
+void RowEntries::Reset(std::int32_t rows, std::int32_t columns)
 {
-    m_rows.clear();
-    m_rows.resize(std::size_t(std::max(rows, 0)));
+    rows = std::max(rows, 0);
+    // Entries lie at least kSpacing columns apart, after the one of the whole row. A
+    // damaged header's huge raster gets fewer a row (decodes then read further from an
+    // entry): the block stays within kMostEntries, and only learnt rows touch its pages.
+    constexpr std::int64_t kMostEntries = std::int64_t(1) << 23;
+    const std::int64_t fit = std::max<std::int64_t>(2, kMostEntries / std::max<std::int64_t>(rows, 1));
+    m_perRow = std::int32_t(std::min<std::int64_t>({std::int64_t(std::max(columns, 0)) / kSpacing + 2, fit, 0xFFFF}));
+    m_learnt.assign(std::size_t(rows), Learnt{});
+    // Not filled: a row's entries are written as it is learnt, before they are read.
+    m_entries.reset(rows > 0 ? new Entry[std::size_t(rows) * std::size_t(m_perRow)] : nullptr);
 }
 
-void RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding)
+void RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding,
+                       std::int32_t x0)
 {
-    std::vector<Entry>& entries = m_rows[std::size_t(row)];
-    // The row number: bytes with the top bit set go on; the first without it ends it.
-    std::size_t p = 0;
-    while (p < bytes.size() && (bytes[p] & 0x80))
-        ++p;
-    if (p >= bytes.size()) {
-        entries.push_back({0, 0});
-        return;
+    Learnt& l = m_learnt[std::size_t(row)];
+    Entry* entries = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
+    std::size_t p;
+    if (l.count == 0) {
+        // The row number: bytes with the top bit set go on; the first without it ends it.
+        p = 0;
+        while (p < bytes.size() && (bytes[p] & 0x80))
+            ++p;
+        entries[l.count++] = {0, 0};  // the whole row, from its first run
+        if (p >= bytes.size()) {
+            l.complete = true;
+            return;
+        }
+        l.before = std::uint32_t(p);
+        l.column = 0;
+        l.next = kSpacing;
     }
-    entries.push_back({0, 0});  // the whole row, from its first run
-    std::int64_t column = 0, next = kSpacing;
-    std::size_t before = p;  // the byte before the coming run (top bit clear)
-    ++p;
-    while (p < bytes.size()) {
+    p = std::size_t(l.before) + 1;
+    std::int64_t column = l.column;
+    std::size_t before = l.before;
+    // Runs are read until one begins past x0: the entries up to x0 are then all known.
+    while (p < bytes.size() && column <= x0) {
         std::uint8_t b = bytes[p];
-        if (b == 0)
+        if (b == 0) {
+            l.complete = true;
             break;
-        if (column >= next) {
-            entries.push_back({std::uint32_t(before), std::int32_t(std::min<std::int64_t>(column, std::numeric_limits<std::int32_t>::max()))});
-            next = column + kSpacing;
+        }
+        if (column >= l.next && l.count < m_perRow) {
+            entries[l.count++] = {std::uint32_t(before), std::int32_t(column)};
+            l.next = std::int32_t(std::min<std::int64_t>(column + kSpacing, std::numeric_limits<std::int32_t>::max()));
         }
         std::int64_t n = b & coding.runMask;
         ++p;
         while (b & 0x80) {
-            if (p >= bytes.size())
+            if (p >= bytes.size()) {
+                l.complete = true;
                 return;
+            }
             b = bytes[p++];
             n = std::min<std::int64_t>((n << 7) | (b & 0x7F), std::int64_t(1) << 40);
         }
         column += n + 1;
         before = p - 1;
-        if (column > std::numeric_limits<std::int32_t>::max())
+        if (column > std::numeric_limits<std::int32_t>::max()) {
+            l.complete = true;
             return;
+        }
     }
+    if (p >= bytes.size())
+        l.complete = true;
+    l.before = std::uint32_t(before);
+    l.column = std::int32_t(column);
 }
 
 std::span<const std::uint8_t> RowEntries::EnterAt(std::int32_t row, std::span<const std::uint8_t> bytes,
                                                   const bsb::RowCoding& coding, std::int32_t x0, std::int32_t& column)
 {
     column = 0;
-    if (row < 0 || std::size_t(row) >= m_rows.size() || x0 < kSpacing)
+    if (row < 0 || std::size_t(row) >= m_learnt.size() || x0 < kSpacing)
         return bytes;
-    if (m_rows[std::size_t(row)].empty())
-        Learn(row, bytes, coding);
-    const std::vector<Entry>& entries = m_rows[std::size_t(row)];
+    const Learnt& l = m_learnt[std::size_t(row)];
+    if (!l.complete && (l.count == 0 || l.column <= x0))
+        Learn(row, bytes, coding, x0);
+    const Entry* first = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
+    const Entry* last = first + l.count;
     // The last entry that begins at or before x0 (the first one always does).
-    auto it = std::upper_bound(entries.begin(), entries.end(), x0,
-                               [](std::int32_t x, const Entry& e) { return x < e.column; });
-    if (it == entries.begin() || std::prev(it)->offset == 0 || std::prev(it)->offset >= bytes.size())
+    const Entry* it =
+        std::upper_bound(first, last, x0, [](std::int32_t x, const Entry& e) { return x < e.column; });
+    if (it == first || std::prev(it)->offset == 0 || std::prev(it)->offset >= bytes.size())
         return bytes;
     const Entry& e = *std::prev(it);
     column = e.column;
