@@ -98,14 +98,27 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     std::int32_t k = 0;    // output pixels written
 
     if (zoom == 1) {
-        while (col <= last && reader.Next(index, length)) {
+        // Runs left of the output are only counted.
+        while (col < x0 && reader.Next(index, length)) {
             const std::int64_t runEnd = col + length;  // exclusive
             if (runEnd > x0) {
-                const std::int64_t start = std::max<std::int64_t>(col, x0);
                 const std::int64_t stop = std::min(runEnd, last + 1);
-                Fill(out + (start - x0), index, stop - start);
+                Fill(out, index, stop - x0);
             }
             col = runEnd;
+        }
+        // Most runs are a few pixels: eight are stored at once where the output has room
+        // for them; the runs after a short one (or the closing fill) overwrite the rest.
+        std::uint8_t* const outEnd = out + (last + 1 - x0);
+        while (col <= last && reader.Next(index, length)) {
+            std::uint8_t* at = out + (col - x0);
+            if (length <= 8 && outEnd - at >= 8) {
+                const std::uint64_t eight = 0x0101010101010101ull * index;
+                std::memcpy(at, &eight, 8);
+            } else {
+                Fill(at, index, std::min<std::int64_t>(length, outEnd - at));
+            }
+            col += length;
         }
         if (col <= last) {
             const std::int64_t start = std::max<std::int64_t>(col, x0);

@@ -19,7 +19,7 @@ namespace noaa {
 
 class RowEntries {
 public:
-    static constexpr std::int32_t kSpacing = 512;
+    static constexpr std::int32_t kSpacing = 128;
 
     // Forgets everything and makes room for a raster of `rows` rows of `columns` columns.
     void Reset(std::int32_t rows, std::int32_t columns);
