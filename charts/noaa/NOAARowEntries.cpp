@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "charts/core/ChartFiles.h"
 
@@ -19,10 +20,11 @@ void RowEntries::Reset(std::int32_t rows, std::int32_t columns)
     m_learnt.assign(std::size_t(rows), Learnt{});
     // Not filled: a row's entries are written as it is learnt, before they are read.
     m_entries.reset(rows > 0 ? new Entry[std::size_t(rows) * std::size_t(m_perRow)] : nullptr);
+    static_assert(std::is_trivially_default_constructible_v<Entry>);
 }
 
-void RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding,
-                       std::int32_t x0)
+RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes,
+                                    const bsb::RowCoding& coding, std::int32_t x0)
 {
     Learnt& l = m_learnt[std::size_t(row)];
     Entry* entries = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
@@ -35,7 +37,7 @@ void RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes, co
         entries[l.count++] = {0, 0};  // the whole row, from its first run
         if (p >= bytes.size()) {
             l.complete = true;
-            return;
+            return {};
         }
         l.before = std::uint32_t(p);
         l.column = 0;
@@ -44,38 +46,53 @@ void RowEntries::Learn(std::int32_t row, std::span<const std::uint8_t> bytes, co
     p = std::size_t(l.before) + 1;
     std::int64_t column = l.column;
     std::size_t before = l.before;
-    // Runs are read until one begins past x0: the entries up to x0 are then all known.
-    while (p < bytes.size() && column <= x0) {
-        std::uint8_t b = bytes[p];
+    // Runs are read until one begins past x0: the entries up to x0 are then all known, and
+    // the run read last, which covers x0, is where this decode enters.
+    // Locals in the loop: the entries' stores cannot then alias them.
+    Entry covering{};
+    std::int64_t next = l.next;
+    std::uint32_t count = l.count;
+    const std::uint32_t room = std::uint32_t(m_perRow);
+    const std::uint8_t mask = coding.runMask;
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    bool complete = false;
+    while (p < size && column <= x0) {
+        covering = {std::uint32_t(before), std::int32_t(column)};
+        std::uint8_t b = data[p];
         if (b == 0) {
-            l.complete = true;
+            complete = true;
             break;
         }
-        if (column >= l.next && l.count < m_perRow) {
-            entries[l.count++] = {std::uint32_t(before), std::int32_t(column)};
-            l.next = std::int32_t(std::min<std::int64_t>(column + kSpacing, std::numeric_limits<std::int32_t>::max()));
+        if (column >= next && count < room) {
+            entries[count++] = covering;
+            next = column + kSpacing;
         }
-        std::int64_t n = b & coding.runMask;
+        std::int64_t n = b & mask;
         ++p;
         while (b & 0x80) {
-            if (p >= bytes.size()) {
+            if (p >= size) {
                 l.complete = true;
-                return;
+                l.count = std::uint16_t(count);
+                return {};
             }
-            b = bytes[p++];
+            b = data[p++];
             n = std::min<std::int64_t>((n << 7) | (b & 0x7F), std::int64_t(1) << 40);
         }
         column += n + 1;
         before = p - 1;
         if (column > std::numeric_limits<std::int32_t>::max()) {
             l.complete = true;
-            return;
+            l.count = std::uint16_t(count);
+            return {};
         }
     }
-    if (p >= bytes.size())
-        l.complete = true;
+    l.count = std::uint16_t(count);
+    l.next = std::int32_t(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
+    l.complete = complete || p >= size;
     l.before = std::uint32_t(before);
     l.column = std::int32_t(column);
+    return column > x0 ? covering : Entry{0, 0};
 }
 
 std::span<const std::uint8_t> RowEntries::EnterAt(std::int32_t row, std::span<const std::uint8_t> bytes,
@@ -85,8 +102,13 @@ std::span<const std::uint8_t> RowEntries::EnterAt(std::int32_t row, std::span<co
     if (row < 0 || std::size_t(row) >= m_learnt.size() || x0 < kSpacing)
         return bytes;
     const Learnt& l = m_learnt[std::size_t(row)];
-    if (!l.complete && (l.count == 0 || l.column <= x0))
-        Learn(row, bytes, coding, x0);
+    if (!l.complete && (l.count == 0 || l.column <= x0)) {
+        const Entry covering = Learn(row, bytes, coding, x0);
+        if (covering.offset != 0 && covering.offset < bytes.size()) {
+            column = covering.column;
+            return bytes.subspan(covering.offset);
+        }
+    }
     const Entry* first = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
     const Entry* last = first + l.count;
     // The last entry that begins at or before x0 (the first one always does).

@@ -35,9 +35,10 @@ public:
                                           const bsb::RowCoding& coding, std::int32_t x0, std::int32_t& column);
 
 private:
+    // No member initialisers: the block of entries is made without filling it.
     struct Entry {
-        std::uint32_t offset = 0;  // of the byte before the run's first byte
-        std::int32_t column = 0;   // where the run begins
+        std::uint32_t offset;  // of the byte before the run's first byte
+        std::int32_t column;   // where the run begins
     };
     // How far a row has been learnt.
     struct Learnt {
@@ -47,7 +48,9 @@ private:
         std::uint16_t count = 0;   // entries made
         bool complete = false;     // the row's end (or its damage) reached
     };
-    void Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding, std::int32_t x0);
+    // Learns the row as far as x0; the start of the run that covers x0 when one does (an
+    // offset of 0 when the row ends first).
+    Entry Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding, std::int32_t x0);
 
     std::int32_t m_perRow = 0;             // entries a row has room for
     std::vector<Learnt> m_learnt;          // one a row
