@@ -183,7 +183,7 @@ bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bo
 {
     // Below about half a million source pixels a band, waking a thread costs more than
     // the band's decode.
-    constexpr std::int64_t kPixelsPerBand = std::int64_t(1) << 19;
+    constexpr std::int64_t kPixelsPerBand = std::int64_t(1) << 18;
     const std::int64_t rowsPerBand = std::max<std::int64_t>(8, kPixelsPerBand / std::max<std::int64_t>(span, 1));
     std::atomic<bool> damaged{false};
     pf::ParallelBands(rows, rowsPerBand, [&](std::int64_t begin, std::int64_t end) {
@@ -220,7 +220,9 @@ DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32
     }
     const std::int32_t rows =
         std::int32_t(std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / zoom + 1));
-    const bool whole = DecodeRowBands(rows, std::int64_t(x1) - x0 + 1, [&](std::int32_t i) {
+    // A row's work is the columns that are shown, not the rest of the raster after them.
+    const std::int64_t span = std::min<std::int64_t>(std::int64_t(x1) - x0 + 1, std::int64_t(target.cols) * zoom);
+    const bool whole = DecodeRowBands(rows, span, [&](std::int32_t i) {
         const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
         return DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);

@@ -49,7 +49,8 @@ bool CNOAAMercatorRasterViewChart::BeginImage(const pf::Rect& rect)
     m_imageHeight = noaa::Saturate32(std::int64_t(rect.bottom) - rect.top + 1);
     m_imageWidth = noaa::Saturate32(std::int64_t(rect.right) - rect.left + 1);
     m_imageRect = rect;
-    return MakeImage(rect, m_chartPath);
+    // Every pixel is drawn: the raster, the margins, or 0 beyond the raster.
+    return MakeImage(rect, m_chartPath, false);
 }
 
 bool CNOAAMercatorRasterViewChart::UpdateImage(const pf::Rect& rect, bool force)
