@@ -224,10 +224,10 @@ bool ChartImage::Create(std::int32_t columns, std::int32_t rows, const pf::Palet
     const std::size_t span = (bytes + page - 1) / page * page;
     if (span <= kLargestRing) {
         m_base = TakeKeptRing(span);
-        if (m_base && zeroed)
+        if (!m_base)
+            m_base = MapRing(span); // new pages read as zero
+        else if (zeroed)
             std::memset(m_base, 0, bytes);
-        else
-            m_base = MapRing(span);
     }
     if (m_base) {
         m_ring = true;
