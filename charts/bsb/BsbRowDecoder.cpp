@@ -199,10 +199,10 @@ bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bo
 
 namespace {
 
-template <typename Read>
+template <typename Read, typename Check>
 DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                             std::int32_t zoom, const DecodeTarget& target, std::vector<std::uint32_t>& rowStart,
-                            Read&& read)
+                            Read&& read, Check&& check)
 {
     if (zoom < 1 || x0 < 0 || x1 < x0 || r0 < 0 || r1 < r0 || target.rows <= 0 || target.cols <= 0)
         return DecodeStatus::BadRequest;
@@ -227,6 +227,8 @@ DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32
         std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
         return DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);
     });
+    if (check() != BsbFile::Status::Ok)
+        return DecodeStatus::ReadFailed;
     return whole ? DecodeStatus::Ok : DecodeStatus::DamagedRow;
 }
 
@@ -241,7 +243,8 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
                               BsbFile::Status s = file.ReadRows(a, b, buffer, rowStart);
                               *bytes = buffer.data();
                               return s;
-                          });
+                          },
+                          [] { return BsbFile::Status::Ok; });
 }
 
 DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
@@ -251,7 +254,8 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
     return DecodeRowsWith(coding, x0, r0, x1, r1, zoom, target, rowStart,
                           [&](std::int32_t a, std::int32_t b, const std::uint8_t** bytes) {
                               return file.ReadRows(a, b, bufferFor, bytes, rowStart);
-                          });
+                          },
+                          [&] { return file.CheckMappedRead(); });
 }
 
 } // namespace bsb

@@ -154,6 +154,8 @@ bsb::DecodeStatus DecodeRowsIndexed(bsb::BsbFile& file, const bsb::RowCoding& co
         return bsb::DecodeRow(part, coding, x0 - column, x1 - column, zoom,
                               target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);
     });
+    if (file.CheckMappedRead() != bsb::BsbFile::Status::Ok)
+        return bsb::DecodeStatus::ReadFailed;
     return whole ? bsb::DecodeStatus::Ok : bsb::DecodeStatus::DamagedRow;
 }
 
