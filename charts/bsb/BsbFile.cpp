@@ -29,6 +29,8 @@ std::uint32_t BigEndian32(const std::uint8_t* b)
 
 std::atomic<bool> g_mapFiles{true};
 
+constexpr std::size_t kLargestMappedRead = std::size_t(4) << 20;
+
 // The maps of open chart files, for the bus-error handler: a file cut short while a
 // decode reads its map (after the length was checked) faults on the pages past its new
 // end. The handler puts a page of zeros in place of the one that faulted, so that the
@@ -402,7 +404,9 @@ BsbFile::Status BsbFile::ReadRowsWith(std::int32_t r0, std::int32_t r1, BufferFo
     rowStart.push_back(std::uint32_t(size));
     if constexpr (std::is_same_v<std::decay_t<BufferFor>, std::uint8_t* (*)(std::size_t)>) {
         // The rows as they lie in the map (the offsets were checked against its length).
-        if (MapIsWhole() && std::uint64_t(first) + size <= m_size) {
+        // A read of many megabytes (a whole chart) decodes faster from a buffer already
+        // touched than from the file's pages, which the map shows a small page at a time.
+        if (size <= kLargestMappedRead && MapIsWhole() && std::uint64_t(first) + size <= m_size) {
             *bytes = m_map + first;
             return Status::Ok;
         }

@@ -82,8 +82,9 @@ public:
     Status ReadRows(std::int32_t r0, std::int32_t r1, std::vector<std::uint8_t>& buffer,
                     std::vector<std::uint32_t>& rowStart);
     // The same into a buffer that `bufferFor` hands out for the size needed (the chart
-    // engine's shared read buffer); `*bytes` gets its start. From the map, `*bytes`
-    // points into it and nothing is copied: the bytes stay valid until the next call.
+    // engine's shared read buffer); `*bytes` gets its start. From the map, rows of up to
+    // a few megabytes are not copied: `*bytes` points into the map, valid until the next
+    // call.
     //
     // Each read from the map first checks that the file is still as long as it was when
     // mapped: one that became shorter (where a read from the map would fault) is read
