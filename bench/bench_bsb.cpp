@@ -1,13 +1,20 @@
 // BSB/KAP reader benchmarks: reading a chart as installation does, opening it for a view
-// from what installation kept (no header), decoding a window at full size and decoding
-// the whole chart reduced. The charts are the shared fixtures (HELMORA_FIXTURES, or
-// ../shared/fixtures beside the source tree); a missing chart skips its benchmark.
+// from what installation kept (no header), decoding a window at full size (from each
+// row's start, and the first time through the row entries), the whole chart at full size
+// into fresh memory and the whole chart reduced; the decodes on one thread (second
+// argument 0) and on the pool (1). The charts are the shared fixtures (HELMORA_FIXTURES,
+// or ../shared/fixtures beside the source tree); a missing chart skips its benchmark.
+// bench/gdal_decode.py times GDAL's decode of the same charts.
 #include "charts/bsb/BsbReader.h"
 #include "charts/bsb/BsbRowDecoder.h"
+#include "charts/core/ChartFiles.h"
+#include "charts/noaa/NOAARowEntries.h"
+#include "platform/core/ParallelBands.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,12 +83,23 @@ void BM_OpenForView(benchmark::State& state)
     }
 }
 
+// The pool's threads as the benchmark's second argument asks, for the benchmark's length.
+struct Threads {
+    explicit Threads(const benchmark::State& state) : was(pf::ParallelWorkers())
+    {
+        pf::SetParallelWorkers(state.range(1) ? 7 : 0);
+    }
+    ~Threads() { pf::SetParallelWorkers(was); }
+    int was;
+};
+
 // A 1280 x 1024 window in the middle of the chart at full size.
 void BM_DecodeWindow(benchmark::State& state)
 {
     std::optional<Installed> chart = Install(state);
     if (!chart)
         return;
+    Threads threads(state);
     const bsb::BsbHeader& h = chart->info.header;
     bsb::BsbFile file;
     file.Open(chart->path);
@@ -96,12 +114,59 @@ void BM_DecodeWindow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
 }
 
+// The same window the first time a chart view shows it: through row entries not learnt yet.
+void BM_FirstWindowThroughEntries(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    Threads threads(state);
+    const bsb::BsbHeader& h = chart->info.header;
+    bsb::BsbFile file;
+    file.Open(chart->path);
+    file.SetRowIndex(chart->info.rowOffsets);
+    const std::int32_t w = 1280, hh = 1024, x = (h.rasterWidth - w) / 2, y = (h.rasterHeight - hh) / 2;
+    std::vector<std::uint8_t> image(std::size_t(w) * hh);
+    std::vector<std::uint32_t> starts;
+    noaa::RowEntries entries;
+    for (auto _ : state) {
+        entries.Reset(h.rasterHeight, h.rasterWidth);
+        noaa::DecodeRowsIndexed(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, starts,
+                                entries);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
+}
+
+// The whole chart at full size into memory just allocated (as a whole-chart image is).
+void BM_DecodeWholeFullSize(benchmark::State& state)
+{
+    std::optional<Installed> chart = Install(state);
+    if (!chart)
+        return;
+    Threads threads(state);
+    const bsb::BsbHeader& h = chart->info.header;
+    bsb::BsbFile file;
+    file.Open(chart->path);
+    file.SetRowIndex(chart->info.rowOffsets);
+    const std::int32_t cols = h.rasterWidth, rows = h.rasterHeight - 1;
+    std::vector<std::uint32_t> starts;
+    for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[std::size_t(cols) * std::size_t(rows)]);
+        bsb::DecodeRows(file, Coding(h), 0, 0, cols - 1, rows - 1, 1, {image.get(), cols, cols, rows},
+                        ChartReadBuffer, starts);
+        benchmark::DoNotOptimize(image.get());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(cols) * rows);
+}
+
 // The whole chart at reduction 8 (every 8th row, 8 x 8 source pixels an output pixel).
 void BM_DecodeWholeReduced8(benchmark::State& state)
 {
     std::optional<Installed> chart = Install(state);
     if (!chart)
         return;
+    Threads threads(state);
     const bsb::BsbHeader& h = chart->info.header;
     bsb::BsbFile file;
     file.Open(chart->path);
@@ -120,7 +185,9 @@ void BM_DecodeWholeReduced8(benchmark::State& state)
 
 BENCHMARK(BM_ReadForInstall)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenForView)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeWindow)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeWholeReduced8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWindow)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstWindowThroughEntries)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeWholeFullSize)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeWholeReduced8)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -47,10 +47,17 @@ public:
     ~BsbFile();
 
     // Opens the file for reading (others may go on reading and writing it), reads the
-    // trailer and the header length, and checks both against the file's size.
+    // trailer and the header length, and checks both against the file's size. A regular
+    // file on a local disk is mapped into memory, read only, and rows are read from the
+    // map; a file elsewhere (a network share, removable media) or one that cannot be
+    // mapped is read with pread.
     Status Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Whether rows are read from the memory map (false: through pread).
+    bool IsMapped() const { return m_map != nullptr; }
+    // For tests: files opened after this are mapped (true, the default) or read with pread.
+    static void MapFiles(bool map);
     int Errno() const { return m_errno; }
     const std::filesystem::path& Path() const { return m_path; }
 
@@ -75,17 +82,32 @@ public:
     Status ReadRows(std::int32_t r0, std::int32_t r1, std::vector<std::uint8_t>& buffer,
                     std::vector<std::uint32_t>& rowStart);
     // The same into a buffer that `bufferFor` hands out for the size needed (the chart
-    // engine's shared read buffer); `*bytes` gets its start.
+    // engine's shared read buffer); `*bytes` gets its start. From the map, rows of up to
+    // a few megabytes are not copied: `*bytes` points into the map, valid until the next
+    // call.
+    //
+    // Each read from the map first checks that the file is still as long as it was when
+    // mapped: one that became shorter (where a read from the map would fault) is read
+    // with pread from then on, and its rows past the new end fail as a read (EIO).
     Status ReadRows(std::int32_t r0, std::int32_t r1, std::uint8_t* (*bufferFor)(std::size_t),
                     const std::uint8_t** bytes, std::vector<std::uint32_t>& rowStart);
+
+    // After a decode of bytes from the map: ReadFailed (EIO) when the file became shorter
+    // meanwhile (its pages past the new end read as zeros, see Open), else Ok.
+    Status CheckMappedRead();
 
 private:
     template <typename BufferFor>
     Status ReadRowsWith(std::int32_t r0, std::int32_t r1, BufferFor&& bufferFor, const std::uint8_t** bytes,
                         std::vector<std::uint32_t>& rowStart);
     Status ReadAt(std::uint64_t offset, void* data, std::size_t size);
+    // Whether the map may be read: still there and the file still its length; drops it
+    // when the file became shorter.
+    bool MapIsWhole();
+    void Unmap();
 
     int m_fd = -1;
+    const std::uint8_t* m_map = nullptr; // the whole file, or null
     int m_errno = 0;
     std::filesystem::path m_path;
     std::uint64_t m_size = 0;

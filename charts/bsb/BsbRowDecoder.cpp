@@ -1,8 +1,10 @@
 #include "charts/bsb/BsbRowDecoder.h"
 
 #include "charts/bsb/BsbFile.h"
+#include "platform/core/ParallelBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace bsb {
@@ -96,14 +98,27 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     std::int32_t k = 0;    // output pixels written
 
     if (zoom == 1) {
-        while (col <= last && reader.Next(index, length)) {
+        // Runs left of the output are only counted.
+        while (col < x0 && reader.Next(index, length)) {
             const std::int64_t runEnd = col + length;  // exclusive
             if (runEnd > x0) {
-                const std::int64_t start = std::max<std::int64_t>(col, x0);
                 const std::int64_t stop = std::min(runEnd, last + 1);
-                Fill(out + (start - x0), index, stop - start);
+                Fill(out, index, stop - x0);
             }
             col = runEnd;
+        }
+        // Most runs are a few pixels: eight are stored at once where the output has room
+        // for them; the runs after a short one (or the closing fill) overwrite the rest.
+        std::uint8_t* const outEnd = out + (last + 1 - x0);
+        while (col <= last && reader.Next(index, length)) {
+            std::uint8_t* at = out + (col - x0);
+            if (length <= 8 && outEnd - at >= 8) {
+                const std::uint64_t eight = 0x0101010101010101ull * index;
+                std::memcpy(at, &eight, 8);
+            } else {
+                Fill(at, index, std::min<std::int64_t>(length, outEnd - at));
+            }
+            col += length;
         }
         if (col <= last) {
             const std::int64_t start = std::max<std::int64_t>(col, x0);
@@ -164,12 +179,30 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     return !reader.Damaged();
 }
 
+bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bool(std::int32_t)>& decodeRow)
+{
+    // Below about half a million source pixels a band, waking a thread costs more than
+    // the band's decode.
+    constexpr std::int64_t kPixelsPerBand = std::int64_t(1) << 18;
+    const std::int64_t rowsPerBand = std::max<std::int64_t>(8, kPixelsPerBand / std::max<std::int64_t>(span, 1));
+    std::atomic<bool> damaged{false};
+    pf::ParallelBands(rows, rowsPerBand, [&](std::int64_t begin, std::int64_t end) {
+        bool bad = false;
+        for (std::int64_t i = begin; i < end; ++i)
+            if (!decodeRow(std::int32_t(i)))
+                bad = true;
+        if (bad)
+            damaged = true;
+    });
+    return !damaged;
+}
+
 namespace {
 
-template <typename Read>
+template <typename Read, typename Check>
 DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1,
                             std::int32_t zoom, const DecodeTarget& target, std::vector<std::uint32_t>& rowStart,
-                            Read&& read)
+                            Read&& read, Check&& check)
 {
     if (zoom < 1 || x0 < 0 || x1 < x0 || r0 < 0 || r1 < r0 || target.rows <= 0 || target.cols <= 0)
         return DecodeStatus::BadRequest;
@@ -185,17 +218,18 @@ DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32
     default:
         return DecodeStatus::ReadFailed;
     }
-    bool damaged = false;
-    std::int32_t i = 0;
-    for (std::int32_t r = r0; r <= r1 && i < target.rows; r += zoom, ++i) {
-        const std::size_t at = std::size_t(r - r0);
+    const std::int32_t rows =
+        std::int32_t(std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / zoom + 1));
+    // A row's work is the columns that are shown, not the rest of the raster after them.
+    const std::int64_t span = std::min<std::int64_t>(std::int64_t(x1) - x0 + 1, std::int64_t(target.cols) * zoom);
+    const bool whole = DecodeRowBands(rows, span, [&](std::int32_t i) {
+        const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
-        if (!DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols))
-            damaged = true;
-        if (r > r1 - zoom)
-            break;
-    }
-    return damaged ? DecodeStatus::DamagedRow : DecodeStatus::Ok;
+        return DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);
+    });
+    if (check() != BsbFile::Status::Ok)
+        return DecodeStatus::ReadFailed;
+    return whole ? DecodeStatus::Ok : DecodeStatus::DamagedRow;
 }
 
 } // namespace
@@ -209,7 +243,8 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
                               BsbFile::Status s = file.ReadRows(a, b, buffer, rowStart);
                               *bytes = buffer.data();
                               return s;
-                          });
+                          },
+                          [] { return BsbFile::Status::Ok; });
 }
 
 DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0, std::int32_t r0, std::int32_t x1,
@@ -219,7 +254,8 @@ DecodeStatus DecodeRows(BsbFile& file, const RowCoding& coding, std::int32_t x0,
     return DecodeRowsWith(coding, x0, r0, x1, r1, zoom, target, rowStart,
                           [&](std::int32_t a, std::int32_t b, const std::uint8_t** bytes) {
                               return file.ReadRows(a, b, bufferFor, bytes, rowStart);
-                          });
+                          },
+                          [&] { return file.CheckMappedRead(); });
 }
 
 } // namespace bsb

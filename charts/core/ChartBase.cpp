@@ -70,7 +70,7 @@ void CChartBase::SetPalettes(const pf::Palette& day)
     m_palette = g_bNightColors == 1 ? &m_nightPalette : &m_dayPalette;
 }
 
-bool CChartBase::MakeImage(const pf::Rect& rect, const std::string& context)
+bool CChartBase::MakeImage(const pf::Rect& rect, const std::string& context, bool zeroed)
 {
     ReleaseImage();
     const std::int64_t columns = std::int64_t(rect.right) - rect.left + 1;
@@ -82,7 +82,7 @@ bool CChartBase::MakeImage(const pf::Rect& rect, const std::string& context)
     }
     m_stride = ChartImage::StrideOf(std::int32_t(columns));
     m_bitmapInfo = ChartBitmapInfo::ForImage(m_stride, std::int32_t(rows), m_colorCount);
-    if (!m_image.Create(std::int32_t(columns), std::int32_t(rows), m_dayPalette, IsNightPalette())) {
+    if (!m_image.Create(std::int32_t(columns), std::int32_t(rows), m_dayPalette, IsNightPalette(), zeroed)) {
         ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, context);
         return false;
     }

@@ -172,7 +172,8 @@ protected:
     // rectangle (inclusive edges, see CreateImage) showing the palette in use. A failure
     // is fatal and names `context` (the chart's name text). Returns false only where the
     // fatal report returns (tests).
-    bool MakeImage(const pf::Rect& rect, const std::string& context);
+    // Not `zeroed`: the chart writes every pixel itself (see ChartImage::Create).
+    bool MakeImage(const pf::Rect& rect, const std::string& context, bool zeroed = true);
     void ReleaseImage();
     // UpdateImage as every chart does it: current is the rectangle of the present image.
     bool UpdateImageAsUsual(const pf::Rect& rect, const pf::Rect& current, bool force);

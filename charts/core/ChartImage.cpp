@@ -1,8 +1,17 @@
 #include "charts/core/ChartImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QImage>
 
 #include "platform/gui/Dc.h"
 
@@ -18,6 +27,67 @@ void PutLe32(std::uint8_t*& p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         *p++ = std::uint8_t((v >> (8 * i)) & 0xFF);
+}
+
+// The largest image made as a ring: a view is a few megabytes; anything larger (a whole
+// chart at full size) is a plain buffer.
+constexpr std::size_t kLargestRing = std::size_t(256) << 20;
+
+// Maps `span` bytes (whole pages) of a fresh memory file three times in a row, every page
+// allocated (so that no write can fault later for want of memory). Null when any step
+// fails.
+std::uint8_t* MapRing(std::size_t span)
+{
+    const int fd = ::memfd_create("chart image", MFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::uint8_t* base = nullptr;
+    if (::ftruncate(fd, off_t(span)) == 0 && ::posix_fallocate(fd, 0, off_t(span)) == 0) {
+        void* reserve = ::mmap(nullptr, 3 * span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserve != MAP_FAILED) {
+            base = static_cast<std::uint8_t*>(reserve);
+            for (std::size_t i = 0; i < 3 && base; ++i) {
+                void* at = base + i * span;
+                if (::mmap(at, span, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != at) {
+                    ::munmap(reserve, 3 * span);
+                    base = nullptr;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return base;
+}
+
+// Rings let go of, kept for the next image of the same size: a view made again (a zoom,
+// a whole render) then writes memory already mapped instead of faulting in fresh pages.
+struct KeptRing {
+    std::uint8_t* base = nullptr;
+    std::size_t span = 0;
+};
+std::mutex g_keptMutex;
+std::array<KeptRing, 4> g_kept;
+
+std::uint8_t* TakeKeptRing(std::size_t span)
+{
+    const std::lock_guard lock(g_keptMutex);
+    for (KeptRing& k : g_kept)
+        if (k.base && k.span == span)
+            return std::exchange(k.base, nullptr);
+    return nullptr;
+}
+
+void KeepOrUnmapRing(std::uint8_t* base, std::size_t span)
+{
+    {
+        const std::lock_guard lock(g_keptMutex);
+        for (KeptRing& k : g_kept)
+            if (!k.base) {
+                k = {base, span};
+                return;
+            }
+    }
+    ::munmap(base, 3 * span);
 }
 
 } // namespace
@@ -91,24 +161,101 @@ std::int32_t ChartImage::StrideOf(std::int32_t columns)
     return (columns + 3) & ~3;
 }
 
-bool ChartImage::Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night)
+ChartImage::ChartImage(ChartImage&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+ChartImage& ChartImage::operator=(ChartImage&& other) noexcept
+{
+    if (this != &other) {
+        Unmap();
+        m_base = std::exchange(other.m_base, nullptr);
+        m_span = std::exchange(other.m_span, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+        m_origin = std::exchange(other.m_origin, 0);
+        m_ring = std::exchange(other.m_ring, false);
+        m_columns = std::exchange(other.m_columns, 0);
+        m_rows = std::exchange(other.m_rows, 0);
+        m_stride = std::exchange(other.m_stride, 0);
+        m_colours = std::move(other.m_colours);
+        m_scratch = std::move(other.m_scratch);
+    }
+    return *this;
+}
+
+ChartImage::~ChartImage()
+{
+    Unmap();
+}
+
+void ChartImage::Unmap()
+{
+    if (m_base && m_ring)
+        KeepOrUnmapRing(m_base, m_span);
+    else if (m_base)
+        ::munmap(m_base, m_mapped);
+    m_base = nullptr;
+    m_span = m_mapped = m_origin = 0;
+    m_ring = false;
+}
+
+namespace {
+
+std::atomic<int> g_unsetPixels{-1};
+
+} // namespace
+
+void ChartImage::SetUnsetPixelsForTests(int value)
+{
+    g_unsetPixels = value;
+}
+
+bool ChartImage::Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night, bool zeroed)
 {
     Release();
     if (columns <= 0 || rows <= 0)
         return false;
-    pf::PaletteBitmap bitmap(StrideOf(columns), rows, day);
-    if (bitmap.IsNull())
+    const std::int32_t stride = StrideOf(columns);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(rows);
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    if (bytes > std::numeric_limits<std::size_t>::max() / 4)
         return false;
-    bitmap.UseNight(night);
-    m_bitmap = std::move(bitmap);
+    const std::size_t span = (bytes + page - 1) / page * page;
+    if (span <= kLargestRing) {
+        m_base = TakeKeptRing(span);
+        if (!m_base)
+            m_base = MapRing(span); // new pages read as zero
+        else if (zeroed)
+            std::memset(m_base, 0, bytes);
+    }
+    if (m_base) {
+        m_ring = true;
+        m_mapped = 3 * span;
+    } else {
+        // Anonymous pages read as zero.
+        void* plain = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (plain == MAP_FAILED)
+            return false;
+        m_base = static_cast<std::uint8_t*>(plain);
+        m_mapped = span;
+    }
+    m_span = span;
+    m_origin = 0;
     m_columns = columns;
+    m_rows = rows;
+    m_stride = stride;
+    m_colours.SetPalette(day);
+    m_colours.UseNight(night);
+    if (!zeroed && g_unsetPixels >= 0)
+        std::memset(m_base, g_unsetPixels, bytes);
     return true;
 }
 
 void ChartImage::Release()
 {
-    m_bitmap = pf::PaletteBitmap();
-    m_columns = 0;
+    Unmap();
+    m_columns = m_rows = m_stride = 0;
 }
 
 void ChartImage::Fill(const pf::Rect& r, std::uint8_t index)
@@ -116,10 +263,10 @@ void ChartImage::Fill(const pf::Rect& r, std::uint8_t index)
     if (IsNull())
         return;
     pf::Rect clip;
-    if (!clip.IntersectRect(r, pf::Rect{0, 0, m_bitmap.Width(), m_bitmap.Height()}))
+    if (!clip.IntersectRect(r, pf::Rect{0, 0, m_stride, m_rows}))
         return;
     for (std::int32_t y = clip.top; y < clip.bottom; ++y)
-        std::memset(m_bitmap.Row(y) + clip.left, index, std::size_t(clip.Width()));
+        std::memset(Row(y) + clip.left, index, std::size_t(clip.Width()));
 }
 
 void ChartImage::ScrollPixels(std::uint8_t* bits, std::int32_t stride, std::int32_t width, std::int32_t rows,
@@ -148,12 +295,104 @@ void ChartImage::Scroll(std::int32_t dx, std::int32_t dy)
 {
     if (IsNull())
         return;
-    ScrollPixels(m_bitmap.Bits(), m_bitmap.Stride(), m_bitmap.Width(), m_bitmap.Height(), dx, dy);
+    const std::int32_t w = m_stride, h = m_rows;
+    if (!m_ring) {
+        ScrollPixels(Bits(), w, w, h, dx, dy);
+        return;
+    }
+    if (dx >= w || dx <= -w || dy >= h || dy <= -h || (dx == 0 && dy == 0))
+        return;
+    // The uncovered strips: the rows [y0, y1) whole, and the columns [x0, x1) of the
+    // other rows. They keep their old pixels: those are gathered before the origin moves
+    // (the ring then shows other bytes there) and put back after.
+    const std::int32_t y0 = dy > 0 ? 0 : h + dy, y1 = dy > 0 ? dy : h;
+    const std::int32_t x0 = dx > 0 ? 0 : w + dx, x1 = dx > 0 ? dx : w;
+    const auto columnsAt = [&](std::int32_t y) {
+        return dy != 0 && y >= y0 && y < y1 ? std::pair{0, w} : std::pair{x0, x1};
+    };
+    std::size_t total = 0;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const auto [a, b] = columnsAt(y);
+        total += std::size_t(b - a);
+    }
+    m_scratch.resize(total);
+    std::uint8_t* p = m_scratch.data();
+    for (std::int32_t y = 0; y < h; ++y) {
+        const auto [a, b] = columnsAt(y);
+        std::memcpy(p, Row(y) + a, std::size_t(b - a));
+        p += b - a;
+    }
+    MoveOrigin(dx, dy);
+    p = m_scratch.data();
+    for (std::int32_t y = 0; y < h; ++y) {
+        const auto [a, b] = columnsAt(y);
+        std::memcpy(Row(y) + a, p, std::size_t(b - a));
+        p += b - a;
+    }
+}
+
+void ChartImage::MoveOrigin(std::int32_t dx, std::int32_t dy)
+{
+    // Pixel (x, y) now shows the byte that (x - dx, y - dy) showed.
+    const auto span = std::int64_t(m_span);
+    const std::int64_t moved = std::int64_t(m_origin) - std::int64_t(dy) * m_stride - dx;
+    m_origin = std::size_t(((moved % span) + span) % span);
+}
+
+void ChartImage::ScrollUncovering(std::int32_t dx, std::int32_t dy)
+{
+    if (IsNull())
+        return;
+    const std::int32_t w = m_stride, h = m_rows;
+    if (!m_ring) {
+        ScrollPixels(Bits(), w, w, h, dx, dy);
+    } else {
+        if (dx >= w || dx <= -w || dy >= h || dy <= -h || (dx == 0 && dy == 0))
+            return;
+        MoveOrigin(dx, dy);
+    }
+    if (const int value = g_unsetPixels; value >= 0 && dx > -w && dx < w && dy > -h && dy < h) {
+        const std::uint8_t v = std::uint8_t(value);
+        if (dx > 0)
+            Fill({0, 0, dx, h}, v);
+        if (dx < 0)
+            Fill({w + dx, 0, w, h}, v);
+        if (dy > 0)
+            Fill({0, 0, w, dy}, v);
+        if (dy < 0)
+            Fill({0, h + dy, w, h}, v);
+    }
+}
+
+QImage ChartImage::View(const std::uint8_t* start, std::int32_t rows) const
+{
+    // Read only: nothing writes through the image, and a writable one is never copied.
+    QImage image(const_cast<std::uint8_t*>(start), m_stride, rows, m_stride, QImage::Format_Indexed8);
+    image.setColorTable(m_colours.CurrentTable());
+    return image;
 }
 
 bool ChartImage::Draw(pf::Dc& dc, const pf::Rect& r) const
 {
-    if (!IsNull())
-        dc.BitBlt(r.left, r.top, r.Width(), r.Height(), m_bitmap, r.left, r.top, pf::Rop::SrcCopy);
+    pf::Rect clip;
+    if (IsNull() || !clip.IntersectRect(r, pf::Rect{0, 0, m_stride, m_rows}))
+        return true;
+    // The image wants its rows at 4-byte boundaries; the ring's origin is anywhere. From
+    // the boundary a bytes before the origin, pixel (x, y) is the image's (x + a, y) up to
+    // the column Stride() - a, and (x + a - Stride(), y + 1) from there (the ring maps a
+    // row more than the image).
+    const std::uint8_t* origin = Bits();
+    const auto a = std::int32_t(reinterpret_cast<std::uintptr_t>(origin) & 3u);
+    const QImage image = View(origin - a, m_rows + (a != 0 ? 1 : 0));
+    const std::int32_t split = m_stride - a;
+    const std::int32_t h = clip.Height();
+    if (clip.left < split) {
+        const std::int32_t right = std::min(clip.right, split);
+        dc.BitBlt(clip.left, clip.top, right - clip.left, h, image, clip.left + a, clip.top, pf::Rop::SrcCopy);
+    }
+    if (clip.right > split) {
+        const std::int32_t left = std::max(clip.left, split);
+        dc.BitBlt(left, clip.top, clip.right - left, h, image, left + a - m_stride, clip.top + 1, pf::Rop::SrcCopy);
+    }
     return true;
 }

@@ -3,17 +3,23 @@
 // pixels are palette indices, with the chart's day and night colour tables (each padded
 // to 256 entries, so no pixel value lies past them). Only the chart classes write its
 // pixels; the view copies it to the window with Draw and paints the navigation objects
-// over it. Scrolling moves the pixels inside the image; the chart then renders only the
-// strip that was uncovered.
+// over it. Scrolling moves the image's origin, not its pixels: the bitmap is a ring of
+// bytes mapped twice (three times) in a row in memory, so that every row from any origin
+// lies at one address `Stride()` bytes after the row before; the chart then renders only
+// the strip that was uncovered. Where the ring cannot be mapped the image is a plain
+// buffer whose pixels a scroll moves.
 //
 // GUI thread only (the worker threads use a chart's conversions, never its image).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/Types.h"
 #include "platform/gui/Palette.h"
 #include "platform/gui/PaletteBitmap.h"
+
+class QImage;
 
 namespace pf {
 class Dc;
@@ -52,28 +58,40 @@ std::int32_t NearestPaletteIndex(const pf::Palette& palette, pf::COLORREF color)
 
 class ChartImage {
 public:
+    ChartImage() = default;
+    ChartImage(const ChartImage&) = delete;
+    ChartImage& operator=(const ChartImage&) = delete;
+    ChartImage(ChartImage&& other) noexcept;
+    ChartImage& operator=(ChartImage&& other) noexcept;
+    ~ChartImage();
+
     // Bytes per row of an image `columns` wide: rounded up to a multiple of 4.
     static std::int32_t StrideOf(std::int32_t columns);
 
     // Makes a new image of `columns` x `rows` pixels (a bitmap `StrideOf(columns)` wide),
-    // every pixel 0, showing the day colours of `day` or their night copy. False (and a
+    // every pixel 0 (or, not `zeroed`, pixels of no set value, for a chart that writes
+    // every one), showing the day colours of `day` or their night copy. False (and a
     // null image) when the size is not positive or cannot be allocated.
-    bool Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night);
+    bool Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night, bool zeroed = true);
     void Release();
-    bool IsNull() const { return m_bitmap.IsNull(); }
+    bool IsNull() const { return m_base == nullptr; }
 
     std::int32_t Columns() const { return m_columns; }
-    std::int32_t Rows() const { return IsNull() ? 0 : m_bitmap.Height(); }
-    std::int32_t Stride() const { return IsNull() ? 0 : m_bitmap.Stride(); }
-    std::uint8_t* Bits() { return IsNull() ? nullptr : m_bitmap.Bits(); }
-    const std::uint8_t* Bits() const { return IsNull() ? nullptr : m_bitmap.Bits(); }
-    std::uint8_t* Row(std::int32_t y) { return m_bitmap.Row(y); }
-    const std::uint8_t* Row(std::int32_t y) const { return m_bitmap.Row(y); }
-    const pf::PaletteBitmap& Bitmap() const { return m_bitmap; }
+    std::int32_t Rows() const { return m_rows; }
+    std::int32_t Stride() const { return m_stride; }
+    // The first row; the rows follow it `Stride()` bytes apart, all `Rows()` of them.
+    std::uint8_t* Bits() { return IsNull() ? nullptr : m_base + m_origin; }
+    const std::uint8_t* Bits() const { return IsNull() ? nullptr : m_base + m_origin; }
+    std::uint8_t* Row(std::int32_t y) { return m_base + m_origin + std::size_t(y) * std::size_t(m_stride); }
+    const std::uint8_t* Row(std::int32_t y) const
+    {
+        return m_base + m_origin + std::size_t(y) * std::size_t(m_stride);
+    }
+    const pf::Palette& DayPalette() const { return m_colours.DayPalette(); }
 
     // Switches between the day and the night colour table; the pixels stay.
-    void UseNight(bool night) { m_bitmap.UseNight(night); }
-    bool IsNight() const { return m_bitmap.IsNight(); }
+    void UseNight(bool night) { m_colours.UseNight(night); }
+    bool IsNight() const { return m_colours.IsNight(); }
 
     // Sets every pixel of the rectangle (exclusive right and bottom, clipped to the
     // bitmap) to the palette index.
@@ -82,16 +100,41 @@ public:
     // Moves the pixels by dx columns to the right and dy rows down (negative: left, up)
     // inside the bitmap. What moves out is lost; what is uncovered keeps its old pixels
     // until the chart renders it. Any amount is safe: beyond the bitmap nothing moves.
+    // The ring moves its origin and writes only the uncovered strips (their old pixels).
     void Scroll(std::int32_t dx, std::int32_t dy);
+    // The same for a chart that renders every uncovered pixel: what is uncovered has no
+    // set value (the ring writes nothing at all).
+    void ScrollUncovering(std::int32_t dx, std::int32_t dy);
+    // For tests: pixels of no set value (of an image not zeroed, and uncovered by
+    // ScrollUncovering) are set to `value`, so that two renders with different values
+    // show whether a chart writes every pixel; -1 (the default) leaves them as they are.
+    static void SetUnsetPixelsForTests(int value);
     // The same on a plain 8-bit buffer of `rows` rows of `width` pixels, `stride` bytes apart.
     static void ScrollPixels(std::uint8_t* bits, std::int32_t stride, std::int32_t width, std::int32_t rows,
                              std::int32_t dx, std::int32_t dy);
+    // Whether scrolls move the origin (the ring could be mapped) rather than the pixels.
+    bool IsRing() const { return m_ring; }
 
     // Copies the rectangle (left, top, width right - left, height bottom - top) of the
     // image to the same place in the drawing context, straight. Always true.
     bool Draw(pf::Dc& dc, const pf::Rect& r) const;
 
 private:
-    pf::PaletteBitmap m_bitmap;
+    // A QImage over the bitmap's bytes from `start` (4-byte aligned), `rows` rows of
+    // `Stride()` bytes, in the current colour table; no copy.
+    QImage View(const std::uint8_t* start, std::int32_t rows) const;
+    void Unmap();
+    // Moves the ring's origin; the uncovered strips show other bytes of the ring.
+    void MoveOrigin(std::int32_t dx, std::int32_t dy);
+
+    std::uint8_t* m_base = nullptr; // the mapping: the ring three times, or the plain buffer
+    std::size_t m_span = 0;         // the ring's bytes (whole pages), or the buffer's
+    std::size_t m_mapped = 0;       // the bytes mapped from m_base
+    std::size_t m_origin = 0;       // the first row's offset from m_base, below m_span
+    bool m_ring = false;
     std::int32_t m_columns = 0;
+    std::int32_t m_rows = 0;
+    std::int32_t m_stride = 0;
+    pf::PaletteBitmap m_colours; // no pixels: the day and night tables and which is shown
+    std::vector<std::uint8_t> m_scratch; // a scroll's uncovered pixels
 };

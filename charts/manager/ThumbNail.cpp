@@ -278,7 +278,7 @@ bool CThumbNail::WriteQuickView(const std::string& path, const CChartBase& chart
     const auto header = info.HeaderBytes();
     std::memcpy(b + kFileHeaderBytes, header.data(), header.size());
 
-    const pf::Palette& day = image.Bitmap().DayPalette();
+    const pf::Palette& day = image.DayPalette();
     std::uint8_t* table = b + kFileHeaderBytes + kInfoHeaderBytes;
     for (std::int32_t i = 0; i < colorCount && i < day.Count(); ++i) {
         const pf::PaletteEntry& e = day.Entry(i);

@@ -1,6 +1,7 @@
 #include "charts/noaa/NOAAChartFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <strings.h>
 #include <system_error>
 
@@ -155,11 +156,29 @@ bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0
     const std::int32_t left = std::max(dest.left, 0), top = std::max(dest.top, 0);
     const std::int32_t right = std::min(dest.right, image.Columns() - 1);
     const std::int32_t bottom = std::min(dest.bottom, image.Rows() - 1);
+    if (right < left || bottom < top)
+        return true;
+    // The pixels of dest that no row of the raster reaches are 0, as is all of dest where
+    // nothing is decoded: the image is not cleared before.
     x1 = std::min(x1, rasterWidth - 1);
     r1 = std::min(r1, lastRow);
-    if (right < left || bottom < top || x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0)
+    if (x1 < x0 || r1 < r0 || x0 < 0 || r0 < 0 || zoom < 1) {
+        image.Fill({left, top, right + 1, bottom + 1}, 0);
         return true;
+    }
     const bsb::DecodeTarget target{image.Row(top) + left, image.Stride(), right - left + 1, bottom - top + 1};
+    {
+        // What the decoders write: the rows down to r1 (or dest's bottom), each from its
+        // first column to x1 (or dest's right).
+        const std::int64_t z = zoom;
+        const std::int64_t rows = std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / z + 1);
+        const std::int64_t last = std::min<std::int64_t>(x1, std::int64_t(x0) + std::int64_t(target.cols) * z - 1);
+        const std::int64_t cols = (last - x0) / z + 1;
+        if (cols < target.cols)
+            image.Fill({std::int32_t(left + cols), top, right + 1, std::int32_t(top + rows)}, 0);
+        if (rows < target.rows)
+            image.Fill({left, std::int32_t(top + rows), right + 1, bottom + 1}, 0);
+    }
     for (;;) {
         const bsb::DecodeStatus s =
             source.entries
@@ -171,11 +190,25 @@ bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0
             *source.damaged = true;
         if (s == bsb::DecodeStatus::Ok || s == bsb::DecodeStatus::DamagedRow)
             return true;
-        if (s == bsb::DecodeStatus::BadRequest)
+        if (s == bsb::DecodeStatus::BadRequest || ReportError(SystemErrorCode(source.file.Errno()), ERROR_KIND_CHART,
+                                                               document, chartPath) != IDRETRY) {
+            image.Fill({left, top, right + 1, bottom + 1}, 0);
             return false;
-        if (ReportError(SystemErrorCode(source.file.Errno()), ERROR_KIND_CHART, document, chartPath) != IDRETRY)
-            return false;
+        }
     }
+}
+
+void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region)
+{
+    const auto edge = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()));
+    };
+    const std::int32_t below = std::max(edge(std::int64_t(region.bottom) + 1), rect.top);
+    const std::int32_t beside = std::max(edge(std::int64_t(region.right) + 1), rect.left);
+    const std::int32_t right = edge(std::int64_t(rect.right) + 1), bottom = edge(std::int64_t(rect.bottom) + 1);
+    image.Fill({rect.left, below, right, bottom}, 0);
+    image.Fill({beside, rect.top, right, std::min(below, bottom)}, 0);
 }
 
 void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originPixel, std::int32_t& zoom)

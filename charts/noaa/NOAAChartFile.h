@@ -88,11 +88,17 @@ inline std::uint8_t LastPaletteIndex(std::int32_t colorCount)
 
 // Decodes source rows r0, r0 + zoom, ... up to r1 (at most lastRow) between columns x0 and
 // x1 (at most rasterWidth - 1) into `image` from dest's top-left, dest clipped to the
-// image. A read failure is a chart error against `document` with Retry; false when not
-// retried or when the rows cannot be read at all.
+// image. Every pixel of dest (clipped) is written: those that no raster row or column
+// reaches, or all of them where the rows cannot be had, are 0. A read failure is a chart
+// error against `document` with Retry; false when not retried or when the rows cannot be
+// read at all.
 bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0, std::int32_t r0, std::int32_t x1,
                      std::int32_t r1, std::int32_t lastRow, std::int32_t rasterWidth, std::int32_t zoom,
                      const pf::Rect& dest, CCorvexDoc* document, const std::string& chartPath);
+
+// Sets to 0 what of rect (inclusive edges) lies below or right of region (inclusive
+// edges, the part of a frame-mode view that the raster covers, see FrameImageRegion).
+void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region);
 
 // The frame-mode view state: the origin position (two doubles), the origin pixel and the
 // zoom (three int32), 28 bytes. A zoom below 1 read from a damaged state becomes 1.

@@ -1,5 +1,7 @@
 #include "charts/noaa/NOAAMercatorRasterFrameChart.h"
 
+#include "charts/noaa/NOAAChartFile.h"
+
 #include "model/core/ErrorReport.h"
 
 PF_IMPLEMENT_SERIAL(CNOAAMercatorRasterFrameChart, CNOAAMercatorRasterViewChart, 2)
@@ -23,6 +25,7 @@ bool CNOAAMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
     if (!BeginImage(rect))
         return false;
     const pf::Rect region = noaa::FrameImageRegion(ViewNumbers(), rect);
+    noaa::ClearBeyondRegion(m_image, rect, region);
     return DrawRegion(m_originPixel.x, m_originPixel.y, region);
 }
 

@@ -90,8 +90,6 @@ bool CNOAAMercatorRasterGridChart::DrawRegion(std::int32_t x, std::int32_t y, co
     const std::int64_t c0 = first(x, nw.x), cb = std::min(FloorDiv(std::int64_t(se.x) - x, z), cols);
     if (kb < k0 || cb < c0)
         return true;
-    const std::int32_t top = noaa::Saturate32(dest.top + k0), left = noaa::Saturate32(dest.left + c0);
-    m_image.Fill({left, top, noaa::Saturate32(dest.left + cb + 1), noaa::Saturate32(dest.top + kb + 1)}, 0);
 
     // What the raster can give: never its last row (the decoder reads a row up to the
     // start of the next one).
@@ -119,10 +117,15 @@ bool CNOAAMercatorRasterGridChart::DrawRegion(std::int32_t x, std::int32_t y, co
     };
     for (const Part& r : parts(y, k0, kb, lastRow, true)) {
         for (const Part& c : parts(x, c0, cb, lastColumn, false)) {
-            if (r.source > r.last || c.source > c.last)
-                continue;
             const pf::Rect part{noaa::Saturate32(dest.left + c.from), noaa::Saturate32(dest.top + r.from),
                                 noaa::Saturate32(dest.left + c.to), noaa::Saturate32(dest.top + r.to)};
+            if (r.source > r.last || c.source > c.last) {
+                // Nothing of the raster: 0, as beyond its last row or column.
+                m_image.Fill({part.left, part.top, noaa::Saturate32(std::int64_t(part.right) + 1),
+                              noaa::Saturate32(std::int64_t(part.bottom) + 1)},
+                             0);
+                continue;
+            }
             if (!DecodeRows(std::int32_t(c.source), std::int32_t(r.source), std::int32_t(c.last), std::int32_t(r.last),
                             part))
                 return false;
@@ -178,7 +181,8 @@ bool CNOAAMercatorRasterGridChart::Scroll(noaa::ScrollDirection d, const pf::Rec
         return true;
     TakeViewOrigin();
     const noaa::ScrollStrip s = noaa::UncoveredStrip(ViewNumbers(), d, rect, n);
-    m_image.Scroll(s.dx, s.dy);
+    // The margins and the strip between them are drawn whole.
+    m_image.ScrollUncovering(s.dx, s.dy);
     FillMargins(m_originPixel.x, m_originPixel.y, rect);
     return DrawRegion(s.x, s.y, s.dest);
 }

@@ -21,7 +21,7 @@ bool CNOAAMercatorRasterViewChart::OpenAndCalibrate(CInstalledChart* record, boo
     auto* rec = dynamic_cast<CInstalledChartNOAARaster*>(record);
     if (!rec || !OpenFromRecord(rec))
         return false;
-    m_rowEntries.Reset(m_rasterHeight);
+    m_rowEntries.Reset(m_rasterHeight, m_rasterWidth);
     m_origin = m_corners[CORNER_NW].position;
     m_originPixel = m_corners[CORNER_NW].pixel;
     m_zoom = 1;
@@ -49,7 +49,8 @@ bool CNOAAMercatorRasterViewChart::BeginImage(const pf::Rect& rect)
     m_imageHeight = noaa::Saturate32(std::int64_t(rect.bottom) - rect.top + 1);
     m_imageWidth = noaa::Saturate32(std::int64_t(rect.right) - rect.left + 1);
     m_imageRect = rect;
-    return MakeImage(rect, m_chartPath);
+    // Every pixel is drawn: the raster, the margins, or 0 beyond the raster.
+    return MakeImage(rect, m_chartPath, false);
 }
 
 bool CNOAAMercatorRasterViewChart::UpdateImage(const pf::Rect& rect, bool force)

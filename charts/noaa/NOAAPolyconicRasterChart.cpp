@@ -85,7 +85,7 @@ bool CNOAAPolyconicRasterChart::Open(CInstalledChart* record)
         return false;
     TakeRecordValues(*rec);
     SetPalettes(rec->m_palette);
-    m_rowEntries.Reset(m_rasterHeight);
+    m_rowEntries.Reset(m_rasterHeight, m_rasterWidth);
     m_originPixel = {0, 0};
     m_zoom = 1;
     if (!Calibrate(m_geodeticDatum)) {
@@ -163,9 +163,11 @@ bool CNOAAPolyconicRasterChart::CreateImage(const pf::Rect& rect)
     m_imageHeight = noaa::Saturate32(std::int64_t(rect.bottom) - rect.top + 1);
     m_imageWidth = noaa::Saturate32(std::int64_t(rect.right) - rect.left + 1);
     m_imageRect = rect;
-    if (!MakeImage(rect, m_chartPath))
+    // Every pixel is drawn: the raster, or 0 beyond it.
+    if (!MakeImage(rect, m_chartPath, false))
         return false;
     const pf::Rect region = noaa::FrameImageRegion(ViewNumbers(), rect);
+    noaa::ClearBeyondRegion(m_image, rect, region);
     return DrawRegion(m_originPixel.x, m_originPixel.y, region);
 }
 

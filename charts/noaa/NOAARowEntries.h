@@ -8,6 +8,7 @@
 //
 // GUI thread only (it belongs to one chart, whose rendering runs there).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -18,26 +19,42 @@ namespace noaa {
 
 class RowEntries {
 public:
-    static constexpr std::int32_t kSpacing = 512;
+    static constexpr std::int32_t kSpacing = 128;
 
-    // Forgets everything and makes room for a raster of `rows` rows.
-    void Reset(std::int32_t rows);
+    // Forgets everything and makes room for a raster of `rows` rows of `columns` columns.
+    void Reset(std::int32_t rows, std::int32_t columns);
 
     // The part of row `row`'s bytes (its row number first) from which a decode of columns
     // x0 onwards may start, and in `column` the raster column where that part's first run
     // begins. The part begins with one byte that the run decoder takes as the row number
     // (the last byte of the row number or of the run before, whose top bit is clear).
+    // Learning a row reads its runs only as far as x0 and goes on from there when a later
+    // decode starts further east. Rows are independent: decodes of different rows may run
+    // on different threads at once.
     std::span<const std::uint8_t> EnterAt(std::int32_t row, std::span<const std::uint8_t> bytes,
                                           const bsb::RowCoding& coding, std::int32_t x0, std::int32_t& column);
 
 private:
+    // No member initialisers: the block of entries is made without filling it.
     struct Entry {
-        std::uint32_t offset = 0;  // of the byte before the run's first byte
-        std::int32_t column = 0;   // where the run begins
+        std::uint32_t offset;  // of the byte before the run's first byte
+        std::int32_t column;   // where the run begins
     };
-    void Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding);
+    // How far a row has been learnt.
+    struct Learnt {
+        std::uint32_t before = 0;  // the byte before the next run to read (0: not started)
+        std::int32_t column = 0;   // where that run begins
+        std::int32_t next = 0;     // the column from which the next entry is made
+        std::uint16_t count = 0;   // entries made
+        bool complete = false;     // the row's end (or its damage) reached
+    };
+    // Learns the row as far as x0; the start of the run that covers x0 when one does (an
+    // offset of 0 when the row ends first).
+    Entry Learn(std::int32_t row, std::span<const std::uint8_t> bytes, const bsb::RowCoding& coding, std::int32_t x0);
 
-    std::vector<std::vector<Entry>> m_rows;  // empty: not learnt yet
+    std::int32_t m_perRow = 0;             // entries a row has room for
+    std::vector<Learnt> m_learnt;          // one a row
+    std::unique_ptr<Entry[]> m_entries;    // m_perRow a row, made as learnt
 };
 
 // bsb::DecodeRows (the same contract, the shared read buffer) entering each row through

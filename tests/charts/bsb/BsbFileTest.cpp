@@ -242,3 +242,92 @@ TEST(BsbFile, ADamagedRowIsReportedAndItsNeighboursStillDecode)
     EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 6 * spec.width, pixels.begin() + 7 * spec.width),
               spec.rows[6]);
 }
+
+namespace {
+
+std::uint8_t* GrowingBuffer(std::size_t size)
+{
+    static std::vector<std::uint8_t> buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
+    return buffer.data();
+}
+
+} // namespace
+
+TEST(BsbFile, MappedAndReadFilesGiveTheSameRowsAndACutFileFailsAsARead)
+{
+    const KapSpec spec = MercatorSpec(700, 300, 4, 9, 7);
+    const std::vector<std::uint8_t> bytes = KapBytes(spec);
+    RowCoding coding{3, 7, 0, Reduction::Weighted};
+    auto decodeAll = [&](BsbFile& file, std::vector<std::uint8_t>& pixels) {
+        std::vector<std::uint32_t> starts;
+        pixels.assign(std::size_t(spec.width) * std::size_t(spec.height - 1), 0xEE);
+        return DecodeRows(file, coding, 0, 0, spec.width - 1, spec.height - 2, 1,
+                          {pixels.data(), spec.width, spec.width, spec.height - 1}, GrowingBuffer, starts);
+    };
+    for (bool map : {true, false}) {
+        SCOPED_TRACE(map ? "mapped" : "pread");
+        const fs::path p = Write(map ? "mapped.KAP" : "read.KAP", bytes);
+        BsbFile::MapFiles(map);
+        BsbFile file;
+        const BsbFile::Status opened = file.Open(p);
+        BsbFile::MapFiles(true);
+        ASSERT_EQ(opened, BsbFile::Status::Ok);
+        EXPECT_EQ(file.IsMapped(), map);
+        ASSERT_EQ(file.ReadRowIndex(spec.height), BsbFile::Status::Ok);
+        std::string header;
+        ASSERT_EQ(file.ReadHeaderBytes(header), BsbFile::Status::Ok);
+        EXPECT_EQ(header.substr(0, 4), std::string(bytes.begin(), bytes.begin() + 4));
+        std::vector<std::uint8_t> pixels;
+        ASSERT_EQ(decodeAll(file, pixels), DecodeStatus::Ok);
+        for (int row = 0; row < spec.height - 1; ++row)
+            ASSERT_EQ(std::vector<std::uint8_t>(pixels.begin() + row * spec.width,
+                                                pixels.begin() + (row + 1) * spec.width),
+                      spec.rows[std::size_t(row)])
+                << row;
+
+        // Cut in the middle of the rows under the open file (its pages past the end would
+        // fault if read from the map): the rows fail as a read, EIO, and the file is read
+        // with pread on.
+        ASSERT_GT(file.RowOffsets()[std::size_t(spec.height / 2)], file.RowOffsets()[10]);
+        fs::resize_file(p, file.RowOffsets()[std::size_t(spec.height / 2)]);
+        EXPECT_EQ(decodeAll(file, pixels), DecodeStatus::ReadFailed);
+        EXPECT_EQ(file.Errno(), EIO);
+        EXPECT_FALSE(file.IsMapped());
+        // The rows still in the file read as before.
+        std::vector<std::uint32_t> starts;
+        std::vector<std::uint8_t> top(std::size_t(spec.width) * 10);
+        EXPECT_EQ(DecodeRows(file, coding, 0, 0, spec.width - 1, 9, 1, {top.data(), spec.width, spec.width, 10},
+                             GrowingBuffer, starts),
+                  DecodeStatus::Ok);
+        EXPECT_EQ(std::vector<std::uint8_t>(top.begin() + 9 * spec.width, top.end()), spec.rows[9]);
+    }
+}
+
+TEST(BsbFile, AFileCutWhileItsMappedRowsAreReadGivesAReadErrorNotABusError)
+{
+    // The length is checked before the rows are handed out; a cut after that (while a
+    // decode reads them) must not end the program: the pages past the new end read as
+    // zeros, and the check after the decode fails the read.
+    const KapSpec spec = MercatorSpec(3000, 400, 4, 9, 7);
+    const fs::path p = Write("cut.KAP", KapBytes(spec));
+    BsbFile file;
+    ASSERT_EQ(file.Open(p), BsbFile::Status::Ok);
+    if (!file.IsMapped())
+        GTEST_SKIP() << "the test directory's file system is read with pread";
+    ASSERT_EQ(file.ReadRowIndex(spec.height), BsbFile::Status::Ok);
+    const std::uint8_t* bytes = nullptr;
+    std::vector<std::uint32_t> starts;
+    ASSERT_EQ(file.ReadRows(0, spec.height - 2, GrowingBuffer, &bytes, starts), BsbFile::Status::Ok);
+    EXPECT_EQ(file.CheckMappedRead(), BsbFile::Status::Ok);
+    fs::resize_file(p, 100);
+    // Every byte of the rows, the last pages now past the file's end.
+    unsigned sum = 0;
+    for (std::uint32_t i = 0; i < starts.back(); ++i)
+        sum += bytes[i];
+    EXPECT_GE(sum, 0u);
+    EXPECT_EQ(file.CheckMappedRead(), BsbFile::Status::ReadFailed);
+    EXPECT_EQ(file.Errno(), EIO);
+    EXPECT_FALSE(file.IsMapped());
+}

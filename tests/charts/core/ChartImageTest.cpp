@@ -3,6 +3,7 @@
 // nearest palette entry.
 #include "charts/core/ChartImage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -144,6 +145,61 @@ TEST(ChartImage, DrawCopiesTheRectangleToTheSamePlaceInDayOrNightColours)
         image.Draw(dc, {0, 0, 1, 1});
     }
     EXPECT_EQ(target.pixel(0, 0), night[image.Row(0)[0]]);
+}
+
+TEST(ChartImage, ManyScrollsOfTheRingShowWhatMovingThePixelsShows)
+{
+    // The ring moves its origin round and round (past the end of its pages, to every
+    // alignment); a plain buffer scrolled by moving its pixels is the reference, for the
+    // rows read back and for the copy into a drawing context, whose source rows must lie
+    // at 4-byte boundaries whatever the origin.
+    constexpr std::int32_t kCols = 301, kRows = 97;
+    ChartImage image;
+    ASSERT_TRUE(image.Create(kCols, kRows, Sixteen(), false));
+    EXPECT_TRUE(image.IsRing());
+    const std::int32_t w = image.Stride(), h = image.Rows();
+    Render(image, 0, 0, 0, w, 0, h);
+    std::vector<std::uint8_t> plain = Pixels(image);
+    const pf::ColorTable day = Sixteen().ToColorTable();
+    std::uint32_t seed = 12345;
+    auto next = [&](std::int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return std::int32_t((seed >> 8) % std::uint32_t(2 * range + 1)) - range;
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const std::int32_t dx = step % 5 == 0 ? 0 : next(w / 3), dy = step % 7 == 0 ? 0 : next(h / 2);
+        image.Scroll(dx, dy);
+        ChartImage::ScrollPixels(plain.data(), w, w, h, dx, dy);
+        // A new strip where the chart would render one: a byte of the step's own.
+        const std::int32_t x0 = dx > 0 ? 0 : w + dx, y0 = dy > 0 ? 0 : h + dy;
+        image.Fill({x0, 0, x0 + std::abs(dx), h}, std::uint8_t(step));
+        image.Fill({0, y0, w, y0 + std::abs(dy)}, std::uint8_t(step));
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x)
+                if ((x >= x0 && x < x0 + std::abs(dx)) || (y >= y0 && y < y0 + std::abs(dy)))
+                    plain[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(step);
+        }
+        ASSERT_EQ(Pixels(image), plain);
+        if (step % 37 != 0)
+            continue;
+        QImage target(w + 6, h + 4, QImage::Format_RGB32);
+        target.fill(qRgb(1, 2, 3));
+        {
+            pf::Dc dc(target);
+            image.Draw(dc, {-3, 1, w + 5, h - 1});
+        }
+        for (std::int32_t y = 0; y < h + 4; ++y)
+            for (std::int32_t x = 0; x < w + 6; ++x) {
+                const bool inside = x < w && y >= 1 && y < h - 1;
+                const QRgb want = inside ? day[plain[std::size_t(y) * std::size_t(w) + std::size_t(x)]] : qRgb(1, 2, 3);
+                ASSERT_EQ(target.pixel(x, y), want) << x << "," << y;
+            }
+    }
+    // Moved, the image keeps its ring and pixels.
+    ChartImage moved = std::move(image);
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_EQ(Pixels(moved), plain);
 }
 
 TEST(ChartImage, BitmapHeaderMakesABmpThatAnIndependentReaderDecodes)
