@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -128,6 +129,22 @@ PropertySheet::PropertySheet(Form form, const std::string& caption, QWidget* par
     });
     m_stack = new QStackedWidget(this);
     m_stack->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+
+    // The page keys belong to the sheet whatever control has the focus: a list or an edit
+    // would otherwise take Ctrl+Page Down as its own (a list moves its selection a page).
+    const struct {
+        QKeyCombination keys;
+        int step;
+    } pageKeys[] = {{Qt::CTRL | Qt::Key_PageDown, 1},
+                    {Qt::CTRL | Qt::Key_PageUp, -1},
+                    {Qt::CTRL | Qt::Key_Tab, 1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1}};
+    for (const auto& key : pageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = key.step] { StepPage(step); });
+    }
 
 
     if (form == Form::Modal) {
@@ -389,17 +406,15 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the
-    // one before, round the ends.
-    if ((event->modifiers() & Qt::ControlModifier) && GetPageCount() > 1) {
+    // one before (the shortcuts take them first; here when the sheet itself has the focus).
+    if (event->modifiers() & Qt::ControlModifier) {
         int step = 0;
         if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
             step = (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
         else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
             step = -1;
         if (step != 0) {
-            SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
-            if (PropertyPage* page = GetActivePage(); page && page->Window())
-                FocusFirstControl(page->Window());
+            StepPage(step);
             return;
         }
     }
@@ -409,6 +424,16 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void PropertySheet::StepPage(int step)
+{
+    // Round the ends.
+    if (GetPageCount() < 2)
+        return;
+    SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
+    if (PropertyPage* page = GetActivePage(); page && page->Window())
+        FocusFirstControl(page->Window());
 }
 
 void PropertySheet::Clicked(int id)

@@ -164,6 +164,8 @@ protected:
 
 private:
     void Clicked(int id);
+    // The next (1) or the previous (-1) page, round the ends, its first control focused.
+    void StepPage(int step);
     void Activate(int index);
     void ShowActive();
     void LayOut();
