@@ -194,10 +194,12 @@ def named(x, title):
     return out.split()[0] if out.split() else None
 
 
-def start(x, helmora):
+def start(x, helmora, later=False):
+    """A run of the program; a later run gets the grid's window back from the state file,
+    without the Open Chart dialog."""
     app = x.start_program([helmora])
     main = h.wait_for("the main window", lambda: h.main_window(x), 60)
-    h.close_tips(x)
+    h.close_tips(x, open_chart=not later)
     h.wait_for("the grid's window", lambda: h.window_name(x, main) == h.GRID_TITLE, 10)
     h.wait_for("the main window maximised", lambda: h.maximised(x, main), 10)
     mouse(x, "sleep", "1.5")
@@ -237,7 +239,7 @@ def input_case(helmora, res_dir, output):
         h.end_run(x, app, main)
         p0 = boat_position(database(x)[0])
 
-        app, main = start(x, helmora)
+        app, main = start(x, helmora, later=True)
         first = shot(x, os.path.join(output, "input-start.png"))
         screen = Screen(x, main, first)
         cx, cy = (screen.left + screen.right) // 2, (screen.top + screen.bottom) // 2
