@@ -230,6 +230,11 @@ int main(int argc, char* argv[])
 
     CInstalledChart* record = nullptr;
     CInstalledChart* first = nullptr;
+    // Every chart gets its QuickView, as installation makes it: a window opened by a switch
+    // to another chart shows its QuickView.
+    const std::filesystem::path thumbs = home / "thumbs";
+    std::filesystem::create_directories(thumbs);
+    g_pSettings->SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
     for (int i = argc - 1; i >= 1; --i) {
         if (std::string(argv[i]) == "--quickview")
             continue;
@@ -238,18 +243,12 @@ int main(int argc, char* argv[])
                                            true, false);
         if (!record)
             return 1;
+        if (!CThumbNail().CreateQuickView(CThumbNail::QuickViewFileName(file.filename().string()), *record))
+            return 2;
         if (i == 1)
             first = record;
     }
     record = first;
-    if (record && quickView) {
-        const std::filesystem::path file = std::filesystem::absolute(argv[1]);
-        const std::filesystem::path thumbs = home / "thumbs";
-        std::filesystem::create_directories(thumbs);
-        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
-        if (!CThumbNail().CreateQuickView(CThumbNail::QuickViewFileName(file.filename().string()), *record))
-            return 2;
-    }
     auto* view =
         record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, quickView))
                : nullptr;
