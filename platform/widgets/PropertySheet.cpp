@@ -4,7 +4,6 @@
 #include "platform/widgets/Help.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -130,15 +129,23 @@ PropertySheet::PropertySheet(Form form, const std::string& caption, QWidget* par
             Activate(index);
     });
     m_stack = new QStackedWidget(this);
-    // Ctrl+Page Down and Up step through the pages from any control of the sheet, even one
-    // that takes Page Down and Up for itself (a list); Ctrl+Tab reaches keyPressEvent.
-    for (const auto& [key, step] : {std::pair{Qt::CTRL | Qt::Key_PageDown, 1}, std::pair{Qt::CTRL | Qt::Key_PageUp, -1}}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, s = step] { StepPage(s); });
-    }
     m_stack->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
 
+    // The page keys belong to the sheet whatever control has the focus: a list or an edit
+    // would otherwise take Ctrl+Page Down as its own (a list moves its selection a page).
+    const struct {
+        QKeyCombination keys;
+        int step;
+    } pageKeys[] = {{Qt::CTRL | Qt::Key_PageDown, 1},
+                    {Qt::CTRL | Qt::Key_PageUp, -1},
+                    {Qt::CTRL | Qt::Key_Tab, 1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1}};
+    for (const auto& key : pageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = key.step] { StepPage(step); });
+    }
 
     if (form == Form::Modal) {
         auto make = [this](int id, const char* text) {
@@ -392,16 +399,6 @@ void PropertySheet::accept()
         OnOK();
 }
 
-void PropertySheet::StepPage(int step)
-{
-    const int count = GetPageCount();
-    if (count < 2)
-        return;
-    SetActivePage((m_active + step + count) % count);
-    if (PropertyPage* page = GetActivePage(); page && page->Window())
-        FocusFirstControl(page->Window());
-}
-
 void PropertySheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
@@ -409,8 +406,8 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the
-    // one before, round the ends.
-    if ((event->modifiers() & Qt::ControlModifier) && GetPageCount() > 1) {
+    // one before (the shortcuts take them first; here when the sheet itself has the focus).
+    if (event->modifiers() & Qt::ControlModifier) {
         int step = 0;
         if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
             step = (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
@@ -427,6 +424,16 @@ void PropertySheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void PropertySheet::StepPage(int step)
+{
+    // Round the ends.
+    if (GetPageCount() < 2)
+        return;
+    SetActivePage((m_active + step + GetPageCount()) % GetPageCount());
+    if (PropertyPage* page = GetActivePage(); page && page->Window())
+        FocusFirstControl(page->Window());
 }
 
 void PropertySheet::Clicked(int id)

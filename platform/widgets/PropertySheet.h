@@ -164,7 +164,7 @@ protected:
 
 private:
     void Clicked(int id);
-    // The page `step` places on (round the ends), its first control focused.
+    // The next (1) or the previous (-1) page, round the ends, its first control focused.
     void StepPage(int step);
     void Activate(int index);
     void ShowActive();

@@ -76,8 +76,8 @@ def photograph(x, frame, path):
     x.tool("import", "-window", "root", whole)
     subprocess.run(["convert", whole, "-crop", "%dx%d+%d+%d" % (gw, gh, gx, gy), "+repage", path], check=True)
     os.remove(whole)
-    with open(path, "rb") as f:
-        return f.read()
+    # The pixels, not the file: two PNG files of the same picture differ in their time stamps.
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
 
 
 def first_run(x, helmora, out):

@@ -146,8 +146,9 @@ def main(helmora, out_dir):
         os.remove(pdf)
         app = x.start_program([helmora])
         window = wait_for("the main window", lambda: main_window(x), 60)
-        close_tips(x)
-        wait_for("the grid's chart window", lambda: window_name(x, window) == GRID_TITLE, 10)
+        # The grid's window comes back from the state file: no Open Chart dialog.
+        close_tips(x, open_chart=False)
+        wait_for("the grid's chart window", lambda: window_name(x, window) == GRID_TITLE, 20)
         activate(x, window)
         key(x, "alt+h", "r")
         preview = wait_for("the Print Preview window", lambda: named(x, "Print Preview"), 30)

@@ -19,8 +19,13 @@ west-positive).
          (dx, dy) is saved there. During a second route the pointer outside the window,
          button up, scrolls it; a click on the toolbar's Mark button finishes the route
          (every clicked mark kept) and the next click makes a mark named "Mark".
+  commands: a route of four marks drawn with the Route tool; a right click on its second
+         leg and Split chosen with the menu's key (S): two routes, the second named
+         "2nd Part of - " and the first's name, with the marks of clicks 1-2 and 3-4. A mark
+         placed with the Mark tool, a right click on it, Delete (D), the "Deletion
+         Confirmation" answered Yes (Alt+Y): after Alt+F4 navobj.mdb no longer holds it.
 
-Usage: e2e_view_input.py HELMORA RESOURCE_DIR OUTPUT_DIR (input|tools)
+Usage: e2e_view_input.py HELMORA RESOURCE_DIR OUTPUT_DIR (input|tools|commands)
 """
 import os
 import re
@@ -189,10 +194,12 @@ def named(x, title):
     return out.split()[0] if out.split() else None
 
 
-def start(x, helmora):
+def start(x, helmora, later=False):
+    """A run of the program; a later run gets the grid's window back from the state file,
+    without the Open Chart dialog."""
     app = x.start_program([helmora])
     main = h.wait_for("the main window", lambda: h.main_window(x), 60)
-    h.close_tips(x)
+    h.close_tips(x, open_chart=not later)
     h.wait_for("the grid's window", lambda: h.window_name(x, main) == h.GRID_TITLE, 10)
     h.wait_for("the main window maximised", lambda: h.maximised(x, main), 10)
     mouse(x, "sleep", "1.5")
@@ -232,7 +239,7 @@ def input_case(helmora, res_dir, output):
         h.end_run(x, app, main)
         p0 = boat_position(database(x)[0])
 
-        app, main = start(x, helmora)
+        app, main = start(x, helmora, later=True)
         first = shot(x, os.path.join(output, "input-start.png"))
         screen = Screen(x, main, first)
         cx, cy = (screen.left + screen.right) // 2, (screen.top + screen.bottom) // 2
@@ -378,10 +385,103 @@ def tools_case(helmora, res_dir, output):
           "screenshots in", output)
 
 
+def right_click(x, at):
+    move(x, at)
+    mouse(x, "click", "3")
+    mouse(x, "sleep", "0.4")
+
+
+def popup_shown(x, before, path):
+    """A screenshot once it differs from `before` (the context menu has opened)."""
+    def differs():
+        shot(x, path)
+        out = subprocess.run(["compare", "-metric", "AE", before, path, "null:"], capture_output=True, text=True)
+        return out.stderr.split()[0] != "0"
+    return h.wait_for("the context menu", differs, 10)
+
+
+def draw_route(x, route_button, clicks, output, name):
+    click(x, route_button)
+    for at in clicks[:-1]:
+        click(x, at)
+    click(x, clicks[-1], repeat=2)
+    box = h.wait_for("Enter Name", lambda: named(x, "Enter Name"), 10)
+    h.activate(x, box)
+    h.key(x, "Return")
+    h.wait_for("Enter Name to close", lambda: not named(x, "Enter Name"), 10)
+    mouse(x, "sleep", "0.5")
+    return shot(x, os.path.join(output, name))
+
+
+def commands_case(helmora, res_dir, output):
+    with XSession() as x:
+        app, main = start(x, helmora)
+        first = shot(x, os.path.join(output, "commands-start.png"))
+        screen = Screen(x, main, first)
+        top = os.path.join(x.home, "top.png")
+        subprocess.run(["convert", first, "-crop", "%dx120+0+0" % x.size[0], "+repage", top], check=True)
+        route_button = find_button(x, res_dir, top, *ROUTE_BUTTON)
+        mark_button = find_button(x, res_dir, top, *MARK_BUTTON)
+        cx, cy = (screen.left + screen.right) // 2, (screen.top + screen.bottom) // 2
+
+        # A route of four marks, away from the boat; its second leg runs from click 1 to 2.
+        clicks = [(cx - 300, cy - 250), (cx - 100, cy - 300), (cx + 50, cy - 180), (cx + 250, cy - 260)]
+        drawn = draw_route(x, route_button, clicks, output, "commands-route.png")
+        # Off the leg's label, a quarter along it.
+        leg = (clicks[1][0] + (clicks[2][0] - clicks[1][0]) // 4, clicks[1][1] + (clicks[2][1] - clicks[1][1]) // 4)
+        right_click(x, leg)
+        popup_shown(x, drawn, os.path.join(output, "commands-route-menu.png"))
+        h.key(x, "s")
+        mouse(x, "sleep", "1")
+        shot(x, os.path.join(output, "commands-split.png"))
+
+        # A mark, deleted from its context menu with the confirmation answered Yes.
+        click(x, mark_button)
+        mark_at = (cx - 200, cy + 200)
+        click(x, mark_at)
+        move(x, (mark_at[0] + 60, mark_at[1] + 60))
+        placed = shot(x, os.path.join(output, "commands-mark.png"))
+        right_click(x, mark_at)
+        popup_shown(x, placed, os.path.join(output, "commands-mark-menu.png"))
+        h.key(x, "d")
+        box = h.wait_for("Deletion Confirmation", lambda: named(x, "Deletion Confirmation"), 10)
+        shot(x, os.path.join(output, "commands-confirm.png"))
+        h.activate(x, box)
+        h.key(x, "alt+y")
+        h.wait_for("Deletion Confirmation to close", lambda: not named(x, "Deletion Confirmation"), 10)
+        mouse(x, "sleep", "0.5")
+        shot(x, os.path.join(output, "commands-end.png"))
+        h.end_run(x, app, main)
+
+        objects, collections = database(x)
+        routes = sorted((cid, marks) for cid, marks in collections.items() if objects[cid]["class"] == "CNavRoute")
+        check(len(routes) == 2, "two routes saved after the split: %s" % routes)
+        (first_id, first_marks), (second_id, second_marks) = routes
+        first_name, second_name = objects[first_id]["name"], objects[second_id]["name"]
+        check(second_name == "2nd Part of - " + first_name,
+              "the second part is named %r, the first %r" % (second_name, first_name))
+        check(len(first_marks) == 2 and len(second_marks) == 2,
+              "the parts hold %d and %d marks" % (len(first_marks), len(second_marks)))
+        positions = [objects[m]["position"] for m in first_marks + second_marks]
+        for i in range(1, 4):
+            near(screen.pixel_delta(positions[i], positions[0]),
+                 (clicks[i][0] - clicks[0][0], clicks[i][1] - clicks[0][1]), "split mark %d" % i)
+        check(not set(first_marks) & set(second_marks), "a mark in both parts: %s %s" % (first_marks, second_marks))
+        loose = [o for o in objects.values() if o["class"] == "CNavMark" and o["name"] == "Mark"]
+        check(not loose, "the deleted mark is still saved: %s" % loose)
+        marks = [oid for oid, o in objects.items() if o["class"] == "CNavMark"]
+        check(sorted(marks) == sorted(first_marks + second_marks), "marks saved %s, in the routes %s"
+              % (marks, first_marks + second_marks))
+    print("commands: route of four marks split at its second leg into %r and %r; a mark deleted after the "
+          "confirmation; screenshots in %s" % (first_name, second_name, output))
+
+
 def main(helmora, res_dir, output, case):
     os.makedirs(output, exist_ok=True)
     if case == "input":
         input_case(helmora, res_dir, output)
+    elif case == "commands":
+        commands_case(helmora, res_dir, output)
     else:
         tools_case(helmora, res_dir, output)
 

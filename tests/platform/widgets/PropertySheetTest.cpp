@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -32,6 +33,9 @@ dialog 9002 "Second" 250 150
 end
 dialog 9003 "Third" 120 60
   label 300 "x" 7 7 40 8
+end
+dialog 9005 "Listed" 160 90
+  listbox 500 "" 7 7 100 60
 end
 dialog 9004 "Built" 160 90
   edit 400 "start" 7 7 80 12 readonly
@@ -343,5 +347,38 @@ TEST_F(PropertySheets, CtrlTabAndCtrlPageKeysStepThroughThePagesWrapping)
         QTest::keyClick(focus ? focus : sheet, step.keys.key(), step.keys.keyboardModifiers());
         QApplication::processEvents();
         EXPECT_EQ(sheet->GetActiveIndex(), step.expected);
+    }
+}
+
+// A list with the focus does not take the page keys (it would move its selection a page).
+TEST_F(PropertySheets, ThePageKeysStepThePagesFromAFocusedList)
+{
+    QWidget host(&Frame());
+    host.show();
+    auto* sheet = new pf::PropertySheet(pf::PropertySheet::Form::Embedded, "Sheet", &host);
+    CountingPage first(9001, &journal), second(9002, &journal), listed(9005, &journal);
+    for (CountingPage* page : {&first, &second, &listed})
+        sheet->AddPage(page);
+    sheet->SetActivePage(2);
+    QApplication::setActiveWindow(&Frame());
+    QApplication::processEvents();
+    auto* list = qobject_cast<QListWidget*>(listed.Item(500));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 20; ++i)
+        list->addItem(QString::number(i));
+    list->setCurrentRow(0);
+    const struct {
+        QKeyCombination keys;
+        int expected;
+    } steps[] = {{Qt::CTRL | Qt::Key_PageDown, 0}, {Qt::CTRL | Qt::Key_PageUp, 1}, {Qt::CTRL | Qt::Key_Tab, 0}};
+    for (const auto& step : steps) {
+        sheet->SetActivePage(2);
+        list->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(list->hasFocus());
+        QTest::keyClick(list, step.keys.key(), step.keys.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->GetActiveIndex(), step.expected);
+        EXPECT_EQ(list->currentRow(), 0) << "the list kept its row";
     }
 }

@@ -1,6 +1,7 @@
 // The charts at a point (their order, the Other Charts menu), One Chart Up and Down, and
 // the switch to the next chart when a construction or a drag crosses the chart's edge.
 #include "tests/app/ChartViewFixture.h"
+#include "tests/app/view/input/ViewInputSupport.h"
 
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
@@ -17,11 +18,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 namespace helmora::test {
 namespace {
 
 const LatLon kPoint{38.95, 76.4};
+constexpr std::uint32_t ID_NEW_ROUTE = 32783;
 
 class ChartSwitch : public ChartViewTest {
 public:
@@ -257,6 +260,112 @@ TEST_F(EdgeSwitch, AConstructionCrossingTheEdgeGoesOnInTheNextChartsWindow)
     pf::MouseCapture::ReleaseCapture();
     to->m_construction = nullptr;
     to->m_rubberBand = false;
+}
+
+// A route drawn with the Route tool by mouse events across the first chart's east edge:
+// the rubber band's move past the edge brings up the second chart's window, which goes on
+// with the same route from its last mark; the marks clicked there join it, and the
+// finished route holds every mark, each where it was clicked.
+TEST_F(EdgeSwitch, ARouteDrawnByClicksAcrossTheEdgeGoesOnInTheSecondWindow)
+{
+    g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
+    CCorvexView* from = Open(west);
+    ASSERT_TRUE(from);
+    SetClientSize(*from, 300, 200);
+    from->CenterOnLatLon(LatLon{38.95, 76.32});
+    from->setFocus();
+    Pump();
+    auto at = [](const CCorvexView* v, const LatLon& p) {
+        const pf::Point q = v->Chart()->LatLonToViewPixel(p);
+        return QPoint(q.x, q.y);
+    };
+    const LatLon onWest[] = {{38.96, 76.34}, {38.94, 76.33}, {38.955, 76.31}};
+    const LatLon pastEdge{38.95, 76.29};
+    const LatLon onEast[] = {{38.945, 76.28}, {38.96, 76.27}};
+    for (const LatLon& p : onWest)
+        ASSERT_TRUE(from->ClientRect().PtInRect({at(from, p).x(), at(from, p).y()})) << p.latitude << " " << p.longitude;
+    const QPoint edge = at(from, pastEdge);
+    ASSERT_TRUE(from->ClientRect().PtInRect({edge.x(), edge.y()}))
+        << "the edge lies inside the window, clear of its borders";
+
+    RunCommand(*from, ID_NEW_ROUTE);
+    ASSERT_EQ(from->m_toolMode, CCorvexView::TOOL_ROUTE);
+    for (const LatLon& p : onWest) {
+        QTest::mouseMove(from, at(from, p));
+        QTest::mouseClick(from, Qt::LeftButton, Qt::NoModifier, at(from, p));
+        Pump();
+    }
+    CNavCollectionBase* route = from->m_construction;
+    ASSERT_TRUE(route);
+    ASSERT_EQ(route->MarkCount(), 3);
+    EXPECT_EQ(ViewOf(east), nullptr);
+
+    // The rubber band follows the pointer inside the chart, then past its edge.
+    QTest::mouseMove(from, at(from, {38.952, 76.305}));
+    Pump();
+    EXPECT_TRUE(from->m_rubberBand);
+    EXPECT_EQ(ViewOf(east), nullptr) << "still on the first chart";
+    QTest::mouseMove(from, edge);
+    Pump();
+    CCorvexView* to = ViewOf(east);
+    ASSERT_TRUE(to) << "the second chart's window";
+    EXPECT_EQ(to->m_construction, route);
+    EXPECT_TRUE(to->m_rubberBand);
+    EXPECT_EQ(to->m_toolMode, CCorvexView::TOOL_ROUTE);
+    EXPECT_EQ(pf::MouseCapture::GetCapture(), to);
+    EXPECT_EQ(from->m_construction, nullptr);
+    EXPECT_FALSE(from->m_rubberBand);
+    EXPECT_EQ(from->m_toolMode, CCorvexView::TOOL_POINTER);
+    // In the new window the band runs from the route's last mark to the pointer: its middle
+    // is drawn over the chart, and not without the band.
+    const QPoint target = at(to, onEast[0]);
+    for (const LatLon& p : onEast)
+        ASSERT_TRUE(to->ClientRect().PtInRect({at(to, p).x(), at(to, p).y()})) << p.latitude << " " << p.longitude;
+    QTest::mouseMove(to, target);
+    Pump();
+    EXPECT_EQ(to->m_rubberEnd.x, target.x());
+    EXPECT_EQ(to->m_rubberEnd.y, target.y());
+    const QPoint last = PixelOf(*to, *route->MarkAt(2));
+    EXPECT_EQ(last, at(to, onWest[2])) << "the last mark, seen from the second window";
+    const QImage with = Shown(*to);
+    to->m_rubberBand = false;
+    const QImage without = Shown(*to);
+    to->m_rubberBand = true;
+    const QPoint middle = (last + target) / 2;
+    bool drawn = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            drawn = drawn || with.pixel(middle + QPoint(dx, dy)) != without.pixel(middle + QPoint(dx, dy));
+    EXPECT_TRUE(drawn) << "no rubber band between the last mark and the pointer";
+
+    // The next clicks land in the second window; a double click ends the route.
+    QTest::mouseClick(to, Qt::LeftButton, Qt::NoModifier, target);
+    Pump();
+    const QPoint end = at(to, onEast[1]);
+    QTest::mouseMove(to, end);
+    // As the window system gives a double click: a click, then the second press's
+    // double-click event.
+    QTest::mouseClick(to, Qt::LeftButton, Qt::NoModifier, end);
+    QTest::mouseDClick(to, Qt::LeftButton, Qt::NoModifier, end);
+    Pump();
+    EXPECT_EQ(to->m_construction, nullptr);
+    EXPECT_EQ(to->m_toolMode, CCorvexView::TOOL_POINTER);
+    EXPECT_FALSE(to->m_rubberBand);
+    const auto routes = g_pNavObjects->ListObjects(NavList::Routes);
+    ASSERT_EQ(routes.size(), 1u);
+    ASSERT_EQ(routes[0], route);
+    ASSERT_EQ(route->MarkCount(), 5) << "every clicked mark, one each";
+    std::vector<LatLon> clicked(std::begin(onWest), std::end(onWest));
+    clicked.insert(clicked.end(), std::begin(onEast), std::end(onEast));
+    // Within a pixel of the chart clicked on (a pixel is about 0.0003 degrees here).
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const LatLon p = route->MarkAt(i)->GetPosition();
+        EXPECT_NEAR(p.latitude, clicked[std::size_t(i)].latitude, 0.0006);
+        EXPECT_NEAR(p.longitude, clicked[std::size_t(i)].longitude, 0.0006);
+        EXPECT_EQ(i < 3 ? west->ContainsPosition(p) : east->ContainsPosition(p), true);
+    }
+    pf::MouseCapture::ReleaseCapture();
 }
 
 // The edge scroll's step looks at the cursor: past the chart's east edge it hands over.
