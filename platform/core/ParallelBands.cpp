@@ -37,7 +37,9 @@ public:
             RunSerial(count, fn);
             return;
         }
-        const std::int64_t bands = std::min<std::int64_t>(most, std::int64_t(workers) + 1);
+        // Several bands a thread: they are claimed as threads come free, so a thread slow to wake
+        // or a band slow to decode holds up less.
+        const std::int64_t bands = std::min<std::int64_t>(most, 4 * (std::int64_t(workers) + 1));
         StartThreads(workers);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
