@@ -19,18 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fixture(const char* name)
-{
-    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
-        return fs::path(v) / "charts" / name;
-    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
-}
+using bench::Fixture;
 
 const char* const kCharts[] = {"noaa/14926_31.KAP", "linz/NZ61401.KAP"};
 

@@ -40,33 +40,21 @@
 #include <QEvent>
 #include <QPrinter>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-static void InitSymbols()
-{
-    Q_INIT_RESOURCE(symbols);
-}
+#include <benchmark/benchmark.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fixture(const char* name)
-{
-    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
-        return fs::path(v) / "charts" / name;
-    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
-}
+using bench::Fixture;
 
 const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
 const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 void Drain()
 {

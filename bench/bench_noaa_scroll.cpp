@@ -16,18 +16,15 @@
 
 #include <QGuiApplication>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fixture(const char* name)
-{
-    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
-        return fs::path(v) / "charts" / name;
-    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
-}
+using bench::Fixture;
 
 const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
 

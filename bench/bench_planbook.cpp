@@ -36,21 +36,14 @@
 #include <QPrinter>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-static void InitSymbols()
-{
-    Q_INIT_RESOURCE(symbols);
-}
+#include <benchmark/benchmark.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 void Drain()
 {

@@ -26,28 +26,21 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-static void InitSymbols()
-{
-    Q_INIT_RESOURCE(symbols);
-}
+#include <benchmark/benchmark.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Fixture(const char* name)
-{
-    if (const char* v = std::getenv("HELMORA_FIXTURES"); v && *v)
-        return fs::path(v) / "charts" / name;
-    return fs::path(HELMORA_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "charts" / name;
-}
+using bench::Fixture;
 
 const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
 const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 void Drain()
 {
@@ -121,7 +114,7 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
             break;
         }
         views.back()->repaint();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(Seconds(start));
         theApp.m_openDocuments.CloseAll();
         Drain();
     }
