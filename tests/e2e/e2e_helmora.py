@@ -183,6 +183,35 @@ def close_tips(x, open_chart=None):
     wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
 
 
+def put_eap_charts(x, noaa, charts):
+    """The NOAA charts (names without .KAP) as .eap files in the chart folder of the
+    program's data directory, where the first start installs them. (An .eap file is the
+    KAP file with the two 16-bit halves of its trailer exchanged.) The program makes the
+    other data folders itself."""
+    raster = os.path.join(x.home, ".local", "share", "helmora", "Charts", "noaarast")
+    os.makedirs(raster)
+    for c in charts:
+        with open(os.path.join(noaa, c + ".KAP"), "rb") as f:
+            data = f.read()
+        with open(os.path.join(raster, c + ".eap"), "wb") as f:
+            f.write(data[:-4] + data[-2:] + data[-4:-2])
+
+
+def first_start_to_open_chart(x, helmora):
+    """A first start, slow with its chart installation: the main window, the tips closed,
+    then the Open Chart dialog activated. The program, the main window and the dialog."""
+    app = x.start_program([helmora])
+    window = wait_for("the main window", lambda: main_window(x), 120)
+    tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 120)
+    activate(x, tips)
+    key(x, "Return")
+    wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
+    dialog = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 30)
+    activate(x, dialog)
+    x.tool("xdotool", "sleep", "0.5")
+    return app, window, dialog
+
+
 def maximised(x, window):
     state = x.tool("xprop", "-id", window, "_NET_WM_STATE", check=False)
     return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state

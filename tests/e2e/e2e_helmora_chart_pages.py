@@ -20,10 +20,9 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 from e2e_boat_pages import photograph
-from e2e_helmora import activate, check, end_run, geometry, key, main_window, named, wait_for, window_name
+from e2e_helmora import first_start_to_open_chart, put_eap_charts, activate, check, end_run, geometry, key, named, wait_for, window_name
 from xsession import Failure, XSession
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
@@ -78,25 +77,8 @@ def main(helmora, fixtures, output):
     os.makedirs(output, exist_ok=True)
     name, scale = header(os.path.join(noaa, CHOSEN + ".KAP"))
     with XSession() as x:
-        raster = os.path.join(x.home, ".local", "share", "helmora", "Charts", "noaarast")
-        os.makedirs(raster)
-        os.makedirs(os.path.join(x.home, ".local", "share", "helmora", "ThumbNail"))
-        for c in CHARTS:
-            # An .eap file is the KAP file with the two 16-bit halves of its trailer exchanged.
-            with open(os.path.join(noaa, c + ".KAP"), "rb") as f:
-                data = f.read()
-            with open(os.path.join(raster, c + ".eap"), "wb") as f:
-                f.write(data[:-4] + data[-2:] + data[-4:-2])
-
-        app = x.start_program([helmora])
-        window = wait_for("the main window", lambda: main_window(x), 120)
-        tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 120)
-        activate(x, tips)
-        key(x, "Return")
-        wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
-        dialog = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 30)
-        activate(x, dialog)
-        x.tool("xdotool", "sleep", "0.5")
+        put_eap_charts(x, noaa, CHARTS)
+        app, window, dialog = first_start_to_open_chart(x, helmora)
         key(x, "Return")
         wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 20)
         wait_for("the main window named after the chart",
