@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace pf {
 
@@ -19,6 +20,11 @@ namespace {
 // Resizes the window system reports this soon after one of the program's own are its
 // echoes (a frame made again reports a few sizes on its way), not the user's.
 constexpr qint64 kEchoMs = 400;
+
+// How soon after a floating frame is made again it is checked for being on the screen, and
+// how often it is shown again when it is not.
+constexpr int kMapCheckMs = 300;
+constexpr int kMapAttempts = 5;
 
 } // namespace
 
@@ -116,6 +122,7 @@ QMainWindow* ControlBar::Frame() const
 
 void ControlBar::ShowNow(bool show)
 {
+    m_remapping = false;
     setVisible(show);
     if (show && isFloating())
         raise();
@@ -280,14 +287,39 @@ void ControlBar::ApplyFloatingLook()
     m_requested = m_size + FrameMargins();
     resize(m_requested);
     m_surface->m_sinceOwn.restart();
-    if (wasVisible)
+    if (wasVisible) {
         show();
+        QTimer::singleShot(kMapCheckMs, this, [this] { CheckMapped(1); });
+    }
     --m_ownResize;
     // The frame made again settles at its least size once mapped: give it the bar's size
     // when the window system has taken it.
     QTimer::singleShot(0, this, [this] { ReassertFloatingSize(); });
     OnFloatingChanged(true);
     emit floatingLookChanged(true);
+}
+
+void ControlBar::CheckMapped(int attempt)
+{
+    // Made again while shown, the frame is unmapped and mapped at once; a window manager
+    // that takes the map before the unmap leaves it withdrawn, though the bar counts as
+    // shown. Such a frame is shown again, after a pause that gives the window manager time.
+    if (!m_floatingLook || !isVisible() || attempt > kMapAttempts)
+        return;
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed())
+        return;
+    m_remapping = true;
+    hide();
+    QTimer::singleShot(kMapCheckMs * attempt, this, [this, attempt] {
+        // Not when the bar was docked, shown or hidden meanwhile.
+        if (!m_remapping || !m_floatingLook || isVisible())
+            return;
+        m_remapping = false;
+        show();
+        raise();
+        QTimer::singleShot(kMapCheckMs, this, [this, attempt] { CheckMapped(attempt + 1); });
+    });
 }
 
 void ControlBar::ReassertFloatingSize()
@@ -313,6 +345,7 @@ void ControlBar::ApplyDockedLook()
         return;
     ++m_ownResize;
     m_floatingLook = false;
+    m_remapping = false;
     setWidget(m_placeholder);
     setTitleBarWidget(m_surface);
     m_surface->show();

@@ -98,6 +98,7 @@ private:
     void ApplyFloatingLook();
     void ScheduleLook();
     void ReassertFloatingSize();
+    void CheckMapped(int attempt);
     void SurfaceResized(QSize size, bool spontaneous);
     QSize FrameMargins() const;
 
@@ -108,6 +109,7 @@ private:
     bool m_floatingLook = false;
     bool m_userResized = false;
     bool m_lookPending = false;
+    bool m_remapping = false;           // the floating frame hidden to be shown again
     int m_ownResize = 0;                // program resizes under way
     QSize m_margins;                    // the floating frame's size less the content's, once seen
     QSize m_requested;                  // the floating frame's last size the program asked for

@@ -134,6 +134,16 @@ def named(x, title):
     return None
 
 
+def unmapped(x, title):
+    """What the X server holds of the windows of that name, shown or not (for a failure)."""
+    out = x.tool("xdotool", "search", "--name", "^%s$" % re.escape(title), check=False)
+    states = []
+    for w in out.split():
+        state = re.search(r"Map State:\s*(\S+)", x.tool("xwininfo", "-id", w, check=False))
+        states.append("%s %s" % (w, state.group(1) if state else "gone"))
+    return "windows of that name: %s" % (", ".join(states) or "none")
+
+
 def main_window(x):
     for w, name in windows(x):
         if name is not None and re.match(r"^Helmora( - |$)", name):
@@ -296,7 +306,10 @@ def main(helmora, probe, fixtures, out_dir):
             shot = screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
             box = box_of(shot, GREEN, column_x) or box_of(shot, RED, column_x) or box_of(shot, (255, 255, 0), column_x)
             if box is None or pane_tops(shot, box) != tops:
-                floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 30)
+                try:
+                    floating = wait_for('a window named "SOG:"', lambda: named(x, "SOG:"), 30)
+                except Failure:
+                    raise Failure('the column changed but no window named "SOG:" shows; %s' % unmapped(x, "SOG:"))
                 break
         if floating is None:
             screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
@@ -311,7 +324,7 @@ def main(helmora, probe, fixtures, out_dir):
         try:
             again = wait_for('the "SOG:" window back', lambda: named(x, "SOG:"), 20)
         except Failure:
-            raise Failure('no "SOG:" window after the restart; windows: %s' % windows(x))
+            raise Failure('no "SOG:" window after the restart; windows: %s; %s' % (windows(x), unmapped(x, "SOG:")))
         back = settled_geometry(x, again)
         check(back == placed, 'the "SOG:" window at %s, not %s' % (back, placed))
         third = screenshot(x, os.path.join(out_dir, "helmora-console-restart.png"))

@@ -112,10 +112,19 @@ def main(probe_path, out_dir):
         check(span_after > span_before * 1.4,
               "the glyphs did not widen with the frame: %d then %d pixels" % (span_before, span_after))
 
-        # The close box hides the pane.
-        close = (wide["x"] + wide["w"] - 9, wide["y"] - top // 2)
-        x.tool("xdotool", "mousemove", str(close[0]), str(close[1]), "click", "1")
-        wait_for(lambda: not where(probe)[SOG]["visible"], "the close box to hide the pane")
+        # The close box hides the pane. A click the window manager lost while it still ended
+        # the resize under load is made again where the frame now is.
+        for attempt in range(3):
+            wide = where(probe)[SOG]
+            close = (wide["x"] + wide["w"] - 9, wide["y"] - top // 2)
+            x.tool("xdotool", "mousemove", "--sync", str(close[0]), str(close[1]))
+            x.tool("xdotool", "sleep", "0.2", "click", "1")
+            try:
+                wait_for(lambda: not where(probe)[SOG]["visible"], "the close box to hide the pane")
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
 
         # The context menu of a docked pane opens the value's font dialog; Escape closes it
         # and leaves the pane as it was.
