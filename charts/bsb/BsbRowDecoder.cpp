@@ -25,21 +25,28 @@ public:
             m_damaged = true;
     }
 
-    // The next run, or false at the row's 0 byte or the end of its bytes.
+    // The next run, or false at the row's 0 byte or the end of its bytes, and from then on:
+    // the bytes after the end mark are another row's or nobody's.
     bool Next(std::uint8_t& index, std::int64_t& length)
     {
+        if (m_ended)
+            return false;
         if (m_p >= m_end) {
             m_damaged = true;
+            m_ended = true;
             return false;
         }
         std::uint8_t b = *m_p++;
-        if (b == 0)
+        if (b == 0) {
+            m_ended = true;
             return false;
+        }
         const int color = (b & 0x7F) >> m_coding.colorShift;
         std::int64_t n = b & m_coding.runMask;
         while (b & 0x80) {
             if (m_p >= m_end) {
                 m_damaged = true;
+                m_ended = true;
                 return false;
             }
             b = *m_p++;
@@ -62,6 +69,7 @@ private:
     const std::uint8_t* m_end;
     const RowCoding& m_coding;
     bool m_damaged = false;
+    bool m_ended = false;
 };
 
 inline void Fill(std::uint8_t* out, std::uint8_t value, std::int64_t count)

@@ -145,3 +145,25 @@ TEST(BsbRowDecoder, DamagedRowsStayInsideTheirBytes)
         EXPECT_FALSE(DecodeRow(c.bytes, coding, 0, 39, 4, out.data(), 10));
     }
 }
+
+// A row that ends before the first column shown: nothing after its end mark is read as
+// runs (here bytes that would make long runs and write far before the output), and the
+// output is the background.
+TEST(BsbRowDecoder, ARowEndingLeftOfTheOutputReadsNothingAfterItsEnd)
+{
+    RowCoding coding;
+    std::vector<std::uint8_t> row = Encode({{R, 5}, {G, 3}});
+    ASSERT_EQ(row.back(), 0);
+    for (int i = 0; i < 64; ++i)
+        row.push_back(std::uint8_t(i % 2 ? 0x7F : 0x01));  // long runs, then short ones
+    for (int zoom : {1, 2, 4}) {
+        SCOPED_TRACE(zoom);
+        for (int x0 : {8, 9, 50, 400}) {
+            std::vector<std::uint8_t> out(std::size_t(40 + 16), 0xEE);
+            EXPECT_TRUE(DecodeRow(row, coding, x0, x0 + 39 * zoom, zoom, out.data() + 8, 40));
+            EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 8), std::vector<std::uint8_t>(8, 0xEE));
+            EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 8, out.begin() + 48), std::vector<std::uint8_t>(40, 0));
+            EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 48, out.end()), std::vector<std::uint8_t>(8, 0xEE));
+        }
+    }
+}
