@@ -187,12 +187,15 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
     return !reader.Damaged();
 }
 
-bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bool(std::int32_t)>& decodeRow)
+bool DecodeRowBands(std::int32_t rows, std::int64_t span, std::int32_t zoom,
+                    const std::function<bool(std::int32_t)>& decodeRow)
 {
-    // Below about half a million source pixels a band, waking a thread costs more than
-    // the band's decode.
-    constexpr std::int64_t kPixelsPerBand = std::int64_t(1) << 18;
-    const std::int64_t rowsPerBand = std::max<std::int64_t>(8, kPixelsPerBand / std::max<std::int64_t>(span, 1));
+    // A band is worth a thread's waking (some tens of microseconds) from about a quarter
+    // of a million source pixels at full size; reduced, each pixel costs more (the runs
+    // are weighed into output pixels), and bands of 32 K source pixels pay: a horizontal
+    // scroll's strip at zoom 4 then spreads over the threads too.
+    const std::int64_t pixelsPerBand = zoom > 1 ? std::int64_t(1) << 15 : std::int64_t(1) << 18;
+    const std::int64_t rowsPerBand = std::max<std::int64_t>(8, pixelsPerBand / std::max<std::int64_t>(span, 1));
     std::atomic<bool> damaged{false};
     pf::ParallelBands(rows, rowsPerBand, [&](std::int64_t begin, std::int64_t end) {
         bool bad = false;
@@ -230,7 +233,7 @@ DecodeStatus DecodeRowsWith(const RowCoding& coding, std::int32_t x0, std::int32
         std::int32_t(std::min<std::int64_t>(target.rows, (std::int64_t(r1) - r0) / zoom + 1));
     // A row's work is the columns that are shown, not the rest of the raster after them.
     const std::int64_t span = std::min<std::int64_t>(std::int64_t(x1) - x0 + 1, std::int64_t(target.cols) * zoom);
-    const bool whole = DecodeRowBands(rows, span, [&](std::int32_t i) {
+    const bool whole = DecodeRowBands(rows, span, zoom, [&](std::int32_t i) {
         const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
         return DecodeRow(row, coding, x0, x1, zoom, target.pixels + std::ptrdiff_t(i) * target.stride, target.cols);

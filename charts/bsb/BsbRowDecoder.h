@@ -57,10 +57,12 @@ struct DecodeTarget {
 enum class DecodeStatus { Ok, ReadFailed, BadRequest, DamagedRow };
 
 // Decodes `rows` rows with decodeRow(i) for i in [0, rows), each covering `span` source
-// columns; a decode of many source pixels is split in bands of rows over the pool of
-// threads (rows are independent and land in disjoint memory, so the result is the same).
-// decodeRow returns false for a damaged row; the result is false when any row was.
-bool DecodeRowBands(std::int32_t rows, std::int64_t span, const std::function<bool(std::int32_t)>& decodeRow);
+// columns at reduction `zoom`; a decode of many source pixels is split in bands of rows
+// over the pool of threads (rows are independent and land in disjoint memory, so the
+// result is the same). decodeRow returns false for a damaged row; the result is false
+// when any row was.
+bool DecodeRowBands(std::int32_t rows, std::int64_t span, std::int32_t zoom,
+                    const std::function<bool(std::int32_t)>& decodeRow);
 
 // Decodes source rows r0, r0 + zoom, ... up to r1 (and at most target.rows of them) between
 // source columns x0 and x1 into the target, from one read of the bytes of rows r0 to r1.

@@ -145,7 +145,7 @@ bsb::DecodeStatus DecodeRowsIndexed(bsb::BsbFile& file, const bsb::RowCoding& co
     // Rows in bands on the pool's threads: each row's entries are its own.
     // A row's work is the columns that are shown, not the rest of the raster after them.
     const std::int64_t span = std::min<std::int64_t>(std::int64_t(x1) - x0 + 1, std::int64_t(target.cols) * zoom);
-    const bool whole = bsb::DecodeRowBands(rows, span, [&](std::int32_t i) {
+    const bool whole = bsb::DecodeRowBands(rows, span, zoom, [&](std::int32_t i) {
         const std::size_t at = std::size_t(std::int64_t(i) * zoom);
         const std::span<const std::uint8_t> row(bytes + rowStart[at], rowStart[at + 1] - rowStart[at]);
         std::int32_t column = 0;
