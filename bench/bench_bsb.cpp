@@ -90,7 +90,8 @@ struct Threads {
     int was;
 };
 
-// A 1280 x 1024 window in the middle of the chart at full size.
+// A 1280 x 1024 window in the middle of the chart at full size, read as a chart view without
+// row entries reads its rows.
 void BM_DecodeWindow(benchmark::State& state)
 {
     std::optional<Installed> chart = Install(state);
@@ -102,10 +103,11 @@ void BM_DecodeWindow(benchmark::State& state)
     file.Open(chart->path);
     file.SetRowIndex(chart->info.rowOffsets);
     const std::int32_t w = 1280, hh = 1024, x = (h.rasterWidth - w) / 2, y = (h.rasterHeight - hh) / 2;
-    std::vector<std::uint8_t> image(std::size_t(w) * hh), buffer;
+    std::vector<std::uint8_t> image(std::size_t(w) * hh);
     std::vector<std::uint32_t> starts;
     for (auto _ : state) {
-        bsb::DecodeRows(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, buffer, starts);
+        bsb::DecodeRows(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, ChartReadBuffer,
+                        starts);
         benchmark::DoNotOptimize(image.data());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
