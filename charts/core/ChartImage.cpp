@@ -249,6 +249,13 @@ bool ChartImage::Create(std::int32_t columns, std::int32_t rows, const pf::Palet
     m_colours.UseNight(night);
     if (!zeroed && g_unsetPixels >= 0)
         std::memset(m_base, g_unsetPixels, bytes);
+    if (!zeroed && stride > columns) {
+        // The bytes past the last column are the chart's too: a scroll moves whole rows of
+        // the stride, so they come into view as a cleared image had them, 0.
+        for (std::int32_t y = 0; y < rows; ++y)
+            std::memset(m_base + std::size_t(y) * std::size_t(stride) + std::size_t(columns), 0,
+                        std::size_t(stride - columns));
+    }
     return true;
 }
 
@@ -395,4 +402,17 @@ bool ChartImage::Draw(pf::Dc& dc, const pf::Rect& r) const
         dc.BitBlt(left, clip.top, clip.right - left, h, image, left + a - m_stride, clip.top + 1, pf::Rop::SrcCopy);
     }
     return true;
+}
+
+void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region)
+{
+    const auto edge = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()));
+    };
+    const std::int32_t below = std::max(edge(std::int64_t(region.bottom) + 1), rect.top);
+    const std::int32_t beside = std::max(edge(std::int64_t(region.right) + 1), rect.left);
+    const std::int32_t right = edge(std::int64_t(rect.right) + 1), bottom = edge(std::int64_t(rect.bottom) + 1);
+    image.Fill({rect.left, below, right, bottom}, 0);
+    image.Fill({beside, rect.top, right, std::min(below, bottom)}, 0);
 }

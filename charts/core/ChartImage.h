@@ -70,7 +70,8 @@ public:
 
     // Makes a new image of `columns` x `rows` pixels (a bitmap `StrideOf(columns)` wide),
     // every pixel 0 (or, not `zeroed`, pixels of no set value, for a chart that writes
-    // every one), showing the day colours of `day` or their night copy. False (and a
+    // every one; the bytes past the last column are 0 either way), showing the day colours
+    // of `day` or their night copy. False (and a
     // null image) when the size is not positive or cannot be allocated.
     bool Create(std::int32_t columns, std::int32_t rows, const pf::Palette& day, bool night, bool zeroed = true);
     void Release();
@@ -138,3 +139,8 @@ private:
     pf::PaletteBitmap m_colours; // no pixels: the day and night tables and which is shown
     std::vector<std::uint8_t> m_scratch; // a scroll's uncovered pixels
 };
+
+// Sets to 0 what of rect (inclusive edges) lies below or right of region (inclusive edges,
+// sharing rect's top-left corner): the part of a view beyond the raster, for a chart that
+// made its image without clearing it.
+void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region);

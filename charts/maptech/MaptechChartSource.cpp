@@ -151,7 +151,7 @@ std::optional<std::span<const std::uint8_t>> MaptechChartSource::LoadTile(std::i
 
 bool MaptechChartSource::DecodeTiles(std::int32_t x0, std::int32_t y0, const maptech::InclusiveRect& rect,
                                      std::int32_t zoom, const maptech::TileArea& limit, ChartImage& image,
-                                     CCorvexDoc* document)
+                                     CCorvexDoc* document, maptech::ClearUnwritten clear)
 {
     maptech::TileArea area = maptech::AreaOf(m_tileCorners, m_firstTile.Width(), m_firstTile.Height());
     area.left = std::max(area.left, limit.left);
@@ -161,7 +161,7 @@ bool MaptechChartSource::DecodeTiles(std::int32_t x0, std::int32_t y0, const map
     const maptech::ImageTarget target{image.Bits(), image.Stride(), image.Columns(), image.Rows()};
     const maptech::TileDecodeResult r = maptech::DecodeTiles(
         x0, y0, rect, zoom, area, m_firstTile,
-        [&](std::int32_t c, std::int32_t row) { return LoadTile(c, row, document); }, target, m_scratch);
+        [&](std::int32_t c, std::int32_t row) { return LoadTile(c, row, document); }, target, m_scratch, clear);
     if (r.status == maptech::TileDecodeResult::Status::BadTile)
         ReportError(kSyserrInvalidData, ERROR_KIND_CHART, document,
                     maptech::TilePath(m_paths, r.column, r.row).string() + ": " + r.fault);

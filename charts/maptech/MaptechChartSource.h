@@ -69,8 +69,10 @@ public:
     // `limit` (inclusive image pixels). A tile that cannot be read offers Retry through the
     // chart error report against `document` (the chart window then closes unless the user
     // retries); a tile that cannot be drawn is reported by name. False after a report.
+    // `clear`: see maptech::DecodeTiles (an image made without clearing needs All).
     bool DecodeTiles(std::int32_t x0, std::int32_t y0, const maptech::InclusiveRect& rect, std::int32_t zoom,
-                     const maptech::TileArea& limit, ChartImage& image, CCorvexDoc* document);
+                     const maptech::TileArea& limit, ChartImage& image, CCorvexDoc* document,
+                     maptech::ClearUnwritten clear = maptech::ClearUnwritten::None);
 
     // Installs the header `fileName` of `sourceDirectory` (the medium's header folder)
     // under `chartDirectory`, copying the chart's files or using them in place, and gives

@@ -85,18 +85,19 @@ bool CMaptechMercatorRasterChartBase::ReadPalette(const std::filesystem::path& p
     return true;
 }
 
-bool CMaptechMercatorRasterChartBase::DecodeTiles(std::int32_t x0, std::int32_t y0, const pf::Rect& r)
+bool CMaptechMercatorRasterChartBase::DecodeTiles(std::int32_t x0, std::int32_t y0, const pf::Rect& r,
+                                                  maptech::ClearUnwritten clear)
 {
-    return DecodeTilesWithin(x0, y0, r, NoLimit());
+    return DecodeTilesWithin(x0, y0, r, NoLimit(), clear);
 }
 
 bool CMaptechMercatorRasterChartBase::DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r,
-                                                        const maptech::TileArea& limit)
+                                                        const maptech::TileArea& limit, maptech::ClearUnwritten clear)
 {
     if (r.right < r.left || r.bottom < r.top)
         return true;
     return m_source.DecodeTiles(x0, y0, {r.left, r.top, r.right, r.bottom}, EffectiveZoom(), limit, m_image,
-                                Document());
+                                Document(), clear);
 }
 
 std::unique_ptr<CInstalledChartMaptech> CMaptechMercatorRasterChartBase::Install(

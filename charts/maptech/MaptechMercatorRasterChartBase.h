@@ -54,7 +54,8 @@ public:
     bool ReadPalette(const std::filesystem::path& path);
     // Renders the part of the chart in `r` of the view image (right and bottom included),
     // (x0, y0) being the image pixel shown at (r.left, r.top). False after a report.
-    bool DecodeTiles(std::int32_t x0, std::int32_t y0, const pf::Rect& r);
+    bool DecodeTiles(std::int32_t x0, std::int32_t y0, const pf::Rect& r,
+                     maptech::ClearUnwritten clear = maptech::ClearUnwritten::None);
     // Installs one chart: a new record, not yet in the chart manager's list, or null
     // after the user was told why (Already Open, Chart Already Installed answered No,
     // a header that cannot be read, a directory or a copy that failed).
@@ -97,8 +98,9 @@ protected:
 
     // The view rectangle the image is made for; its size.
     void SetImageRect(const pf::Rect& rect);
-    // DecodeTiles inside the image pixels `limit` (inclusive).
-    bool DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r, const maptech::TileArea& limit);
+    // DecodeTiles inside the image pixels `limit` (inclusive); `clear` as the source takes it.
+    bool DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r, const maptech::TileArea& limit,
+                           maptech::ClearUnwritten clear = maptech::ClearUnwritten::None);
 
     // The view state in the state file: origin, origin pixel and zoom; the grid chart adds
     // the view easting and northing. A zoom below 1 read from a damaged file is taken as 1.

@@ -41,7 +41,9 @@ maptech::TileArea CMaptechMercatorRasterFrameChart::FrameLimit() const
 bool CMaptechMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
 {
     SetImageRect(rect);
-    if (!MakeImage(rect, TilePrefix()))
+    // Not cleared first: the decode writes every pixel of the region (0 where no tile
+    // reaches), and what lies beyond the region is set to 0 here.
+    if (!MakeImage(rect, TilePrefix(), false))
         return false;
     const std::int64_t z = EffectiveZoom();
     pf::Rect region = rect;
@@ -49,7 +51,8 @@ bool CMaptechMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
         region.bottom = ClampToInt32(rect.top + (std::int64_t(m_rasterHeight) - m_originPixel.y - 2) / z);
     if (m_rasterWidth - 1 < m_imageWidth * z + m_originPixel.x)
         region.right = ClampToInt32(rect.left + (std::int64_t(m_rasterWidth) - m_originPixel.x - 2) / z);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region, FrameLimit());
+    ClearBeyondRegion(m_image, rect, region);
+    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region, FrameLimit(), maptech::ClearUnwritten::All);
 }
 
 bool CMaptechMercatorRasterFrameChart::UpdateImage(const pf::Rect& rect, bool force)

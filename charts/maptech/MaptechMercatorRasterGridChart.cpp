@@ -64,10 +64,12 @@ void CMaptechMercatorRasterGridChart::PaintMargins(const pf::Rect& rect)
 bool CMaptechMercatorRasterGridChart::CreateImage(const pf::Rect& rect)
 {
     SetImageRect(rect);
-    if (!MakeImage(rect, TilePrefix()))
+    // Not cleared first: the margins are painted around the neatline's box and the tiles
+    // fill the box (0 where a failure stops them).
+    if (!MakeImage(rect, TilePrefix(), false))
         return false;
     PaintMargins(rect);
-    return DecodeTiles(m_originPixel.x, m_originPixel.y, rect);
+    return DecodeTiles(m_originPixel.x, m_originPixel.y, rect, maptech::ClearUnwritten::AfterFailure);
 }
 
 bool CMaptechMercatorRasterGridChart::UpdateImage(const pf::Rect& rect, bool force)

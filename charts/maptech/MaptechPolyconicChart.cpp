@@ -133,12 +133,13 @@ maptech::TileArea CMaptechPolyconicChart::FrameLimit() const
     return {0, 0, m_rasterWidth - cut, m_rasterHeight - cut};
 }
 
-bool CMaptechPolyconicChart::DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r)
+bool CMaptechPolyconicChart::DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r,
+                                               maptech::ClearUnwritten clear)
 {
     if (r.right < r.left || r.bottom < r.top)
         return true;
     return m_source.DecodeTiles(x0, y0, {r.left, r.top, r.right, r.bottom}, EffectiveZoom(), FrameLimit(), m_image,
-                                Document());
+                                Document(), clear);
 }
 
 std::unique_ptr<CInstalledChartMaptech> CMaptechPolyconicChart::Install(const std::filesystem::path& sourceDirectory,
@@ -154,7 +155,9 @@ bool CMaptechPolyconicChart::CreateImage(const pf::Rect& rect)
     m_imageHeight = rect.bottom - rect.top + 1;
     m_imageWidth = rect.right - rect.left + 1;
     m_imageRect = rect;
-    if (!MakeImage(rect, TilePrefix()))
+    // Not cleared first: the decode writes every pixel of the region (0 where no tile
+    // reaches), and what lies beyond the region is set to 0 here.
+    if (!MakeImage(rect, TilePrefix(), false))
         return false;
     const std::int64_t z = EffectiveZoom();
     pf::Rect region = rect;
@@ -162,7 +165,8 @@ bool CMaptechPolyconicChart::CreateImage(const pf::Rect& rect)
         region.bottom = maptech::ClampToInt32(std::int64_t(rect.top) + m_rasterHeight - m_originPixel.y - 2);
     if (m_rasterWidth - 1 < m_imageWidth * z + m_originPixel.x)
         region.right = maptech::ClampToInt32(std::int64_t(rect.left) + m_rasterWidth - m_originPixel.x - 2);
-    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region);
+    ClearBeyondRegion(m_image, rect, region);
+    return DecodeTilesWithin(m_originPixel.x, m_originPixel.y, region, maptech::ClearUnwritten::All);
 }
 
 bool CMaptechPolyconicChart::UpdateImage(const pf::Rect& rect, bool force)

@@ -79,7 +79,8 @@ public:
 private:
     // The image pixels the frame shows (consistent with CreateImage's cut of its region).
     maptech::TileArea FrameLimit() const;
-    bool DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r);
+    bool DecodeTilesWithin(std::int32_t x0, std::int32_t y0, const pf::Rect& r,
+                           maptech::ClearUnwritten clear = maptech::ClearUnwritten::None);
     // The four scrolls: the view moves inside the image, the strip it uncovers is rendered.
     bool ScrollFramed(maptech::FrameDirection direction, const pf::Rect& rect, std::int32_t& n);
 

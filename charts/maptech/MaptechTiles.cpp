@@ -131,22 +131,52 @@ std::optional<InclusiveRect> ViewBoxOf(const TileArea& area, std::int32_t x0, st
                          std::int32_t(rows.last)};
 }
 
+namespace {
+
+// Sets the target's pixels of columns [left, right] and rows [top, bottom] (inclusive) to 0.
+void Clear(const ImageTarget& target, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, target.width - 1);
+    bottom = std::min<std::int64_t>(bottom, target.height - 1);
+    if (left > right)
+        return;
+    for (std::int64_t y = top; y <= bottom; ++y)
+        std::memset(target.pixels + std::size_t(y) * std::size_t(target.stride) + std::size_t(left), 0,
+                    std::size_t(right - left + 1));
+}
+
+} // namespace
+
 TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRect& rect, std::int32_t zoom,
                              const TileArea& area, const PcxHeader& first, const TileLoader& load,
-                             const ImageTarget& target, TileScratch& scratch)
+                             const ImageTarget& target, TileScratch& scratch, ClearUnwritten clear)
 {
     TileDecodeResult result;
     const std::int64_t z = std::max<std::int32_t>(zoom, 1);
     const std::int32_t w = first.Width();
     const std::int32_t h = first.Height();
-    if (w < 1 || h < 1 || target.pixels == nullptr)
+    if (target.pixels == nullptr)
         return result;
 
     const Span cols = SampledSpan(rect.left, x0, z, area.left, area.right, std::max(rect.left, 0),
                                   std::min(rect.right, target.width - 1));
     const Span rows = SampledSpan(rect.top, y0, z, area.top, area.bottom, std::max(rect.top, 0),
                                   std::min(rect.bottom, target.height - 1));
-    if (cols.empty() || rows.empty())
+    const bool noBox = w < 1 || h < 1 || cols.empty() || rows.empty();
+    if (clear == ClearUnwritten::All) {
+        // Around the pixels the tiles write (all of `rect` when they write none).
+        if (noBox) {
+            Clear(target, rect.left, rect.top, rect.right, rect.bottom);
+        } else {
+            Clear(target, rect.left, rect.top, rect.right, rows.first - 1);
+            Clear(target, rect.left, rows.last + 1, rect.right, rect.bottom);
+            Clear(target, rect.left, rows.first, cols.first - 1, rows.last);
+            Clear(target, cols.last + 1, rows.first, rect.right, rows.last);
+        }
+    }
+    if (noBox)
         return result;
 
     auto imageX = [&](std::int64_t u) { return x0 + (u - rect.left) * z; };
@@ -170,9 +200,19 @@ TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRe
                 continue;
             result.column = tileColumn;
             result.row = tileRow;
+            // What a failure from here on leaves unwritten: this tile from output row `from`
+            // down, the tiles right of it in this tile row, and the tile rows below.
+            auto clearRest = [&](std::int64_t from) {
+                if (clear == ClearUnwritten::None)
+                    return;
+                Clear(target, span.first, from, span.last, lines.last);
+                Clear(target, span.last + 1, lines.first, cols.last, lines.last);
+                Clear(target, cols.first, lines.last + 1, cols.last, rows.last);
+            };
             std::optional<std::span<const std::uint8_t>> bytes = load(tileColumn, tileRow);
             if (!bytes) {
                 result.status = TileDecodeResult::Status::LoadFailed;
+                clearRest(lines.first);
                 return result;
             }
             std::optional<PcxHeader> header = ReadPcxHeader(*bytes);
@@ -181,6 +221,7 @@ TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRe
             if (fault) {
                 result.status = TileDecodeResult::Status::BadTile;
                 result.fault = *fault;
+                clearRest(lines.first);
                 return result;
             }
             const std::size_t lineBytes = header->LineBytes();
@@ -197,6 +238,7 @@ TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRe
                     result.status = TileDecodeResult::Status::BadTile;
                     result.fault = pf::Format("the image data end in line %lld of %d", static_cast<long long>(line + 1),
                                               int(h));
+                    clearRest(v);
                     return result;
                 }
                 if (!shown)

@@ -117,13 +117,21 @@ struct TileScratch {
     std::vector<std::uint8_t> indices;  // one line's palette indices
 };
 
+// What DecodeTiles writes besides the tiles' pixels: nothing (the pixels it does not reach
+// keep what they had), 0 where a failure left pixels of the area unwritten, or also 0 on
+// the pixels of `rect` (inside the target) outside the area: an image made without
+// clearing then has every pixel written.
+enum class ClearUnwritten { None, AfterFailure, All };
+
 // Renders into `rect` of the target the part of the chart inside `area`, at zoom z,
 // (x0, y0) being the image pixel shown at (rect.left, rect.top). Only the tiles holding
 // sampled pixels inside the area are loaded, each once, left to right in each tile row
 // from the top; pixels of `rect` outside the area, or outside the target, keep what they
-// had. Every tile must fit `first` (TileFault); lines a tile lacks are an error.
+// had unless `clear` says otherwise. Every tile must fit `first` (TileFault); lines a
+// tile lacks are an error.
 TileDecodeResult DecodeTiles(std::int32_t x0, std::int32_t y0, const InclusiveRect& rect, std::int32_t zoom,
                              const TileArea& area, const PcxHeader& first, const TileLoader& load,
-                             const ImageTarget& target, TileScratch& scratch);
+                             const ImageTarget& target, TileScratch& scratch,
+                             ClearUnwritten clear = ClearUnwritten::None);
 
 } // namespace maptech

@@ -198,19 +198,6 @@ bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0
     }
 }
 
-void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region)
-{
-    const auto edge = [](std::int64_t v) {
-        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max()));
-    };
-    const std::int32_t below = std::max(edge(std::int64_t(region.bottom) + 1), rect.top);
-    const std::int32_t beside = std::max(edge(std::int64_t(region.right) + 1), rect.left);
-    const std::int32_t right = edge(std::int64_t(rect.right) + 1), bottom = edge(std::int64_t(rect.bottom) + 1);
-    image.Fill({rect.left, below, right, bottom}, 0);
-    image.Fill({beside, rect.top, right, std::min(below, bottom)}, 0);
-}
-
 void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originPixel, std::int32_t& zoom)
 {
     ar.Transfer(origin.latitude);

@@ -96,10 +96,6 @@ bool DecodeIntoImage(ChartImage& image, const RowSource& source, std::int32_t x0
                      std::int32_t r1, std::int32_t lastRow, std::int32_t rasterWidth, std::int32_t zoom,
                      const pf::Rect& dest, CCorvexDoc* document, const std::string& chartPath);
 
-// Sets to 0 what of rect (inclusive edges) lies below or right of region (inclusive
-// edges, the part of a frame-mode view that the raster covers, see FrameImageRegion).
-void ClearBeyondRegion(ChartImage& image, const pf::Rect& rect, const pf::Rect& region);
-
 // The frame-mode view state: the origin position (two doubles), the origin pixel and the
 // zoom (three int32), 28 bytes. A zoom below 1 read from a damaged state becomes 1.
 void SerializeFrameViewState(pf::Archive& ar, LatLon& origin, pf::Point& originPixel, std::int32_t& zoom);

@@ -25,7 +25,7 @@ bool CNOAAMercatorRasterFrameChart::CreateImage(const pf::Rect& rect)
     if (!BeginImage(rect))
         return false;
     const pf::Rect region = noaa::FrameImageRegion(ViewNumbers(), rect);
-    noaa::ClearBeyondRegion(m_image, rect, region);
+    ClearBeyondRegion(m_image, rect, region);
     return DrawRegion(m_originPixel.x, m_originPixel.y, region);
 }
 

@@ -167,7 +167,7 @@ bool CNOAAPolyconicRasterChart::CreateImage(const pf::Rect& rect)
     if (!MakeImage(rect, m_chartPath, false))
         return false;
     const pf::Rect region = noaa::FrameImageRegion(ViewNumbers(), rect);
-    noaa::ClearBeyondRegion(m_image, rect, region);
+    ClearBeyondRegion(m_image, rect, region);
     return DrawRegion(m_originPixel.x, m_originPixel.y, region);
 }
 

@@ -5,6 +5,7 @@
 #include "charts/maptech/MaptechMercatorRasterFrameChart.h"
 #include "charts/maptech/MaptechMercatorRasterGridChart.h"
 
+#include "charts/core/ChartImage.h"
 #include "charts/manager/InstalledChartMaptech.h"
 #include "platform/core/Archive.h"
 #include "tests/charts/support/MaptechWriter.h"
@@ -704,5 +705,76 @@ TEST(MaptechMercatorChart, FailuresWhileRenderingNameTheTile)
         boxes.Clear();
         EXPECT_TRUE(frame->CreateImage(View(30, 20)));
         EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
+// An image is made without clearing it: whatever its pixels held before (two images that
+// start at different bytes), a view shows the same in both modes, at several zooms and
+// places (off the neatline, past the raster's last row and column, a view larger than the
+// raster), and when a tile fails part way through (what it leaves is 0, as a cleared
+// image had it).
+TEST(MaptechMercatorChart, EveryPixelOfANewImageIsWritten)
+{
+    struct UnsetPixels {
+        explicit UnsetPixels(int v) { ChartImage::SetUnsetPixelsForTests(v); }
+        ~UnsetPixels() { ChartImage::SetUnsetPixelsForTests(-1); }
+    };
+    auto pixels = [](const CChartBase& chart) {  // with the bytes past the last column
+        const ChartImage& image = chart.Image();
+        std::vector<std::uint8_t> out;
+        for (std::int32_t y = 0; y < image.Rows(); ++y)
+            out.insert(out.end(), image.Row(y), image.Row(y) + image.Stride());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool grid;
+        int zoom;
+        pf::Point origin;
+        int width, height;
+        const char* spoil;  // the tile B02 truncated or removed, or none
+    };
+    const Case cases[] = {
+        {"frame, middle", false, 1, {60, 30}, 50, 30, nullptr},
+        {"frame, past the last row and column", false, 1, {3, 2}, 180, 90, nullptr},
+        {"frame, zoom 2", false, 2, {21, 9}, 40, 20, nullptr},
+        {"frame, zoom 4 at the clamps", false, 4, {7, 5}, 30, 14, nullptr},
+        {"frame wider than the image", false, 1, {0, 20}, 200, 40, nullptr},
+        {"frame taller than the image at zoom 2", false, 2, {30, 0}, 30, 60, nullptr},
+        {"grid, inside", true, 1, {60, 30}, 50, 30, nullptr},
+        {"grid, partly off the chart", true, 1, {-20, -15}, 80, 50, nullptr},
+        {"grid, zoom 2 across the neatline", true, 2, {-9, 3}, 60, 30, nullptr},
+        {"grid, zoom 4", true, 4, {5, -17}, 40, 25, nullptr},
+        {"frame, a tile cut short", false, 1, {0, 0}, 200, 100, "truncated"},
+        {"frame, a tile missing", false, 1, {0, 0}, 200, 100, "missing"},
+        {"grid, a tile cut short", true, 1, {-10, -10}, 200, 100, "truncated"},
+        {"grid, a tile missing", true, 2, {-10, -10}, 120, 80, "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MaptechTestChart t =
+            MakeMaptechTestChart(TestDir() / (c.spoil ? c.spoil : "whole"), "EVERY001", SmallSpec(), 16);
+        if (c.spoil && std::string(c.spoil) == "truncated")
+            fs::resize_file(t.files.tiles[3], 128 + 300);
+        else if (c.spoil)
+            fs::remove(t.files.tiles[3]);
+        std::vector<std::uint8_t> seen[2];
+        for (int k = 0; k < 2; ++k) {
+            std::unique_ptr<CMaptechMercatorRasterChartBase> chart;
+            if (c.grid)
+                chart = Opened<CMaptechMercatorRasterGridChart>(t);
+            else
+                chart = Opened<CMaptechMercatorRasterFrameChart>(t);
+            SetViewState(*chart, c.origin, c.zoom);
+            ScriptedMessageBoxes boxes;
+            UnsetPixels set(k == 0 ? 0x5A : 0xA5);
+            EXPECT_EQ(chart->CreateImage(View(c.width, c.height)), c.spoil == nullptr);
+            seen[k] = pixels(*chart);
+        }
+        ASSERT_EQ(seen[0].size(), seen[1].size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < seen[0].size(); ++i)
+            differing += seen[0][i] != seen[1][i];
+        EXPECT_EQ(differing, 0u) << "of " << seen[0].size() << " bytes";
     }
 }

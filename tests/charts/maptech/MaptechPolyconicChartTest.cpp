@@ -3,6 +3,7 @@
 // pixel, the inverse, what it renders, scrolling, centring, and its failures.
 #include "charts/maptech/MaptechPolyconicChart.h"
 
+#include "charts/core/ChartImage.h"
 #include "charts/manager/InstalledChartMaptech.h"
 #include "platform/core/Archive.h"
 #include "tests/charts/support/MaptechWriter.h"
@@ -253,9 +254,14 @@ TEST(MaptechPolyconicChart, RendersAndScrollsAsRenderingAfresh)
         auto chart = Opened(t);
         SetViewState(*chart, c.origin, c.zoom);
         const pf::Rect rect = View(c.width, c.height);
-        ASSERT_TRUE(chart->CreateImage(rect));
+        // The image is made without clearing it: a pixel the chart did not write would
+        // keep this value.
+        ChartImage::SetUnsetPixelsForTests(0x5A);
+        const bool made = chart->CreateImage(rect);
+        ChartImage::SetUnsetPixelsForTests(-1);
+        ASSERT_TRUE(made);
         // The oracle's pixels where the frame shows them: all but the last row and column
-        // at zoom 1; at higher zooms as far as the image reaches.
+        // at zoom 1; at higher zooms as far as the image reaches; 0 beyond.
         const int cut = c.zoom == 1 ? 2 : 1;
         int wrong = 0;
         for (int v = 0; v < c.height; ++v) {
