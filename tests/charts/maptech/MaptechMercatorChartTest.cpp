@@ -186,6 +186,39 @@ void SetViewState(CMaptechMercatorRasterChartBase& chart, pf::Point origin, std:
     chart.Serialize(in);
 }
 
+// Views of the small chart in both modes: inside it, at its edges and clamps, wider and
+// taller than its raster, partly off its neatline, at zooms 1 to 4.
+struct ViewCase {
+    const char* name;
+    bool grid;
+    int zoom;
+    pf::Point origin;
+    int width, height;
+};
+const ViewCase kViews[] = {
+    {"frame, middle, zoom 1", false, 1, {60, 30}, 50, 30},
+    {"frame, near the edges, zoom 1", false, 1, {3, 2}, 180, 90},
+    {"frame, zoom 2", false, 2, {21, 9}, 40, 20},
+    {"frame, zoom 4 at the clamps", false, 4, {7, 5}, 30, 14},
+    {"frame wider than the image", false, 1, {0, 20}, 200, 40},
+    {"frame taller than the image at zoom 2", false, 2, {30, 0}, 30, 60},
+    {"grid, inside", true, 1, {60, 30}, 50, 30},
+    {"grid, partly off the chart", true, 1, {-20, -15}, 80, 50},
+    {"grid, zoom 2 across the neatline", true, 2, {-9, 3}, 60, 30},
+    {"grid, zoom 4", true, 4, {5, -17}, 40, 25},
+};
+
+std::unique_ptr<CMaptechMercatorRasterChartBase> OpenedAt(const MaptechTestChart& t, const ViewCase& c)
+{
+    std::unique_ptr<CMaptechMercatorRasterChartBase> chart;
+    if (c.grid)
+        chart = Opened<CMaptechMercatorRasterGridChart>(t);
+    else
+        chart = Opened<CMaptechMercatorRasterFrameChart>(t);
+    SetViewState(*chart, c.origin, c.zoom);
+    return chart;
+}
+
 } // namespace
 
 TEST(MaptechMercatorChart, RendersTheTilesAsPcxtoppm)
@@ -322,35 +355,11 @@ TEST(MaptechMercatorChart, ScrollingEqualsRendering)
     const MaptechTestChart t = MakeMaptechTestChart(TestDir() / "cd", "SCROLL01", SmallSpec(), 4);
     const ScrollDirection all[] = {ScrollDirection::North, ScrollDirection::East, ScrollDirection::South,
                                    ScrollDirection::West};
-    struct Case {
-        const char* name;
-        bool grid;
-        int zoom;
-        pf::Point origin;
-        int width, height;
-    };
-    const Case cases[] = {
-        {"frame, middle, zoom 1", false, 1, {60, 30}, 50, 30},
-        {"frame, near the edges, zoom 1", false, 1, {3, 2}, 180, 90},
-        {"frame, zoom 2", false, 2, {21, 9}, 40, 20},
-        {"frame, zoom 4 at the clamps", false, 4, {7, 5}, 30, 14},
-        {"frame wider than the image", false, 1, {0, 20}, 200, 40},
-        {"frame taller than the image at zoom 2", false, 2, {30, 0}, 30, 60},
-        {"grid, inside", true, 1, {60, 30}, 50, 30},
-        {"grid, partly off the chart", true, 1, {-20, -15}, 80, 50},
-        {"grid, zoom 2 across the neatline", true, 2, {-9, 3}, 60, 30},
-        {"grid, zoom 4", true, 4, {5, -17}, 40, 25},
-    };
-    for (const Case& c : cases) {
+    for (const ViewCase& c : kViews) {
         SCOPED_TRACE(c.name);
         for (ScrollDirection d : all) {
             for (std::int32_t n : {1, 7, c.height - 1, c.height + 5}) {
-                std::unique_ptr<CMaptechMercatorRasterChartBase> chart;
-                if (c.grid)
-                    chart = Opened<CMaptechMercatorRasterGridChart>(t);
-                else
-                    chart = Opened<CMaptechMercatorRasterFrameChart>(t);
-                SetViewState(*chart, c.origin, c.zoom);
+                std::unique_ptr<CMaptechMercatorRasterChartBase> chart = OpenedAt(t, c);
                 const pf::Rect rect = View(c.width, c.height);
                 ASSERT_TRUE(chart->CreateImage(rect));
                 // Twice in a row: the second starts from a scrolled image.
@@ -726,32 +735,20 @@ TEST(MaptechMercatorChart, EveryPixelOfANewImageIsWritten)
             out.insert(out.end(), image.Row(y), image.Row(y) + image.Stride());
         return out;
     };
+    // The views above on a whole chart, and views with the tile B02 cut short or missing.
     struct Case {
-        const char* name;
-        bool grid;
-        int zoom;
-        pf::Point origin;
-        int width, height;
-        const char* spoil;  // the tile B02 truncated or removed, or none
+        ViewCase view;
+        const char* spoil;
     };
-    const Case cases[] = {
-        {"frame, middle", false, 1, {60, 30}, 50, 30, nullptr},
-        {"frame, past the last row and column", false, 1, {3, 2}, 180, 90, nullptr},
-        {"frame, zoom 2", false, 2, {21, 9}, 40, 20, nullptr},
-        {"frame, zoom 4 at the clamps", false, 4, {7, 5}, 30, 14, nullptr},
-        {"frame wider than the image", false, 1, {0, 20}, 200, 40, nullptr},
-        {"frame taller than the image at zoom 2", false, 2, {30, 0}, 30, 60, nullptr},
-        {"grid, inside", true, 1, {60, 30}, 50, 30, nullptr},
-        {"grid, partly off the chart", true, 1, {-20, -15}, 80, 50, nullptr},
-        {"grid, zoom 2 across the neatline", true, 2, {-9, 3}, 60, 30, nullptr},
-        {"grid, zoom 4", true, 4, {5, -17}, 40, 25, nullptr},
-        {"frame, a tile cut short", false, 1, {0, 0}, 200, 100, "truncated"},
-        {"frame, a tile missing", false, 1, {0, 0}, 200, 100, "missing"},
-        {"grid, a tile cut short", true, 1, {-10, -10}, 200, 100, "truncated"},
-        {"grid, a tile missing", true, 2, {-10, -10}, 120, 80, "missing"},
-    };
+    std::vector<Case> cases;
+    for (const ViewCase& v : kViews)
+        cases.push_back({v, nullptr});
+    cases.push_back({{"frame, a tile cut short", false, 1, {0, 0}, 200, 100}, "truncated"});
+    cases.push_back({{"frame, a tile missing", false, 1, {0, 0}, 200, 100}, "missing"});
+    cases.push_back({{"grid, a tile cut short", true, 1, {-10, -10}, 200, 100}, "truncated"});
+    cases.push_back({{"grid, a tile missing", true, 2, {-10, -10}, 120, 80}, "missing"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.view.name);
         const MaptechTestChart t =
             MakeMaptechTestChart(TestDir() / (c.spoil ? c.spoil : "whole"), "EVERY001", SmallSpec(), 16);
         if (c.spoil && std::string(c.spoil) == "truncated")
@@ -760,15 +757,10 @@ TEST(MaptechMercatorChart, EveryPixelOfANewImageIsWritten)
             fs::remove(t.files.tiles[3]);
         std::vector<std::uint8_t> seen[2];
         for (int k = 0; k < 2; ++k) {
-            std::unique_ptr<CMaptechMercatorRasterChartBase> chart;
-            if (c.grid)
-                chart = Opened<CMaptechMercatorRasterGridChart>(t);
-            else
-                chart = Opened<CMaptechMercatorRasterFrameChart>(t);
-            SetViewState(*chart, c.origin, c.zoom);
+            std::unique_ptr<CMaptechMercatorRasterChartBase> chart = OpenedAt(t, c.view);
             ScriptedMessageBoxes boxes;
             UnsetPixels set(k == 0 ? 0x5A : 0xA5);
-            EXPECT_EQ(chart->CreateImage(View(c.width, c.height)), c.spoil == nullptr);
+            EXPECT_EQ(chart->CreateImage(View(c.view.width, c.view.height)), c.spoil == nullptr);
             seen[k] = pixels(*chart);
         }
         ASSERT_EQ(seen[0].size(), seen[1].size());
