@@ -724,17 +724,6 @@ TEST(MaptechMercatorChart, FailuresWhileRenderingNameTheTile)
 // image had it).
 TEST(MaptechMercatorChart, EveryPixelOfANewImageIsWritten)
 {
-    struct UnsetPixels {
-        explicit UnsetPixels(int v) { ChartImage::SetUnsetPixelsForTests(v); }
-        ~UnsetPixels() { ChartImage::SetUnsetPixelsForTests(-1); }
-    };
-    auto pixels = [](const CChartBase& chart) {  // with the bytes past the last column
-        const ChartImage& image = chart.Image();
-        std::vector<std::uint8_t> out;
-        for (std::int32_t y = 0; y < image.Rows(); ++y)
-            out.insert(out.end(), image.Row(y), image.Row(y) + image.Stride());
-        return out;
-    };
     // The views above on a whole chart, and views with the tile B02 cut short or missing.
     struct Case {
         ViewCase view;
@@ -761,7 +750,7 @@ TEST(MaptechMercatorChart, EveryPixelOfANewImageIsWritten)
             ScriptedMessageBoxes boxes;
             UnsetPixels set(k == 0 ? 0x5A : 0xA5);
             EXPECT_EQ(chart->CreateImage(View(c.view.width, c.view.height)), c.spoil == nullptr);
-            seen[k] = pixels(*chart);
+            seen[k] = ImagePixels(*chart, true);  // with the bytes past the last column
         }
         ASSERT_EQ(seen[0].size(), seen[1].size());
         std::size_t differing = 0;

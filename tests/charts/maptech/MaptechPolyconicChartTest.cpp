@@ -256,10 +256,10 @@ TEST(MaptechPolyconicChart, RendersAndScrollsAsRenderingAfresh)
         const pf::Rect rect = View(c.width, c.height);
         // The image is made without clearing it: a pixel the chart did not write would
         // keep this value.
-        ChartImage::SetUnsetPixelsForTests(0x5A);
-        const bool made = chart->CreateImage(rect);
-        ChartImage::SetUnsetPixelsForTests(-1);
-        ASSERT_TRUE(made);
+        {
+            UnsetPixels set(0x5A);
+            ASSERT_TRUE(chart->CreateImage(rect));
+        }
         // The oracle's pixels where the frame shows them: all but the last row and column
         // at zoom 1; at higher zooms as far as the image reaches; 0 beyond.
         const int cut = c.zoom == 1 ? 2 : 1;

@@ -9,6 +9,7 @@
 #include "charts/noaa/NOAAChartFactory.h"
 #include "charts/noaa/NOAARasterGeometry.h"
 #include "tests/charts/noaa/NOAAChartFixtures.h"
+#include "tests/charts/support/ScrollHarness.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <memory>
@@ -22,20 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const pf::Rect kView{0, 0, 799, 599};
-
-std::vector<std::uint8_t> Pixels(const CChartBase& chart)
-{
-    const ChartImage& image = chart.Image();
-    std::vector<std::uint8_t> out;
-    for (std::int32_t y = 0; y < image.Rows(); ++y)
-        out.insert(out.end(), image.Row(y), image.Row(y) + image.Columns());
-    return out;
-}
-
-struct UnsetPixels {
-    explicit UnsetPixels(int v) { ChartImage::SetUnsetPixelsForTests(v); }
-    ~UnsetPixels() { ChartImage::SetUnsetPixelsForTests(-1); }
-};
 
 // The same operation on two charts, their unset pixels 0x5A in one and 0xA5 in the other.
 struct Pair {
@@ -52,7 +39,7 @@ struct Pair {
             UnsetPixels set(0xA5);
             ASSERT_TRUE(op(*b)) << what;
         }
-        const std::vector<std::uint8_t> pa = Pixels(*a), pb = Pixels(*b);
+        const std::vector<std::uint8_t> pa = ImagePixels(*a), pb = ImagePixels(*b);
         ASSERT_EQ(pa.size(), pb.size()) << what;
         std::size_t differing = 0, first = 0;
         for (std::size_t i = 0; i < pa.size(); ++i)

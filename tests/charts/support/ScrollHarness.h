@@ -40,16 +40,26 @@ inline const char* Name(ScrollDirection d)
     return "?";
 }
 
-// The image's pixels, row by row, without the stride's padding.
-inline std::vector<std::uint8_t> ImagePixels(const CChartBase& chart)
+// The image's pixels, row by row, without the stride's padding (or with it, `padding`).
+inline std::vector<std::uint8_t> ImagePixels(const CChartBase& chart, bool padding = false)
 {
     const ChartImage& image = chart.Image();
+    const std::int32_t width = padding ? image.Stride() : image.Columns();
     std::vector<std::uint8_t> out;
-    out.reserve(std::size_t(image.Columns()) * std::size_t(image.Rows()));
+    out.reserve(std::size_t(width) * std::size_t(image.Rows()));
     for (std::int32_t y = 0; y < image.Rows(); ++y)
-        out.insert(out.end(), image.Row(y), image.Row(y) + image.Columns());
+        out.insert(out.end(), image.Row(y), image.Row(y) + width);
     return out;
 }
+
+// While it lives, images made without clearing start with every pixel `value` (and the
+// strips a scroll leaves to the chart too): a pixel a chart forgets to write shows it.
+struct UnsetPixels {
+    explicit UnsetPixels(int value) { ChartImage::SetUnsetPixelsForTests(value); }
+    ~UnsetPixels() { ChartImage::SetUnsetPixelsForTests(-1); }
+    UnsetPixels(const UnsetPixels&) = delete;
+    UnsetPixels& operator=(const UnsetPixels&) = delete;
+};
 
 struct ScrollOutcome {
     bool ok = false;         // what the scroll returned
