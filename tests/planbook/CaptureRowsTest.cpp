@@ -17,6 +17,7 @@
 #include "platform/widgets/PropertySheet.h"
 #include "sheets/controls/CorvexEdit.h"
 #include "tests/model/vessel/VesselTestSupport.h"
+#include "tests/planbook/plan/PlanTestSupport.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
@@ -96,23 +97,10 @@ std::vector<std::string> Sentences(const std::filesystem::path& log)
 // GeodSolve -i on the navigation sphere: the distances in km.
 std::vector<double> GeodDistances(const std::vector<std::pair<LatLon, LatLon>>& pairs)
 {
-    std::string input;
-    for (const auto& [a, b] : pairs)
-        input += pf::Format("%.12f %.12f %.12f %.12f\n", a.latitude, -a.longitude, b.latitude, -b.longitude);
-    helmora::test::ProcessOptions options;
-    options.input = input;
-    const auto r = helmora::test::RunProcess({"GeodSolve", "-i", "-e", "6366707.0195", "0", "-p", "9"}, options);
-    EXPECT_EQ(r.exitCode, 0) << "GeodSolve (geographiclib-tools): " << r.err;
-    std::vector<double> out;
-    std::istringstream lines(r.out);
-    std::string l;
-    while (std::getline(lines, l)) {
-        std::istringstream words(l);
-        double azi1 = 0, azi2 = 0, s12 = 0;
-        words >> azi1 >> azi2 >> s12;
-        out.push_back(s12 / 1000);
-    }
-    return out;
+    std::vector<double> km;
+    for (const plantest::Geod& g : plantest::GeodInverse(pairs))
+        km.push_back(g.distanceKm);
+    return km;
 }
 
 // "44 26.121 N" / "071 40.556 W" as the test writes a position: minutes cut to thousandths,
