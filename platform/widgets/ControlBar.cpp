@@ -144,6 +144,7 @@ void ControlBar::FloatAt(QPoint screen)
     if (!isFloating())
         setFloating(true);
     ApplyFloatingLook();
+    m_floatAt.reset();  // placed by its frame's corner, not where a drag left it
     move(screen);
     m_requested = m_size + FrameMargins();
     resize(m_requested);
@@ -287,6 +288,7 @@ void ControlBar::ApplyFloatingLook()
     m_requested = m_size + FrameMargins();
     resize(m_requested);
     m_surface->m_sinceOwn.restart();
+    m_floatAt = at;
     if (wasVisible) {
         show();
         QTimer::singleShot(kMapCheckMs, this, [this] { CheckMapped(1); });
@@ -301,14 +303,21 @@ void ControlBar::ApplyFloatingLook()
 
 void ControlBar::CheckMapped(int attempt)
 {
-    // Made again while shown, the frame is unmapped and mapped at once; a window manager
-    // that takes the map before the unmap leaves it withdrawn, though the bar counts as
-    // shown. Such a frame is shown again, after a pause that gives the window manager time.
+    // Made again while shown, the frame is unmapped and mapped at once. A window manager
+    // that takes the map before the unmap either leaves it withdrawn, though the bar
+    // counts as shown, or places it anew in the screen's corner. A frame on the screen is
+    // put back where the drag left it; one that is not is shown again, after a pause that
+    // gives the window manager time.
     if (!m_floatingLook || !isVisible() || attempt > kMapAttempts)
         return;
     QWindow* window = windowHandle();
-    if (!window || window->isExposed())
+    if (!window)
         return;
+    if (window->isExposed()) {
+        if (m_floatAt && geometry().topLeft() != *m_floatAt)
+            setGeometry(QRect(*m_floatAt, geometry().size()));
+        return;
+    }
     m_remapping = true;
     hide();
     QTimer::singleShot(kMapCheckMs * attempt, this, [this, attempt] {

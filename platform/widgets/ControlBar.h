@@ -19,6 +19,7 @@
 // The frame should have the dock options AnimatedDocks | AllowNestedDocks without
 // AllowTabbedDocks, so that bars nest and never form tabs.
 #include <cstdint>
+#include <optional>
 
 #include <QDockWidget>
 #include <QPoint>
@@ -110,6 +111,7 @@ private:
     bool m_userResized = false;
     bool m_lookPending = false;
     bool m_remapping = false;           // the floating frame hidden to be shown again
+    std::optional<QPoint> m_floatAt;    // where a drag left the floating content
     int m_ownResize = 0;                // program resizes under way
     QSize m_margins;                    // the floating frame's size less the content's, once seen
     QSize m_requested;                  // the floating frame's last size the program asked for

@@ -315,6 +315,14 @@ def main(helmora, probe, fixtures, out_dir):
             screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
             raise Failure('no window named "SOG:" after five drags from %s; windows: %s' % (sog, windows(x)))
         placed = settled_geometry(x, floating)
+        # Where the drag left it (the pane's top-left lies a little up-left of the pointer),
+        # in a frame of the window manager's: not placed anew in the screen's corner.
+        release = (sog[0] - 400, sog[1] + 300)
+        check(abs(placed[0] - release[0]) <= 150 and abs(placed[1] - release[1]) <= 60,
+              'the "SOG:" window at %s, not where the drag ended (%s)' % (placed, release))
+        extents = x.tool("xprop", "-id", floating, "_NET_FRAME_EXTENTS", check=False)
+        check("= " in extents and extents.split("= ")[1].strip() != "0, 0, 0, 0",
+              'the "SOG:" window has no frame of the window manager\'s: %s' % extents.strip())
         dragged = screenshot(x, os.path.join(out_dir, "helmora-console-dragged.png"))
         end(x, app, window)
 

@@ -89,9 +89,15 @@ def main(probe_path, out_dir):
         check(not sog["floating"] and sog["visible"], "SOG is not docked and shown: %s" % sog)
 
         # Pressed anywhere on the docked pane and dragged off the frame, it floats.
+        docked = sog
         drag(x, (sog["x"] + sog["w"] // 2, sog["y"] + sog["h"] // 2), (sog["x"] - 300, sog["y"] + 200))
         sog = wait_for(lambda: (lambda p: p if p["floating"] else None)(where(probe)[SOG]), "SOG to float")
         window = find_window(x, "^SOG:$")
+        # Where the drag left it, not placed anew in the screen's corner (the frame is made
+        # again after the drag; the program puts it back if the window manager moved it).
+        end = (docked["x"] - 300 - docked["w"] // 2, docked["y"] + 200 - docked["h"] // 2)
+        wait_for(lambda: (lambda p: p if abs(p["x"] - end[0]) <= 150 and abs(p["y"] - end[1]) <= 60 else None)(
+            where(probe)[SOG]), "the floating pane where the drag ended, near %s" % (end,))
         extents = x.tool("xprop", "-id", window, "_NET_FRAME_EXTENTS")
         check("= " in extents and extents.split("= ")[1].strip() != "0, 0, 0, 0",
               "the floating pane has no frame of the window manager's: %s" % extents.strip())
