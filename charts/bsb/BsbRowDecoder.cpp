@@ -1,6 +1,7 @@
 #include "charts/bsb/BsbRowDecoder.h"
 
 #include "charts/bsb/BsbFile.h"
+#include "charts/bsb/BsbRunSkip.h"
 #include "platform/core/ParallelBands.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace bsb {
 
 namespace {
+
+constexpr std::int64_t kShortestSkip = 256;
 
 // Reads runs off one row's bytes.
 class RunReader {
@@ -62,6 +65,20 @@ public:
         return true;
     }
 
+    // Counts the runs that end at or before `limit` from `column` on, where they are short
+    // enough to be counted a word at a time; the reader then goes on with the next run.
+    void SkipShort(std::int64_t& column, std::int64_t limit)
+    {
+        // A few hundred columns (a row entered near its first column shown) are read run
+        // by run: the word loop pays for its set-up and its last, mispredicted, stop only
+        // over longer stretches.
+        if (m_ended || limit - column < kShortestSkip)
+            return;
+        std::size_t p = 0;
+        SkipShortRuns<true>(m_p, std::size_t(m_end - m_p), p, column, limit, m_coding, [](std::size_t, std::int64_t) {});
+        m_p += p;
+    }
+
     bool Damaged() const { return m_damaged; }
 
 private:
@@ -107,6 +124,7 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
 
     if (zoom == 1) {
         // Runs left of the output are only counted.
+        reader.SkipShort(col, x0);
         while (col < x0 && reader.Next(index, length)) {
             const std::int64_t runEnd = col + length;  // exclusive
             if (runEnd > x0) {
@@ -142,6 +160,7 @@ bool DecodeRow(std::span<const std::uint8_t> bytes, const RowCoding& coding, std
         return blackWins ? zoom : 4 * n;
     };
     Pending p;
+    reader.SkipShort(col, x0);
     while (col <= last && reader.Next(index, length)) {
         const std::int64_t runEnd = col + length;
         if (runEnd <= x0) {

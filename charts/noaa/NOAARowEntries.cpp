@@ -4,9 +4,17 @@
 #include <limits>
 #include <type_traits>
 
+#include "charts/bsb/BsbRunSkip.h"
 #include "charts/core/ChartFiles.h"
 
 namespace noaa {
+
+namespace {
+
+// The runs just before x0 are read one at a time (a word there would stop at x0 anyway).
+constexpr std::int64_t kWordsFrom = 64;
+
+} // namespace
 
 void RowEntries::Reset(std::int32_t rows, std::int32_t columns)
 {
@@ -19,7 +27,7 @@ void RowEntries::Reset(std::int32_t rows, std::int32_t columns)
     m_perRow = std::int32_t(std::min<std::int64_t>({std::int64_t(std::max(columns, 0)) / kSpacing + 2, fit, 0xFFFF}));
     m_learnt.assign(std::size_t(rows), Learnt{});
     // Not filled: a row's entries are written as it is learnt, before they are read.
-    m_entries.reset(rows > 0 ? new Entry[std::size_t(rows) * std::size_t(m_perRow)] : nullptr);
+    m_entries.reset(rows > 0 ? new Entry[std::size_t(rows) * std::size_t(m_perRow + 1)] : nullptr);
     static_assert(std::is_trivially_default_constructible_v<Entry>);
 }
 
@@ -27,7 +35,7 @@ RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8
                                     const bsb::RowCoding& coding, std::int32_t x0)
 {
     Learnt& l = m_learnt[std::size_t(row)];
-    Entry* entries = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
+    Entry* entries = m_entries.get() + std::size_t(row) * std::size_t(m_perRow + 1);
     std::size_t p;
     if (l.count == 0) {
         // The row number: bytes with the top bit set go on; the first without it ends it.
@@ -41,16 +49,20 @@ RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8
         }
         l.before = std::uint32_t(p);
         l.column = 0;
-        l.next = kSpacing;
+        l.bucket = 0;
     }
     p = std::size_t(l.before) + 1;
     std::int64_t column = l.column;
     std::size_t before = l.before;
     // Runs are read until one begins past x0: the entries up to x0 are then all known, and
-    // the run read last, which covers x0, is where this decode enters.
+    // the run read last, which covers x0, is where this decode enters. An entry is the
+    // first place learnt in each stretch of kSpacing columns. Words of short runs are
+    // counted whole (the places are then the words' ends); other runs, and the run that
+    // covers x0, one at a time.
     // Locals in the loop: the entries' stores cannot then alias them.
     Entry covering{};
-    std::int64_t next = l.next;
+    auto bucketOf = [](std::int64_t c) { return std::int64_t(std::uint64_t(c) / kSpacing); };
+    std::int64_t last = l.bucket;  // the stretch of the last entry
     std::uint32_t count = l.count;
     const std::uint32_t room = std::uint32_t(m_perRow);
     const std::uint8_t mask = coding.runMask;
@@ -58,16 +70,37 @@ RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8
     const std::size_t size = bytes.size();
     bool complete = false;
     while (p < size && column <= x0) {
-        covering = {std::uint32_t(before), std::int32_t(column)};
         std::uint8_t b = data[p];
         if (b == 0) {
             complete = true;
             break;
         }
-        if (column >= next && count < room) {
-            entries[count++] = covering;
-            next = column + kSpacing;
+        if (bucketOf(column) > last && count < room) {
+            entries[count++] = {std::uint32_t(before), std::int32_t(column)};
+            last = bucketOf(column);
         }
+        // Each word's end is written as the next entry and kept when the word ends in
+        // another stretch than the word before (the row's spare slot takes the writes once
+        // its room is used): a store a word, no branch, and nothing a word waits for from
+        // the word before but its column.
+        const std::size_t from = p;
+        if (x0 - column >= kWordsFrom) {
+            const std::uint32_t was = count;
+            std::int64_t previous = last * kSpacing;
+            bsb::SkipShortRuns<false>(data, size, p, column, x0, coding, [&](std::size_t at, std::int64_t c) {
+                entries[count] = {std::uint32_t(at - 1), std::int32_t(c)};
+                const bool keep = (bucketOf(c) != bucketOf(previous)) & (count < room);
+                count += keep ? 1 : 0;
+                previous = c;
+            });
+            if (count != was)
+                last = bucketOf(entries[count - 1].column);
+        }
+        if (p != from) {
+            before = p - 1;
+            continue;
+        }
+        covering = {std::uint32_t(before), std::int32_t(column)};
         std::int64_t n = b & mask;
         ++p;
         while (b & 0x80) {
@@ -88,7 +121,7 @@ RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8
         }
     }
     l.count = std::uint16_t(count);
-    l.next = std::int32_t(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
+    l.bucket = std::int32_t(last);
     l.complete = complete || p >= size;
     l.before = std::uint32_t(before);
     l.column = std::int32_t(column);
@@ -109,7 +142,7 @@ std::span<const std::uint8_t> RowEntries::EnterAt(std::int32_t row, std::span<co
             return bytes.subspan(covering.offset);
         }
     }
-    const Entry* first = m_entries.get() + std::size_t(row) * std::size_t(m_perRow);
+    const Entry* first = m_entries.get() + std::size_t(row) * std::size_t(m_perRow + 1);
     const Entry* last = first + l.count;
     // The last entry that begins at or before x0 (the first one always does).
     const Entry* it =

@@ -44,7 +44,7 @@ private:
     struct Learnt {
         std::uint32_t before = 0;  // the byte before the next run to read (0: not started)
         std::int32_t column = 0;   // where that run begins
-        std::int32_t next = 0;     // the column from which the next entry is made
+        std::int32_t bucket = 0;   // column / kSpacing of the last entry made
         std::uint16_t count = 0;   // entries made
         bool complete = false;     // the row's end (or its damage) reached
     };
@@ -54,7 +54,7 @@ private:
 
     std::int32_t m_perRow = 0;             // entries a row has room for
     std::vector<Learnt> m_learnt;          // one a row
-    std::unique_ptr<Entry[]> m_entries;    // m_perRow a row, made as learnt
+    std::unique_ptr<Entry[]> m_entries;    // m_perRow a row and a spare slot, made as learnt
 };
 
 // bsb::DecodeRows (the same contract, the shared read buffer) entering each row through

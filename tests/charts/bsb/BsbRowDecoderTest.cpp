@@ -3,7 +3,9 @@
 
 #include "tests/charts/support/KapWriter.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,58 @@ TEST(BsbRowDecoder, ARowEndingLeftOfTheOutputReadsNothingAfterItsEnd)
             EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 8), std::vector<std::uint8_t>(8, 0xEE));
             EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 8, out.begin() + 48), std::vector<std::uint8_t>(40, 0));
             EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 48, out.end()), std::vector<std::uint8_t>(8, 0xEE));
+        }
+    }
+}
+
+// Runs left of the first column shown are counted a word at a time where they are one-
+// and two-byte runs: a decode from around every run's start gives what the same runs
+// written so that no word of them can be counted whole give, at every zoom and in both
+// reductions, and at full size the pixels themselves; a colour past the palette among
+// the counted runs still marks the row as damaged.
+TEST(BsbRowDecoder, RunsCountedAWordAtATimeDecodeAsRunByRun)
+{
+    using helmora::test::RandomKapRow;
+    constexpr int kCount = 40;
+    for (int ifm = 1; ifm <= 7; ++ifm) {
+        for (std::uint32_t seed = 0; seed < 4; ++seed) {
+            const helmora::test::RawKapRow row = RandomKapRow(ifm, 200, seed * 10 + std::uint32_t(ifm));
+            const auto width = std::int32_t(row.values.size());
+            // A full palette, and one that leaves the highest colour value out (damage).
+            for (int lastIndex : {255, std::max(0, (1 << ifm) - 3)}) {
+                const RowCoding coding{7 - ifm, std::uint8_t((1 << (7 - ifm)) - 1), 0,
+                                       seed % 2 ? Reduction::BlackWins : Reduction::Weighted,
+                                       std::uint8_t(lastIndex)};
+                std::vector<std::int32_t> columns = {0, 1, width - 1, width, width + 9};
+                for (std::int32_t s : row.starts)
+                    columns.insert(columns.end(), {s - 1, s, s + 1});
+                for (std::int32_t x0 : columns) {
+                    if (x0 < 0)
+                        continue;
+                    for (int zoom : {1, 2, 3, 8}) {
+                        SCOPED_TRACE(testing::Message() << "ifm " << ifm << " seed " << seed << " palette "
+                                                        << lastIndex << " x0 " << x0 << " zoom " << zoom);
+                        const std::int32_t x1 = x0 + kCount * zoom - 1;
+                        std::vector<std::uint8_t> fast(kCount, 0xEE), slow(kCount, 0xDD);
+                        const bool fastOk = DecodeRow(row.bytes, coding, x0, x1, zoom, fast.data(), kCount);
+                        const bool slowOk = DecodeRow(row.slow, coding, x0, x1, zoom, slow.data(), kCount);
+                        ASSERT_EQ(fastOk, slowOk);
+                        ASSERT_EQ(fast, slow);
+                        if (zoom != 1)
+                            continue;
+                        std::vector<std::uint8_t> pixels(kCount, 0);
+                        for (std::int32_t k = 0; k < kCount && x0 + k < width; ++k)
+                            pixels[std::size_t(k)] =
+                                std::uint8_t(std::min(row.values[std::size_t(x0 + k)] - 1, lastIndex));
+                        ASSERT_EQ(fast, pixels);
+                        // Every run that begins at or before the last column shown is read.
+                        const std::int32_t lastRead = std::min(x1, width - 1);
+                        const bool damaged = std::any_of(row.values.begin(), row.values.begin() + lastRead + 1,
+                                                         [&](std::uint8_t v) { return v - 1 > lastIndex; });
+                        ASSERT_EQ(fastOk, !damaged);
+                    }
+                }
+            }
         }
     }
 }

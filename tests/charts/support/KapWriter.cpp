@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace helmora::test {
@@ -39,7 +40,47 @@ void EncodeRun(std::vector<std::uint8_t>& out, int value, std::uint32_t n, int i
         out.push_back(std::uint8_t(((l >> (7 * j)) & 0x7F) | (j > 0 ? 0x80 : 0)));
 }
 
+// A run of length value l (pixels - 1) in `groups` 7-bit groups after the first byte's
+// bits, at least as many as l needs.
+void EncodeRunIn(std::vector<std::uint8_t>& out, int value, std::uint32_t l, int ifm, int groups)
+{
+    const int shift = 7 - ifm;
+    out.push_back(std::uint8_t((value << shift) | int(std::uint64_t(l) >> (7 * groups)) | (groups > 0 ? 0x80 : 0)));
+    for (int j = groups - 1; j >= 0; --j)
+        out.push_back(std::uint8_t(((l >> (7 * j)) & 0x7F) | (j > 0 ? 0x80 : 0)));
+}
+
 } // namespace
+
+RawKapRow RandomKapRow(int ifm, int runs, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const int shift = 7 - ifm;
+    const std::uint32_t mask = (1u << shift) - 1u;
+    RawKapRow row;
+    const std::uint8_t number[] = {0x81, 0x05};  // row 133
+    row.bytes.assign(std::begin(number), std::end(number));
+    row.slow = row.bytes;
+    for (int i = 0; i < runs; ++i) {
+        const int value = 1 + int(rng() % std::uint32_t((1 << ifm) - 1));
+        // Mostly runs that fit one or two bytes, as charts have them; some need three.
+        const std::uint32_t kind = rng() % 32;
+        const std::uint32_t l = kind < 20   ? rng() % (mask + 1)
+                                : kind < 31 ? mask + 1 + rng() % 300
+                                            : ((mask + 1) << 7) + rng() % 100;
+        int groups = 0;
+        while ((std::uint64_t(l) >> (7 * groups)) > mask)
+            ++groups;
+        const int written = rng() % 32 == 0 ? groups + 1 : groups;
+        EncodeRunIn(row.bytes, value, l, ifm, written);
+        EncodeRunIn(row.slow, value, l, ifm, std::max(groups, 2));
+        row.starts.push_back(std::int32_t(row.values.size()));
+        row.values.insert(row.values.end(), std::size_t(l) + 1, std::uint8_t(value));
+    }
+    row.bytes.push_back(0);
+    row.slow.push_back(0);
+    return row;
+}
 
 std::string KapHeader(const KapSpec& s)
 {

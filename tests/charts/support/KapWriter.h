@@ -54,6 +54,20 @@ std::string KapHeader(const KapSpec& spec);
 // One row's bytes: its 1-based row number, the runs of equal indices, the 0 byte.
 std::vector<std::uint8_t> EncodeKapRow(const std::vector<std::uint8_t>& indices, int ifm, std::uint32_t rowNumber);
 
+// A row of `runs` random runs (colour values 1 to 2^ifm - 1) written as two rows of the
+// same pixels: `bytes` mixes runs of one, two and three length bytes as the length needs
+// (and now and then a longer writing than needed), `slow` writes every run with at least
+// three (leading groups of 0 bits, as a decoder reads any writing), so that no stretch
+// of it is one- and two-byte runs only. `values` are the colour values pixel by pixel,
+// `starts` the column where each run begins.
+struct RawKapRow {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> slow;
+    std::vector<std::uint8_t> values;
+    std::vector<std::int32_t> starts;
+};
+RawKapRow RandomKapRow(int ifm, int runs, std::uint32_t seed);
+
 // The whole file.
 std::vector<std::uint8_t> KapBytes(const KapSpec& spec);
 void WriteKap(const std::filesystem::path& path, const KapSpec& spec);
