@@ -84,17 +84,15 @@ RowEntries::Entry RowEntries::Learn(std::int32_t row, std::span<const std::uint8
         // its room is used): a store a word, no branch, and nothing a word waits for from
         // the word before but its column.
         const std::size_t from = p;
+        // Columns only grow, so the stretch of the word before is the last entry's (once
+        // the room is used, no entry is made any more and `last` no longer matters).
         if (x0 - column >= kWordsFrom) {
-            const std::uint32_t was = count;
-            std::int64_t previous = last * kSpacing;
             bsb::SkipShortRuns<false>(data, size, p, column, x0, coding, [&](std::size_t at, std::int64_t c) {
                 entries[count] = {std::uint32_t(at - 1), std::int32_t(c)};
-                const bool keep = (bucketOf(c) != bucketOf(previous)) & (count < room);
-                count += keep ? 1 : 0;
-                previous = c;
+                const std::int64_t stretch = bucketOf(c);
+                count += ((stretch != last) & (count < room)) ? 1 : 0;
+                last = stretch;
             });
-            if (count != was)
-                last = bucketOf(entries[count - 1].column);
         }
         if (p != from) {
             before = p - 1;

@@ -100,37 +100,42 @@ TEST(NOAARowEntries, LongRunsAndDamagedRowsEnterSafely)
 
 // Rows of mixed one-, two- and three-byte runs, whose short ones are learnt a word at a
 // time: windows east and back west (and every zoom) enter where the decode gives what the
-// same runs written one run at a time give from the row's start.
+// same runs written one run at a time give from the row's start. Also where the header
+// gives far fewer columns than the rows hold (a damaged chart): each row's entries then
+// stay within its room, and no row's entries overwrite the next row's.
 TEST(NOAARowEntries, RowsLearntAWordAtATimeDecodeAsRunByRun)
 {
     for (int ifm : {1, 3, 4, 7}) {
-        const bsb::RowCoding coding{7 - ifm, std::uint8_t((1 << (7 - ifm)) - 1), 0, bsb::Reduction::Weighted, 255};
-        std::vector<RawKapRow> rows;
-        for (std::uint32_t seed = 0; seed < 8; ++seed)
-            rows.push_back(RandomKapRow(ifm, 400, 100 + seed));
-        std::int32_t width = 0;
-        for (const RawKapRow& r : rows)
-            width = std::max(width, std::int32_t(r.values.size()));
-        noaa::RowEntries entries;
-        entries.Reset(std::int32_t(rows.size()), width);
-        std::mt19937 rng{std::uint32_t(ifm)};
-        std::vector<std::int32_t> columns = {width / 2, 200, width - 50, 129, 1, width / 3, width + 5};
-        for (int i = 0; i < 40; ++i)
-            columns.push_back(std::int32_t(rng() % std::uint32_t(width)));
-        for (std::int32_t x0 : columns) {
-            for (int zoom : {1, 4}) {
-                for (std::size_t r = 0; r < rows.size(); ++r) {
-                    SCOPED_TRACE(testing::Message() << "ifm " << ifm << " row " << r << " x0 " << x0 << " zoom " << zoom);
-                    std::int32_t column = -1;
-                    const auto part = entries.EnterAt(std::int32_t(r), rows[r].bytes, coding, x0, column);
-                    ASSERT_GE(column, 0);
-                    ASSERT_LE(column, x0);
-                    const std::int32_t x1 = x0 + 64 * zoom - 1;
-                    std::vector<std::uint8_t> a(64, 1), b(64, 2);
-                    const bool okA = bsb::DecodeRow(rows[r].slow, coding, x0, x1, zoom, a.data(), 64);
-                    const bool okB = bsb::DecodeRow(part, coding, x0 - column, x1 - column, zoom, b.data(), 64);
-                    ASSERT_EQ(okA, okB);
-                    ASSERT_EQ(a, b);
+        for (bool fewerColumns : {false, true}) {
+            SCOPED_TRACE(fewerColumns ? "header with 200 columns" : "header as wide as the rows");
+            const bsb::RowCoding coding{7 - ifm, std::uint8_t((1 << (7 - ifm)) - 1), 0, bsb::Reduction::Weighted, 255};
+            std::vector<RawKapRow> rows;
+            for (std::uint32_t seed = 0; seed < 8; ++seed)
+                rows.push_back(RandomKapRow(ifm, 400, 100 + seed));
+            std::int32_t width = 0;
+            for (const RawKapRow& r : rows)
+                width = std::max(width, std::int32_t(r.values.size()));
+            noaa::RowEntries entries;
+            entries.Reset(std::int32_t(rows.size()), fewerColumns ? 200 : width);
+            std::mt19937 rng{std::uint32_t(ifm)};
+            std::vector<std::int32_t> columns = {width / 2, 200, width - 50, 129, 1, width / 3, width + 5};
+            for (int i = 0; i < 40; ++i)
+                columns.push_back(std::int32_t(rng() % std::uint32_t(width)));
+            for (std::int32_t x0 : columns) {
+                for (int zoom : {1, 4}) {
+                    for (std::size_t r = 0; r < rows.size(); ++r) {
+                        SCOPED_TRACE(testing::Message() << "ifm " << ifm << " row " << r << " x0 " << x0 << " zoom " << zoom);
+                        std::int32_t column = -1;
+                        const auto part = entries.EnterAt(std::int32_t(r), rows[r].bytes, coding, x0, column);
+                        ASSERT_GE(column, 0);
+                        ASSERT_LE(column, x0);
+                        const std::int32_t x1 = x0 + 64 * zoom - 1;
+                        std::vector<std::uint8_t> a(64, 1), b(64, 2);
+                        const bool okA = bsb::DecodeRow(rows[r].slow, coding, x0, x1, zoom, a.data(), 64);
+                        const bool okB = bsb::DecodeRow(part, coding, x0 - column, x1 - column, zoom, b.data(), 64);
+                        ASSERT_EQ(okA, okB);
+                        ASSERT_EQ(a, b);
+                    }
                 }
             }
         }

@@ -26,18 +26,15 @@ void PushBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v)
     out.push_back(std::uint8_t(v));
 }
 
-// A run of `n` pixels of colour value `value`.
-void EncodeRun(std::vector<std::uint8_t>& out, int value, std::uint32_t n, int ifm)
+// The 7-bit groups after the first byte's bits that a run of length value l (pixels - 1)
+// needs.
+int LengthGroups(std::uint32_t l, int ifm)
 {
-    const int shift = 7 - ifm;
-    const std::uint32_t mask = (1u << shift) - 1u;
-    const std::uint32_t l = n - 1;
-    int k = 0;
-    while ((std::uint64_t(l) >> (7 * k)) > mask)
-        ++k;
-    out.push_back(std::uint8_t((value << shift) | int(std::uint64_t(l) >> (7 * k)) | (k > 0 ? 0x80 : 0)));
-    for (int j = k - 1; j >= 0; --j)
-        out.push_back(std::uint8_t(((l >> (7 * j)) & 0x7F) | (j > 0 ? 0x80 : 0)));
+    const std::uint32_t mask = (1u << (7 - ifm)) - 1u;
+    int groups = 0;
+    while ((std::uint64_t(l) >> (7 * groups)) > mask)
+        ++groups;
+    return groups;
 }
 
 // A run of length value l (pixels - 1) in `groups` 7-bit groups after the first byte's
@@ -48,6 +45,12 @@ void EncodeRunIn(std::vector<std::uint8_t>& out, int value, std::uint32_t l, int
     out.push_back(std::uint8_t((value << shift) | int(std::uint64_t(l) >> (7 * groups)) | (groups > 0 ? 0x80 : 0)));
     for (int j = groups - 1; j >= 0; --j)
         out.push_back(std::uint8_t(((l >> (7 * j)) & 0x7F) | (j > 0 ? 0x80 : 0)));
+}
+
+// A run of `n` pixels of colour value `value`, in as few bytes as it needs.
+void EncodeRun(std::vector<std::uint8_t>& out, int value, std::uint32_t n, int ifm)
+{
+    EncodeRunIn(out, value, n - 1, ifm, LengthGroups(n - 1, ifm));
 }
 
 } // namespace
@@ -68,9 +71,7 @@ RawKapRow RandomKapRow(int ifm, int runs, std::uint32_t seed)
         const std::uint32_t l = kind < 20   ? rng() % (mask + 1)
                                 : kind < 31 ? mask + 1 + rng() % 300
                                             : ((mask + 1) << 7) + rng() % 100;
-        int groups = 0;
-        while ((std::uint64_t(l) >> (7 * groups)) > mask)
-            ++groups;
+        const int groups = LengthGroups(l, ifm);
         const int written = rng() % 32 == 0 ? groups + 1 : groups;
         EncodeRunIn(row.bytes, value, l, ifm, written);
         EncodeRunIn(row.slow, value, l, ifm, std::max(groups, 2));
