@@ -98,7 +98,7 @@ def main(probe_path):
         probe.expect("lost A", what="the capture to end when the box opened")
         box = x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "Probe Box").split()[0]
         x.tool("xdotool", "windowactivate", "--sync", box)
-        x.tool("xdotool", "key", "--clearmodifiers", "Escape")
+        x.keys("Escape")
         probe.expect("box closed")
 
         # 5. A held-button drag handed from A (in one child window) to B (in another): B gets

@@ -68,9 +68,7 @@ def rgb(path, crop=None, resize=None):
 
 
 def key(x, *keys):
-    for k in keys:
-        x.tool("xdotool", "key", "--clearmodifiers", k)
-        x.tool("xdotool", "sleep", "0.3")
+    x.keys(*keys, delay=0.3)
 
 
 def probe_window(x):

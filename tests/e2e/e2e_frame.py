@@ -91,15 +91,15 @@ def main(probe_path, res_dir):
         x.tool("xdotool", "click", "3")
         probe.expect("popup console", what="the console menu")
         x.tool("xdotool", "sleep", "0.3")
-        x.tool("xdotool", "key", "t")
+        x.keys("t")
         # The Toolbars command opens "Toolbar Selection"; large buttons for the three bars
         # by their mnemonics (&Large, L&arge, La&rge), then OK with Return.
         x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Toolbar Selection$", timeout=20)
         x.tool("xdotool", "sleep", "0.3")
         for key in ("alt+l", "alt+a", "alt+r"):
-            x.tool("xdotool", "key", key)
+            x.keys(key)
             x.tool("xdotool", "sleep", "0.3")  # a mnemonic clicks its button after a short delay
-        x.tool("xdotool", "key", "Return")
+        x.keys("Return")
         probe.expect("command 32846", what="the Toolbars command from the menu")
         bars, colour = where()
         top = min(b[1] for b in bars.values())

@@ -42,7 +42,7 @@ def main(probe_path):
         time.sleep(1.5)  # a tick or two of the timer with the threads running
         gx, gy, w, h = geometry(x, probe.window)
         x.tool("xdotool", "windowactivate", "--sync", probe.window)
-        x.tool("xdotool", "key", "--clearmodifiers", "alt+F4")
+        x.keys("alt+F4")
         try:
             code = probe.process.wait(timeout=10)
         except Exception:

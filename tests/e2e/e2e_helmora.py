@@ -82,9 +82,7 @@ def splash_windows(x):
 
 
 def key(x, *keys):
-    for k in keys:
-        x.tool("xdotool", "key", "--clearmodifiers", k)
-        x.tool("xdotool", "sleep", "0.3")
+    x.keys(*keys, delay=0.3)
 
 
 def activate(x, window):
@@ -219,7 +217,7 @@ def maximised(x, window):
 
 def end_run(x, app, window):
     activate(x, window)
-    x.tool("xdotool", "key", "--clearmodifiers", "alt+F4")
+    x.keys("alt+F4")
     try:
         code = app.process.wait(timeout=30)
     except subprocess.TimeoutExpired:

@@ -190,7 +190,7 @@ def start(x, helmora, open_chart):
     if open_chart:
         chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 30)
         x.tool("xdotool", "windowactivate", "--sync", chooser, check=False)
-        x.tool("xdotool", "key", "--clearmodifiers", "Escape")
+        x.keys("Escape")
         wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
     x.tool("xdotool", "sleep", "1.5")
     return app, window
@@ -198,7 +198,7 @@ def start(x, helmora, open_chart):
 
 def end(x, app, window):
     x.tool("xdotool", "windowactivate", "--sync", window, check=False)
-    x.tool("xdotool", "key", "--clearmodifiers", "alt+F4")
+    x.keys("alt+F4")
     try:
         code = app.process.wait(timeout=40)
     except subprocess.TimeoutExpired:
@@ -360,7 +360,7 @@ def main(helmora, probe, fixtures, out_dir):
             x.tool("xdotool", "sleep", "0.5")
             screenshot(x, os.path.join(out_dir, "helmora-console-%s.png" % caption.split()[0].lower()))
             x.tool("xdotool", "windowactivate", "--sync", box, check=False)
-            x.tool("xdotool", "key", "--clearmodifiers", "Return")
+            x.keys("Return")
             try:
                 code = app.process.wait(timeout=30)
             except subprocess.TimeoutExpired:

@@ -64,7 +64,7 @@ def main(probe_path, screenshot):
         check(not extra, "a click on the selected row was notified: %s" % extra)
 
         # An arrow key moves the selection and notifies.
-        x.tool("xdotool", "key", "Down")
+        x.keys("Down")
         probe.expect("selchange list 3", what="the arrow key's notice")
 
         # A double click on a row.

@@ -64,31 +64,31 @@ def main(probe_path, fixtures, output):
         px, py = gdal(chart, True, -lon_typed, lat_typed)
 
         x.tool("xdotool", "windowactivate", "--sync", probe.window)
-        x.tool("xdotool", "key", "alt+t")
+        x.keys("alt+t")
         x.tool("xdotool", "sleep", "0.3")
-        x.tool("xdotool", "key", "l")
+        x.keys("l")
         locate = wait_windows(x, "^Locate$", 1)[0]
         x.tool("xdotool", "sleep", "0.5")
-        x.tool("xdotool", "key", "alt+l")  # the Lat/Lon radio
+        x.keys("alt+l")  # the Lat/Lon radio
         x.tool("xdotool", "sleep", "0.2")
-        x.tool("xdotool", "key", "alt+a")  # into the latitude
+        x.keys("alt+a")  # into the latitude
         x.tool("xdotool", "sleep", "0.2")
         x.tool("xdotool", "type", "--delay", "20", lat_text[:-1] + "X")
-        x.tool("xdotool", "key", "Tab")
+        x.keys("Tab")
         box = wait_windows(x, "^Invalid Format$", 1)
         x.tool("xdotool", "sleep", "0.5")
         check(len(visible_windows(x, "^Invalid Format$")) == 1, "more than one Invalid Format box")
         shoot(x, box[0], os.path.join(output, "invalid-format.png"))
-        x.tool("xdotool", "key", "Return")  # OK: back into the latitude
+        x.keys("Return")  # OK: back into the latitude
         wait_windows(x, "^Invalid Format$", 0)
-        x.tool("xdotool", "key", "ctrl+a")
+        x.keys("ctrl+a")
         x.tool("xdotool", "type", "--delay", "20", lat_text)
-        x.tool("xdotool", "key", "Tab")
+        x.keys("Tab")
         x.tool("xdotool", "sleep", "0.3")
         check(not visible_windows(x, "^Invalid Format$"), "a box for a good latitude")
         x.tool("xdotool", "type", "--delay", "20", lon_text)
         shoot(x, locate, os.path.join(output, "locate-typed.png"))
-        x.tool("xdotool", "key", "alt+g")
+        x.keys("alt+g")
         wait_windows(x, "^Locate$", 0)
 
         vx, vy, w, h, ox, oy, zoom = where()[:7]

@@ -45,49 +45,49 @@ def main(probe_path, shots):
         probe.expect("ready", what="the probe to start")
         x.tool("xdotool", "windowactivate", "--sync", probe.window)
 
-        x.tool("xdotool", "key", "alt+t")
+        x.keys("alt+t")
         x.tool("xdotool", "sleep", "0.3")
-        x.tool("xdotool", "key", "l")
+        x.keys("l")
         locate = wait_windows(x, "^Locate$", 1)[0]
         x.tool("xdotool", "sleep", "0.5")
         shoot(x, locate, os.path.join(shots, "locate.png"))
 
-        x.tool("xdotool", "key", "alt+l")  # the Lat/Lon radio
+        x.keys("alt+l")  # the Lat/Lon radio
         x.tool("xdotool", "sleep", "0.2")
-        x.tool("xdotool", "key", "alt+a")  # into the latitude
+        x.keys("alt+a")  # into the latitude
         x.tool("xdotool", "sleep", "0.2")
         x.tool("xdotool", "type", "--delay", "20", "47 30.000 X")
         shoot(x, locate, os.path.join(shots, "locate-typed.png"))
-        x.tool("xdotool", "key", "Tab")
+        x.keys("Tab")
         box = wait_windows(x, "^Invalid Format$", 1)
         x.tool("xdotool", "sleep", "0.5")
         check(len(visible_windows(x, "^Invalid Format$")) == 1, "more than one Invalid Format box")
         shoot(x, box[0], os.path.join(shots, "invalid-format.png"))
-        x.tool("xdotool", "key", "Return")  # OK: back into the latitude
+        x.keys("Return")  # OK: back into the latitude
         wait_windows(x, "^Invalid Format$", 0)
 
-        x.tool("xdotool", "key", "ctrl+a")
+        x.keys("ctrl+a")
         x.tool("xdotool", "type", "--delay", "20", "47 30.000 N")
-        x.tool("xdotool", "key", "Tab")
+        x.keys("Tab")
         x.tool("xdotool", "sleep", "0.3")
         check(not visible_windows(x, "^Invalid Format$"), "a box for a good latitude")
         x.tool("xdotool", "type", "--delay", "20", "122 15.000 W")
-        x.tool("xdotool", "key", "alt+g")
+        x.keys("alt+g")
         line = probe.expect("search ", what="Go To to search for a chart")
         _, lat, lon = line.split()
         check(abs(float(lat) - 47.5) < 1e-9 and abs(float(lon) - 122.25) < 1e-9, "searched at %s %s" % (lat, lon))
         wait_windows(x, "^Locate$", 0)
 
         x.tool("xdotool", "windowactivate", "--sync", probe.window)
-        x.tool("xdotool", "key", "alt+v")
+        x.keys("alt+v")
         x.tool("xdotool", "sleep", "0.3")
-        x.tool("xdotool", "key", "r")
+        x.keys("r")
         select = wait_windows(x, "^Select$", 1)[0]
         x.tool("xdotool", "sleep", "0.5")
         shoot(x, select, os.path.join(shots, "select-routes.png"))
-        x.tool("xdotool", "key", "alt+n")  # None
+        x.keys("alt+n")  # None
         x.tool("xdotool", "sleep", "0.2")
-        x.tool("xdotool", "key", "Return")  # OK
+        x.keys("Return")  # OK
         wait_windows(x, "^Select$", 0)
 
         probe.send("visibility")

@@ -46,9 +46,9 @@ def main(probe_path, fixtures, output):
         x.tool("import", "-window", "root", os.path.join(output, "dialog.png"))
 
         # The list has the focus on its first row, 11361_2; the next is 11361_3.
-        x.tool("xdotool", "key", "Down")
+        x.keys("Down")
         x.tool("xdotool", "sleep", "0.3")
-        x.tool("xdotool", "key", "Return")
+        x.keys("Return")
         opened = probe.expect("opened ", what="a chart window to open")
         check(opened.startswith("opened 11361_3 - "), "opened the wrong chart: %s" % opened)
         window = x.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^11361_3 - ").split()[0]

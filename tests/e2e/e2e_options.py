@@ -65,9 +65,7 @@ def main_window(x):
 
 
 def key(x, *keys):
-    for k in keys:
-        x.tool("xdotool", "key", "--clearmodifiers", k)
-        x.tool("xdotool", "sleep", "0.3")
+    x.keys(*keys, delay=0.3)
 
 
 def activate(x, window):
@@ -252,7 +250,7 @@ def run(helmora, fixtures, out_dir):
             check(types <= {"RMC", "GLL"}, "sentence types %s" % sorted(types))
 
             activate(x, window)
-            x.tool("xdotool", "key", "--clearmodifiers", "alt+F4")
+            x.keys("alt+F4")
             code = app.process.wait(timeout=60)
             check(code == 0, "helmora ended with exit code %d" % code)
             databases = [os.path.join(d, "navobj.mdb") for d, _, files in os.walk(x.home) if "navobj.mdb" in files]

@@ -141,11 +141,11 @@ def main(probe_path, out_dir):
         x.tool("xdotool", "mousemove", str(cog["x"] + cog["w"] // 2), str(cog["y"] + cog["h"] // 2), "click", "3")
         time.sleep(0.5)
         x.tool("import", "-window", "root", os.path.join(out_dir, "panes-menu.png"))
-        x.tool("xdotool", "key", "Down", "Down", "Return")  # the second item, "&Value..."
+        x.keys("Down", "Down", "Return")  # the second item, "&Value..."
         dialog = find_window(x, "^Font$")
         x.tool("import", "-window", "root", os.path.join(out_dir, "panes-font-dialog.png"))
         x.tool("xdotool", "windowactivate", "--sync", dialog, check=False)
-        x.tool("xdotool", "key", "Escape")
+        x.keys("Escape")
         wait_for(lambda: not x.tool("xdotool", "search", "--onlyvisible", "--name", "^Font$", check=False).strip(),
                  "the font dialog to close")
         time.sleep(0.3)

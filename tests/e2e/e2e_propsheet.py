@@ -129,7 +129,7 @@ def chart_pages(x, probe, kap, screenshot):
     shots = []
     for i, name in enumerate(("general", "boundaries", "edition", "technical")):
         if i:
-            x.tool("xdotool", "key", "--clearmodifiers", "ctrl+Next")
+            x.keys("ctrl+Next")
             time.sleep(0.5)
         shot = "%s-chart-%s.png" % (base, name)
         out = x.tool("xwininfo", "-id", frame)

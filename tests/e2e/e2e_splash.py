@@ -69,7 +69,7 @@ def main(probe_path, out_dir):
         screenshot(x, os.path.join(out_dir, "tips.png"))
         x.tool("xdotool", "click", "1")
         probe.expect("next tip", what="the click to reach Next Tip")
-        x.tool("xdotool", "key", "--clearmodifiers", "Escape")
+        x.keys("Escape")
         probe.expect("tips closed", what="the tips dialog to close")
         probe.send("grab")
         check(probe.expect("grab ") == "grab none", "a pointer grab is held")

@@ -32,7 +32,7 @@ def menu_choice(x, pane, downs):
     """A right click on a pane and the menu item `downs` rows down."""
     x.tool("xdotool", "mousemove", str(pane["x"] + pane["w"] // 2), str(pane["y"] + pane["h"] // 2), "click", "3")
     time.sleep(0.5)
-    x.tool("xdotool", "key", *(["Down"] * downs), "Return")
+    x.keys(*(["Down"] * downs), "Return")
 
 
 def visible_windows(x):
@@ -84,9 +84,9 @@ def main(probe_path, out_dir):
         x.tool("import", "-window", "root", os.path.join(out_dir, "time-panes-dialog.png"))
         x.tool("xdotool", "windowactivate", "--sync", dialog, check=False)
         time.sleep(0.3)
-        x.tool("xdotool", "key", "ctrl+a")
+        x.keys("ctrl+a")
         x.tool("xdotool", "type", "1")
-        x.tool("xdotool", "key", "Return")
+        x.keys("Return")
         wait_for(lambda: not (visible_windows(x) - known), "the time dialog to close")
         state = wait_for(lambda: (lambda s: s if s["remaining"] > 3000 else None)(timer_state(probe)),
                          "the timer to take the hour")

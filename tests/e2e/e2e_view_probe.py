@@ -94,7 +94,7 @@ def main(probe_path, fixtures, output):
         mouse("mouseup", "1")
         x.tool("xdotool", "windowactivate", "--sync", box, check=False)
         mouse("sleep", "0.3")
-        mouse("key", "--clearmodifiers", "alt+y")
+        x.keys("alt+y")
         mouse("sleep", "0.5")
 
         dx, dy = 120, -70
