@@ -9,8 +9,24 @@
 #include "sheets/options/OptionsSheet.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QtGlobal>
 
 namespace {
+
+// The program warps the pointer and places its windows itself, which X11 allows and Wayland does
+// not: in a Wayland session it asks for the X11 platform (XWayland) unless the user named one. True
+// when it did, so that the choice can be taken back from the environment the program's children
+// inherit.
+bool PreferX11UnderWayland()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
 
 // The chart windows' view.
 void InstallChartView()
@@ -34,7 +50,10 @@ int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(helmora);
     Q_INIT_RESOURCE(symbols);
+    const bool choseX11 = PreferX11UnderWayland();
     QApplication app(argc, argv);
+    if (choseX11)
+        qunsetenv("QT_QPA_PLATFORM");
     // The run ends with the main window, whatever else is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     theApp.m_messageBoxes = pf::InstallQtMessageBoxes();
