@@ -126,6 +126,27 @@ def cyan_pixels(shot, box):
     return int(out.strip() or 0)
 
 
+def check_toolbars(x, screenshot, res_dir):
+    """A screenshot of the screen with the main window maximised: its top rows show the three
+    toolbars' pictures."""
+    os.makedirs(os.path.dirname(os.path.abspath(screenshot)), exist_ok=True)
+    x.tool("import", "-window", "root", screenshot)
+    top = os.path.join(x.home, "top.png")
+    subprocess.run(["convert", screenshot, "-crop", "%dx120+0+0" % x.size[0], "+repage", top], check=True)
+    # The bar's colour beside its last button.
+    colour = None
+    for y in range(30, 110):
+        c = pixel(top, (x.size[0] // 2 + 100, y))
+        if c != pixel(top, (x.size[0] // 2 + 100, 1)) and max(c) - min(c) < 12 and min(c) > 150:
+            colour = c
+            break
+    check(colour, "no toolbar row found in the top rows of %s" % screenshot)
+    for strip, index, command in PICTURES:
+        needle = os.path.join(x.home, "needle-%d.png" % command)
+        picture(os.path.join(res_dir, "toolbars", strip), index, colour, needle)
+        check(holds(top, (0, 0, x.size[0], 120), needle), "the picture of %d is not in the top rows" % command)
+
+
 def settings(x):
     path = os.path.join(x.home, ".config", "helmora", "helmora.ini")
     check(os.path.exists(path), "no settings file at %s" % path)
@@ -237,24 +258,8 @@ def first_run(x, helmora, screenshot, res_dir):
              lambda: window_name(x, window) == GRID_TITLE, 10)
     wait_for("the main window maximised", lambda: maximised(x, window), 10)
 
-    # The toolbars' pictures in the top rows.
     x.tool("xdotool", "sleep", "1")
-    os.makedirs(os.path.dirname(os.path.abspath(screenshot)), exist_ok=True)
-    x.tool("import", "-window", "root", screenshot)
-    top = os.path.join(x.home, "top.png")
-    subprocess.run(["convert", screenshot, "-crop", "%dx120+0+0" % x.size[0], "+repage", top], check=True)
-    # The bar's colour beside its last button.
-    colour = None
-    for y in range(30, 110):
-        c = pixel(top, (x.size[0] // 2 + 100, y))
-        if c != pixel(top, (x.size[0] // 2 + 100, 1)) and max(c) - min(c) < 12 and min(c) > 150:
-            colour = c
-            break
-    check(colour, "no toolbar row found in the top rows")
-    for strip, index, command in PICTURES:
-        needle = os.path.join(x.home, "needle-%d.png" % command)
-        picture(os.path.join(res_dir, "toolbars", strip), index, colour, needle)
-        check(holds(top, (0, 0, x.size[0], 120), needle), "the picture of %d is not in the top rows" % command)
+    check_toolbars(x, screenshot, res_dir)
 
     # Tools > Toolbars.
     activate(x, window)

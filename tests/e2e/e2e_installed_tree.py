@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""The installed tree: `cmake --install` into a temporary prefix puts helmora and pkgsetup in
+bin, the desktop entry in share/applications (valid to desktop-file-validate) and the icon it
+names in share/icons/hicolor at the size its folder says. The installed programs name no folder
+of the build tree. The entry's command, found on the PATH in the prefix as a desktop's menu
+finds it and run from the home folder, starts the program under Xvfb: its main window, whose
+class is the entry's StartupWMClass, comes up maximised with its toolbars, the Open Chart
+dialog opens the plotting grid, and Exit from its menu ends it with exit code 0. The installed
+pkgsetup looks for its package beside itself in the prefix.
+
+Usage: e2e_installed_tree.py CMAKE BUILD_DIR RESOURCE_DIR OUT_DIR
+"""
+import configparser
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+from xsession import Failure, XSession
+from e2e_helmora import GRID_TITLE, check, check_toolbars, close_tips, key, main_window, maximised, wait_for, \
+    window_name
+
+ENTRY = "share/applications/helmora.desktop"
+
+
+def install(cmake, build, prefix):
+    result = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
+    check(result.returncode == 0, "cmake --install failed: %s" % (result.stderr or result.stdout)[-800:])
+
+
+def check_tree(prefix, build):
+    for name in ("helmora", "pkgsetup"):
+        path = os.path.join(prefix, "bin", name)
+        check(os.path.isfile(path) and os.access(path, os.X_OK), "no program %s in the installed tree" % path)
+        dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+        check(os.path.realpath(build) not in dynamic, "%s names the build tree: %s" % (name, dynamic))
+
+    entry_path = os.path.join(prefix, ENTRY)
+    check(os.path.isfile(entry_path), "no desktop entry at %s" % entry_path)
+    if shutil.which("desktop-file-validate"):
+        result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
+        check(result.returncode == 0 and not result.stdout.strip(),
+              "desktop-file-validate: %s" % (result.stdout + result.stderr).strip())
+    parser = configparser.RawConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(entry_path)
+    entry = dict(parser.items("Desktop Entry"))
+    check(entry.get("Type") == "Application", "the entry's Type is %r" % entry.get("Type"))
+
+    icons = []
+    theme = os.path.join(prefix, "share", "icons", "hicolor")
+    for size in sorted(os.listdir(theme)) if os.path.isdir(theme) else []:
+        path = os.path.join(theme, size, "apps", entry.get("Icon", "") + ".png")
+        if os.path.isfile(path):
+            with Image.open(path) as image:
+                check("%dx%d" % image.size == size, "%s is %dx%d" % ((path,) + image.size))
+            icons.append(path)
+    check(icons, "no icon %r under %s" % (entry.get("Icon"), theme))
+    return entry
+
+
+def check_pkgsetup(x, prefix):
+    target = os.path.join(x.home, "pkgsetup-target")
+    os.makedirs(target)
+    result = subprocess.run([os.path.join(prefix, "bin", "pkgsetup")], stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=60, cwd=x.home,
+                            env={**x.env, "PKGSETUP_TARGET_DIR": target})
+    check(result.stdout.startswith("Quarvane Helmora Demo 2.0 Installation"), "pkgsetup said %r" % result.stdout[:200])
+    beside = os.path.join(os.path.realpath(prefix), "bin", "hlmra2d.dat")
+    check(beside in result.stderr, "pkgsetup did not look for its package at %s: %s" % (beside, result.stderr))
+
+
+def run_from_entry(x, prefix, entry, res_dir, out_dir):
+    argv = shlex.split(entry["Exec"])
+    check(not any(a.startswith("%") for a in argv), "the entry's Exec has field codes: %s" % entry["Exec"])
+    path = os.path.join(prefix, "bin") + os.pathsep + x.env.get("PATH", "")
+    program = shutil.which(argv[0], path=path)
+    check(program == os.path.join(prefix, "bin", "helmora"), "the entry's %r is %s on the PATH" % (argv[0], program))
+    if "TryExec" in entry:
+        check(shutil.which(entry["TryExec"], path=path) == program, "TryExec %r is not the program" % entry["TryExec"])
+
+    app = x.start_program([program] + argv[1:], env={"PATH": path})
+    window = wait_for("the installed program's main window", lambda: main_window(x), 120)
+    wm_class = x.tool("xprop", "-id", window, "WM_CLASS")
+    check('"%s"' % entry.get("StartupWMClass") in wm_class.split("=", 1)[-1],
+          "StartupWMClass %r, the window's %s" % (entry.get("StartupWMClass"), wm_class.strip()))
+    close_tips(x)
+    wait_for("the main window named after the grid's window", lambda: window_name(x, window) == GRID_TITLE, 20)
+    wait_for("the main window maximised", lambda: maximised(x, window), 10)
+    x.tool("xdotool", "sleep", "1")
+    check_toolbars(x, os.path.join(out_dir, "installed-helmora.png"), res_dir)
+
+    # Helmora > Exit.
+    x.tool("xdotool", "windowactivate", "--sync", window, check=False)
+    key(x, "alt+h", "x")
+    try:
+        code = app.process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the installed program did not end within 60 s of Exit")
+    check(code == 0, "the installed program ended with exit code %d" % code)
+
+
+def main(cmake, build, res_dir, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    prefix = tempfile.mkdtemp(prefix="helmora-installed-")
+    try:
+        install(cmake, build, prefix)
+        entry = check_tree(prefix, build)
+        with XSession() as x:
+            check_pkgsetup(x, prefix)
+            os.chdir(x.home)
+            run_from_entry(x, prefix, entry, res_dir, out_dir)
+    finally:
+        os.chdir("/")
+        shutil.rmtree(prefix, ignore_errors=True)
+    print("installed tree: programs, desktop entry and icon in place; the entry's command started the "
+          "program and Exit ended it; screenshot in", out_dir)
+
+
+if __name__ == "__main__":
+    try:
+        main(*sys.argv[1:5])
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
