@@ -12,6 +12,7 @@ packages=(
   gdal-bin proj-bin geographiclib-tools netpbm imagemagick poppler-utils
   python3 python3-shapely python3-nmea2 python3-pil
   xvfb xauth x11-utils xdotool openbox socat sox
+  weston qt6-wayland desktop-file-utils stress
 )
 
 missing=()
