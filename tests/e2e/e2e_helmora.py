@@ -236,13 +236,15 @@ def maximised(x, window):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
-def end_run(x, app, window):
+def end_run(x, app, window, close=("alt+F4",)):
+    """Ends the run by the keys of `close` pressed on the main window (Alt+F4, or the menu's
+    keys): the program ends within 30 s with exit code 0."""
     activate(x, window)
-    x.keys("alt+F4")
+    key(x, *close)
     try:
         code = app.process.wait(timeout=30)
     except subprocess.TimeoutExpired:
-        raise Failure("helmora did not end within 30 s of Alt+F4")
+        raise Failure("helmora did not end within 30 s of %s" % "+".join(close))
     check(code == 0, "helmora ended with exit code %d" % code)
 
 

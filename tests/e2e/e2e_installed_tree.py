@@ -20,8 +20,8 @@ import tempfile
 
 from PIL import Image
 
-from xsession import Failure, XSession
-from e2e_helmora import GRID_TITLE, check, check_toolbars, close_tips, key, main_window, maximised, wait_for, \
+from xsession import XSession, run_test
+from e2e_helmora import GRID_TITLE, check, check_toolbars, close_tips, end_run, main_window, maximised, wait_for, \
     window_name
 
 ENTRY = "share/applications/helmora.desktop"
@@ -94,14 +94,7 @@ def run_from_entry(x, prefix, entry, res_dir, out_dir):
     x.tool("xdotool", "sleep", "1")
     check_toolbars(x, os.path.join(out_dir, "installed-helmora.png"), res_dir)
 
-    # Helmora > Exit.
-    x.tool("xdotool", "windowactivate", "--sync", window, check=False)
-    key(x, "alt+h", "x")
-    try:
-        code = app.process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        raise Failure("the installed program did not end within 60 s of Exit")
-    check(code == 0, "the installed program ended with exit code %d" % code)
+    end_run(x, app, window, close=("alt+h", "x"))  # Helmora > Exit
 
 
 def main(cmake, build, res_dir, out_dir):
@@ -122,8 +115,4 @@ def main(cmake, build, res_dir, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(*sys.argv[1:5])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, *sys.argv[1:5])

@@ -12,11 +12,10 @@ Usage: e2e_wayland_session.py HELMORA OUT_DIR
 import glob
 import os
 import shutil
-import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 from e2e_helmora import check, close_tips, end_run, key, main_window, program_windows, wait_for
 
 SOCKET = "wayland-0"  # the name a Wayland client tries when WAYLAND_DISPLAY is not set
@@ -115,8 +114,4 @@ def main(helmora, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

@@ -21,6 +21,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -314,3 +315,12 @@ class XSession:
                         pass
         self.processes.clear()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def run_test(main, *args):
+    """Runs a test's main on its arguments: a Failure is printed and ends the run with 1."""
+    try:
+        main(*args)
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
