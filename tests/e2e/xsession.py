@@ -238,8 +238,14 @@ class XSession:
         with _XlibDisplay(self.env["DISPLAY"]) as display:
             return display.held()
 
-    def check_nothing_held(self, when):
+    def check_nothing_held(self, when, wait=5.0):
+        # A window manager acting on a chord may hold the keyboard a moment before the server
+        # takes the release it has queued: what is held is looked at again for `wait` seconds.
+        deadline = time.monotonic() + wait
         keys, buttons = self.held()
+        while (keys or buttons) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            keys, buttons = self.held()
         if keys or buttons:
             raise Failure("%s, held in the X server: keys %s, mouse buttons %s (pressed and never released)"
                           % (when, keys or "none", buttons or "none"))
