@@ -103,12 +103,17 @@ def main(probe_path):
 
         # 5. A held-button drag handed from A (in one child window) to B (in another): B gets
         #    the rest of the moves and the release, A nothing more.
-        move(centre("A"))
+        #    The pointer is brought to A under the capture and its move waited for: a move
+        #    that reached the program only after the hand-over was asked for would be the
+        #    first move, with no button held.
         probe.send("capture A")
         probe.expect("ok capture A")
+        seen.clear()
+        start = centre("A")
+        move(start)
+        wait_for(lambda e: e == ("A", "move", start, local("A", start), 0), "A to get the move to its centre")
         probe.send("handover B")
         probe.expect("ok handover B")
-        probe.drain()
         x.tool("xdotool", "mousedown", "1")
         move(centre("A", 10, 0))
         probe.expect("handed A B", what="the hand-over on the first move")
