@@ -56,7 +56,7 @@ protected:
         CTextDockPane::SetMeasurer(FakeExtent);
         CConsolePane::SetBorderStyle(BORDER_SUNKEN);
         m_wall = std::chrono::system_clock::time_point(std::chrono::seconds(kAfternoon));
-        m_steady = std::chrono::steady_clock::time_point(1000h);
+        m_steady = pf::BootClock::time_point(1000h);
         console::SetPaneClocks({[this] { return m_wall; }, [this] { return m_steady; }});
         Frame().setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
         Frame().resize(800, 600);
@@ -94,7 +94,7 @@ protected:
         EXPECT_TRUE(pane->OnCmdMsg(command, call)) << command;
     }
     std::chrono::system_clock::time_point m_wall;
-    std::chrono::steady_clock::time_point m_steady;
+    pf::BootClock::time_point m_steady;
     std::unique_ptr<CClockDockPane> m_clock;
     std::unique_ptr<CTimerDockPane> m_timer;
 };
@@ -230,6 +230,11 @@ TEST_F(TimePanes, HiddenClockKeepsItsTextThroughTicks)
 
 TEST_F(TimePanes, TimerCountsDownOnTheSteadyClock)
 {
+    // Unless a test puts its own in, the count-down reads the boot clock.
+    console::SetPaneClocks({});
+    EXPECT_LT(std::chrono::abs(console::SteadyNow() - pf::BootClock::now()), 1s);
+    console::SetPaneClocks({[this] { return m_wall; }, [this] { return m_steady; }});
+
     CTimerDockPane* t = Timer();
     EXPECT_EQ(t->windowTitle(), "Timer");
     EXPECT_EQ(t->Surface()->toolTip(), "Count-Down Timer");
@@ -252,12 +257,20 @@ TEST_F(TimePanes, TimerCountsDownOnTheSteadyClock)
     t->UpdateCountdown();
     EXPECT_EQ(t->m_timeItem.Text(), "00:04:58");
 
+    // A laptop asleep for two minutes: no tick came, the boot clock went on.
+    m_steady += 2min;
+    t->UpdateCountdown();
+    EXPECT_EQ(t->m_timeItem.Text(), "00:02:58");
+    m_steady += 2min;
+    t->UpdateCountdown();
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:58");
+
     // Stop keeps what is left; ten minutes leave it stopped.
     Run(t, CTimerDockPane::ID_TIMER_START);
     EXPECT_FALSE(t->m_running);
     m_steady += 10s;
     t->UpdateCountdown();
-    EXPECT_EQ(t->m_timeItem.Text(), "00:04:58");
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:58");
     Run(t, CTimerDockPane::ID_TIMER_10);
     EXPECT_EQ(t->m_timeItem.Text(), "00:10:00");
     EXPECT_FALSE(t->m_running);
