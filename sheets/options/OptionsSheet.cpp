@@ -212,12 +212,22 @@ void CPSOptions::ApplyPorts()
     g_pSettings->SetValue(AppSetting::RepeaterCommPorts, PortSetOf(page.List(CPPOptionsDevices::kIdRepeater)));
     g_pSettings->SetValue(AppSetting::AutopilotCommPorts, PortSetOf(page.List(CPPOptionsDevices::kIdAutopilot)));
 
-    // The COM map first, so that a port whose device changed is opened on the new one.
+    // The COM map first, so that a port whose device, speed or frame changed is opened
+    // anew with them.
     bool mapChanged = false;
     for (int com = 1; com <= kPortCount; ++com) {
-        const std::string& path = page.DevicePaths()[std::size_t(com - 1)];
+        const std::size_t i = std::size_t(com - 1);
+        const std::string& path = page.DevicePaths()[i];
         if (!path.empty() && path != g_portDevices.DevicePath(com)) {
             g_portDevices.SetDevicePath(com, path);
+            mapChanged = true;
+        }
+        if (page.Speeds()[i] != g_portDevices.SpeedText(com)) {
+            g_portDevices.SetSpeed(com, page.Speeds()[i]);
+            mapChanged = true;
+        }
+        if (page.Frames()[i] != g_portDevices.FrameText(com)) {
+            g_portDevices.SetFrame(com, page.Frames()[i]);
             mapChanged = true;
         }
     }
