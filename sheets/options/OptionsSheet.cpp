@@ -260,8 +260,8 @@ void CPSOptions::ApplyConsole()
     console->SetConsoleShown(page.showConsole);
     const CCheckedListBox* list = page.List();
     const std::vector<CConsolePane*> panes = console->AllPanes();
-    // Hidden here, the console is shown again by Toggle Console with the panes listed.
-    std::vector<std::pair<QPointer<QDockWidget>, bool>> hidden;
+    // Hidden here, the console is shown again by Toggle Console with the panes listed (their
+    // visible flags).
     for (std::size_t i = 0; i < panes.size(); ++i) {
         CConsolePane* pane = panes[i];
         if (!pane)
@@ -270,10 +270,7 @@ void CPSOptions::ApplyConsole()
             pane->m_visible = list->GetCheck(int(i)) != 0;
         pane->ShowPane(page.showConsole && pane->m_visible);
         pane->repaint();
-        hidden.emplace_back(pane, pane->m_visible);
     }
-    if (m_frame)
-        m_frame->SetHiddenConsolePanes(page.showConsole ? decltype(hidden){} : std::move(hidden));
     if (page.showConsole) {
         console->OnUpdate(HINT_REFRESH_ALL, nullptr);
         if (CConsolePane* fix = console->TextPane(kPaneFix); fix && fix->m_visible && m_frame)

@@ -1,0 +1,75 @@
+// Toggle Console Display over the real console: each pane's visibility is kept in the pane,
+// so a console hidden when the program closed comes back by the same command after the next
+// start (the state file's console block carries it).
+#include "tests/console/ConsoleFixture.h"
+
+#include <vector>
+
+using namespace helmora::test;
+
+namespace {
+
+class ConsoleToggle : public ConsoleManagerTest {
+protected:
+    std::vector<bool> Shown()
+    {
+        std::vector<bool> shown;
+        for (QDockWidget* pane : Console().Panes())
+            shown.push_back(!pane->isHidden());
+        return shown;
+    }
+
+    // A new frame and console in their default layout, given the console block: the
+    // state file read at the next start.
+    void Restart(const std::vector<std::uint8_t>& block)
+    {
+        m_frame.reset();
+        Pump();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        ASSERT_TRUE(Console().CreatePanes(*m_frame));
+        Console().SetDefaultLayout(*m_frame);
+        m_frame->resize(1000, 700);
+        m_frame->show();
+        Pump(20);
+        Load(block);
+        Pump(20);
+    }
+};
+
+TEST_F(ConsoleToggle, AConsoleHiddenAtCloseIsShownAgainAfterTheNextStart)
+{
+    // Not the default: the depth pane floats shown, Rng is taken off the column.
+    Show(Console().TextPane(kPaneDpt));
+    Console().TextPane(kPaneRng)->OnHidePanel();
+    Pump(20);
+    const std::vector<bool> wanted = Shown();
+    ASSERT_TRUE(wanted[kPaneDpt]);
+    ASSERT_FALSE(wanted[kPaneRng]);
+    ASSERT_TRUE(wanted[kPaneSog]);
+
+    m_frame->OnToggleConsole();
+    Pump(20);
+    EXPECT_FALSE(Console().ConsoleShown());
+    EXPECT_EQ(Shown(), std::vector<bool>(wanted.size(), false));
+
+    // Closed with the console hidden, started again.
+    Restart(Block());
+    EXPECT_FALSE(Console().ConsoleShown());
+    EXPECT_EQ(Shown(), std::vector<bool>(wanted.size(), false)) << "hidden as it was left";
+
+    m_frame->OnToggleConsole();
+    Pump(20);
+    EXPECT_TRUE(Console().ConsoleShown());
+    EXPECT_EQ(Shown(), wanted);
+    EXPECT_TRUE(Console().TextPane(kPaneDpt)->IsFloating());
+    EXPECT_FALSE(Console().TextPane(kPaneSog)->IsFloating());
+
+    // And hidden and shown once more in this run.
+    m_frame->OnToggleConsole();
+    m_frame->OnToggleConsole();
+    Pump(20);
+    EXPECT_EQ(Shown(), wanted);
+}
+
+} // namespace
