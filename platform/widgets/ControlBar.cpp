@@ -21,6 +21,11 @@ namespace {
 // echoes (a frame made again reports a few sizes on its way), not the user's.
 constexpr qint64 kEchoMs = 400;
 
+// A floating bar's window: a tool window in a frame of the window manager's with a caption
+// and a close box.
+constexpr Qt::WindowFlags kFloatingFlags =
+    Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+
 // How soon after a floating frame is made again it is checked for being on the screen, and
 // how often it is shown again when it is not.
 constexpr int kMapCheckMs = 300;
@@ -64,7 +69,7 @@ protected:
             return;
         }
         if (m_bar->isFloating())
-            m_bar->DockAt(m_bar->m_lastArea);
+            m_bar->DockBack();
         else
             m_bar->FloatAt(mapToGlobal(QPoint(0, 0)));
     }
@@ -178,6 +183,27 @@ void ControlBar::DockAt(Qt::DockWidgetArea area, const ControlBar* below)
     --m_ownResize;
 }
 
+void ControlBar::DockBack()
+{
+    QMainWindow* frame = Frame();
+    if (!frame || !isFloating())
+        return;
+    // The frame's layout keeps the place a floating bar left (between the bars it stood
+    // among); a bar that never stood in it, or whose place the layout gave up (a layout
+    // restored meanwhile), docks at the end of the side it left.
+    if (frame->dockWidgetArea(this) == Qt::NoDockWidgetArea) {
+        DockAt(m_lastArea);
+        return;
+    }
+    ++m_ownResize;
+    // Its docked height before it is laid out again, or the layout gives it the whole side.
+    setMaximumHeight(m_size.height());
+    setFloating(false);
+    ApplyLook();
+    show();
+    --m_ownResize;
+}
+
 void ControlBar::SetBarSize(QSize size)
 {
     size = size.expandedTo(QSize(1, 1));
@@ -269,6 +295,17 @@ void ControlBar::ApplyLook()
     }
 }
 
+void ControlBar::RestoreLook()
+{
+    // Qt gives a floating dock with a title-bar widget of its own a frameless window when it
+    // makes the window again (restoring a layout does); the window manager's frame is ours.
+    const Qt::WindowFlags flags = windowFlags();
+    if (m_floatingLook && isFloating() &&
+        (flags.testFlag(Qt::FramelessWindowHint) || !flags.testFlag(Qt::WindowTitleHint)))
+        m_floatingLook = false;
+    ApplyLook();
+}
+
 void ControlBar::ApplyFloatingLook()
 {
     if (m_floatingLook)
@@ -283,7 +320,7 @@ void ControlBar::ApplyFloatingLook()
     setTitleBarWidget(m_emptyTitle);
     setWidget(m_surface);
     m_surface->show();
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(kFloatingFlags);
     move(at);
     m_requested = m_size + FrameMargins();
     resize(m_requested);

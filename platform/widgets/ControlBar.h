@@ -10,7 +10,7 @@
 // bar floats or docks; Qt under X11 never gives a floating dock the window manager's
 // frame of its own.) Every bar floats in a frame of its own: Qt has no frame shared by
 // several floating bars. A double click on a floating bar docks it again where it was
-// last docked.
+// last docked, between the bars it stood among.
 //
 // Docked bars keep their own heights, stacked from the top of their area (the area does
 // not stretch them); a bar narrower than its column gets the column's width and paints
@@ -53,6 +53,13 @@ public:
     // Docks the bar in an area of the frame: right below `below` when it is given and
     // docked in that area, else after the bars already there.
     void DockAt(Qt::DockWidgetArea area, const ControlBar* below = nullptr);
+    // After the frame's layout was restored (Qt floats and docks bars on its own then): the
+    // look of a floating bar made again when Qt took its frame away, a docked bar's look
+    // when it docked.
+    void RestoreLook();
+    // Docks a floating bar again where it left the frame's layout (the double click on a
+    // floating bar does this).
+    void DockBack();
     bool IsFloating() const { return isFloating(); }
     // Where the bar was docked last (the right side before it ever was).
     Qt::DockWidgetArea LastDockArea() const { return m_lastArea; }
