@@ -43,7 +43,10 @@ public:
     }
 
     QSize sizeHint() const override { return m_bar->m_size; }
-    QSize minimumSizeHint() const override { return m_bar->m_floatingLook ? QSize(1, 1) : m_bar->m_size; }
+    QSize minimumSizeHint() const override
+    {
+        return m_bar->m_floatingLook ? m_bar->MinimumFloatingSize().expandedTo(QSize(1, 1)) : m_bar->m_size;
+    }
 
     QElapsedTimer m_sinceOwn;
 
@@ -212,6 +215,7 @@ void ControlBar::SetBarSize(QSize size)
     m_surface->updateGeometry();
     if (m_floatingLook) {
         // The floating frame takes the new size where it stands.
+        UpdateFloatingMinimum();
         m_requested = m_size + FrameMargins();
         resize(m_requested);
         m_surface->m_sinceOwn.restart();
@@ -228,6 +232,23 @@ void ControlBar::SetBarSize(QSize size)
 QSize ControlBar::ShownSize() const
 {
     return m_surface->size();
+}
+
+QSize ControlBar::MinimumFloatingSize() const
+{
+    return {1, 1};
+}
+
+void ControlBar::UpdateFloatingMinimum()
+{
+    if (!m_floatingLook)
+        return;
+    // The frame's own minimum is what the window manager is told: the content's plus the
+    // frame around it.
+    const QSize least = MinimumFloatingSize().expandedTo(QSize(1, 1));
+    m_surface->setMinimumSize(least);
+    setMinimumSize(least + FrameMargins());
+    m_surface->updateGeometry();
 }
 
 void ControlBar::UpdateContent()
@@ -314,13 +335,12 @@ void ControlBar::ApplyFloatingLook()
     const QPoint at = pos();
     const bool wasVisible = isVisible();
     m_floatingLook = true;
-    m_surface->setMinimumSize(1, 1);
-    setMinimumSize(1, 1);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setTitleBarWidget(m_emptyTitle);
     setWidget(m_surface);
     m_surface->show();
     setWindowFlags(kFloatingFlags);
+    UpdateFloatingMinimum();
     move(at);
     m_requested = m_size + FrameMargins();
     resize(m_requested);
@@ -373,12 +393,12 @@ void ControlBar::ReassertFloatingSize()
     if (!m_floatingLook)
         return;
     ++m_ownResize;
-    setMinimumSize(1, 1);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (layout())
         layout()->activate();
     if (m_surface->isVisible() && m_surface->width() > 0)
         m_margins = size() - m_surface->size();
+    UpdateFloatingMinimum();
     m_requested = m_size + FrameMargins();
     resize(m_requested);
     m_surface->m_sinceOwn.restart();
@@ -395,6 +415,7 @@ void ControlBar::ApplyDockedLook()
     setWidget(m_placeholder);
     setTitleBarWidget(m_surface);
     m_surface->show();
+    setMinimumSize(0, 0);  // the floating frame's minimum goes: the dock layout gives one
     m_surface->setMinimumSize(m_size);
     m_placeholder->setMinimumWidth(m_size.width());
     setMaximumHeight(m_size.height());

@@ -77,6 +77,10 @@ public:
     bool UserResized() const { return m_userResized; }
     void ClearUserResized() { m_userResized = false; }
 
+    // The least content size the floating frame may be dragged to (the window manager is
+    // told); the bar's own minimum is asked again by UpdateFloatingMinimum.
+    void UpdateFloatingMinimum();
+
     // Repaints a part of the content (content coordinates), or all of it.
     void UpdateContent();
     void UpdateContent(const QRect& r);
@@ -86,6 +90,9 @@ signals:
     void floatingLookChanged(bool floating);
 
 protected:
+    // The least size of the content while floating (1 x 1 unless a bar needs more, as a
+    // pane needs the height of its text).
+    virtual QSize MinimumFloatingSize() const;
     // The content: painted on the widget's painter over its whole shown size.
     virtual void PaintBar(QPainter& painter, const QRect& updateRect);
     // Presses on the content other than the left button's (which drags the bar).

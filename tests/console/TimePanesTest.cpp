@@ -443,6 +443,47 @@ TEST_F(TimePanes, SpinStepsItsEditWithinItsRange)
     EXPECT_EQ(hours[2], "0");
 }
 
+// Floating, the clock and the timer never get less high than their text (a border dragged
+// up stops there): in the default font, or in a smaller one the user chose; one made larger
+// goes back down to the default.
+TEST_F(TimePanes, AFloatingClockOrTimerKeepsAtLeastTheHeightOfItsText)
+{
+    for (int which = 0; which < 2; ++which) {
+        CSingleItemPane* pane = which == 0 ? static_cast<CSingleItemPane*>(Clock()) : Timer();
+        SCOPED_TRACE(pane->Title());
+        pane->FloatAt(QPoint(300, 300));
+        pane->ShowNow(true);
+        Pump(500);
+        const std::string text = pane->m_timeItem.WidestText();
+        const int natural = FakeExtent(DefaultPaneFont(), text).cy + 8;
+        ASSERT_EQ(pane->ShownSize().height(), natural);
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), natural);
+        EXPECT_GE(pane->minimumSize().height(), natural) << "what the window manager is told";
+
+        // Dragged (as the window manager would) to 2 pixels: it stays at its text's height.
+        pane->resize(pane->width(), 2);
+        Pump(50);
+        EXPECT_EQ(pane->ShownSize().height(), natural);
+
+        // Made three times as high by the user: the font follows, and it may go back down.
+        pane->resize(pane->width(), pane->height() + 2 * natural);
+        Pump(50);
+        pane->RepaintContent();
+        Pump(50);
+        EXPECT_GT(std::abs(pane->m_timeItem.m_logFont.height), std::abs(DefaultPaneFont().height));
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), natural);
+
+        // A smaller font chosen for it: the least height follows it.
+        pf::LogFont small = DefaultPaneFont();
+        small.height = small.height / 2;
+        small.width = 0;
+        pane->m_timeItem.SetFont(small, 0);
+        pane->Relayout(false);
+        Pump(50);
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), FakeExtent(small, text).cy + 8);
+    }
+}
+
 TEST_F(TimePanes, BorderLinesOfClockAndTimer)
 {
     CClockDockPane* c = Clock();
