@@ -244,11 +244,14 @@ void ControlBar::UpdateFloatingMinimum()
     if (!m_floatingLook)
         return;
     // The frame's own minimum is what the window manager is told: the content's plus the
-    // frame around it.
+    // frame around it, as the frame's layout has it.
     const QSize least = MinimumFloatingSize().expandedTo(QSize(1, 1));
     m_surface->setMinimumSize(least);
-    setMinimumSize(least + FrameMargins());
     m_surface->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        setMinimumSize(l->minimumSize());
+    }
 }
 
 void ControlBar::UpdateContent()
@@ -279,6 +282,15 @@ void ControlBar::BarMousePress(QMouseEvent* event)
 void ControlBar::OnUserResize(QSize) {}
 
 void ControlBar::OnFloatingChanged(bool) {}
+
+void ControlBar::setVisible(bool visible)
+{
+    // A hidden floating frame takes the sizes it was given as it is shown, and the window
+    // manager gives it one as it maps it: echoes, never the user's resize.
+    if (visible && m_floatingLook)
+        m_surface->m_sinceOwn.restart();
+    QDockWidget::setVisible(visible);
+}
 
 bool ControlBar::event(QEvent* e)
 {

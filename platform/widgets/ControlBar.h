@@ -104,6 +104,9 @@ protected:
 
     bool event(QEvent* event) override;
 
+public:
+    void setVisible(bool visible) override;
+
 private:
     class Content;
     friend class Content;

@@ -3,6 +3,8 @@
 // start (the state file's console block carries it).
 #include "tests/console/ConsoleFixture.h"
 
+#include "console/ClockDockPane.h"
+
 #include <vector>
 
 using namespace helmora::test;
@@ -17,6 +19,16 @@ protected:
         for (QDockWidget* pane : Console().Panes())
             shown.push_back(!pane->isHidden());
         return shown;
+    }
+    // The content's size of each floating pane that shows (where they float is the window
+    // manager's: the end-to-end test looks at it).
+    std::vector<QSize> FloatingSizes()
+    {
+        std::vector<QSize> sizes;
+        for (CConsolePane* pane : Console().AllPanes())
+            if (!pane->isHidden() && pane->IsFloating())
+                sizes.push_back(pane->ShownSize());
+        return sizes;
     }
 
     // A new frame and console in their default layout, given the console block: the
@@ -39,11 +51,14 @@ protected:
 
 TEST_F(ConsoleToggle, AConsoleHiddenAtCloseIsShownAgainAfterTheNextStart)
 {
-    // Not the default: the depth pane floats shown, Rng is taken off the column.
+    // Not the default: the depth pane and the clock float shown, Rng is taken off the column.
     Show(Console().TextPane(kPaneDpt));
+    Show(Console().ClockPane());
     Console().TextPane(kPaneRng)->OnHidePanel();
-    Pump(20);
+    Pump(500);
     const std::vector<bool> wanted = Shown();
+    const std::vector<QSize> floating = FloatingSizes();
+    ASSERT_EQ(floating.size(), 2u);
     ASSERT_TRUE(wanted[kPaneDpt]);
     ASSERT_FALSE(wanted[kPaneRng]);
     ASSERT_TRUE(wanted[kPaneSog]);
@@ -62,6 +77,8 @@ TEST_F(ConsoleToggle, AConsoleHiddenAtCloseIsShownAgainAfterTheNextStart)
     Pump(20);
     EXPECT_TRUE(Console().ConsoleShown());
     EXPECT_EQ(Shown(), wanted);
+    Pump(500);
+    EXPECT_EQ(FloatingSizes(), floating) << "as large as they were (no refit of their fonts)";
     EXPECT_TRUE(Console().TextPane(kPaneDpt)->IsFloating());
     EXPECT_FALSE(Console().TextPane(kPaneSog)->IsFloating());
 
