@@ -66,6 +66,12 @@ protected:
         boat = CreateOrFindBoat();
         ASSERT_NE(boat, nullptr);
         InstallConsoleManagerLink();
+        MakeFrame();
+    }
+
+    // A main frame with the console's panes in their default layout, shown.
+    void MakeFrame()
+    {
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->Create());
         ASSERT_TRUE(Console().CreatePanes(*m_frame));

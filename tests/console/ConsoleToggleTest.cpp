@@ -37,13 +37,7 @@ protected:
     {
         m_frame.reset();
         Pump();
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->Create());
-        ASSERT_TRUE(Console().CreatePanes(*m_frame));
-        Console().SetDefaultLayout(*m_frame);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        Pump(20);
+        MakeFrame();
         Load(block);
         Pump(20);
     }

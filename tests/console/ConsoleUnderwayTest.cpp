@@ -24,6 +24,17 @@ namespace {
 
 constexpr double kKnot = 1.852; // km/h
 
+// The sentences of a capture of the shared fixtures, in order.
+std::vector<std::string> CaptureSentences(const std::filesystem::path& capture)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(capture);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '$')
+            lines.push_back(line);
+    return lines;
+}
+
 class ConsoleUnderway : public ConsoleManagerTest {
 protected:
     void SetUp() override
@@ -121,13 +132,7 @@ TEST_F(ConsoleUnderway, ARealFeedThatFallsSilentLeavesEveryPaneItFilledNotAvaila
     const std::filesystem::path capture = fixtures / "nmea" / "bundg_zeus_9.log";
     if (!std::filesystem::exists(capture))
         GTEST_SKIP() << "bundg_zeus_9.log is not in the fixtures";
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(capture);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] == '$')
-                lines.push_back(line);
-    }
+    const std::vector<std::string> lines = CaptureSentences(capture);
     ASSERT_GT(lines.size(), 1000u);
     const int filled[] = {kPaneSog, kPaneCog, kPaneSow, kPaneHdg, kPaneAws, kPaneAwd,
                           kPaneTws, kPaneTwd, kPaneDpt, kPaneSet, kPaneDft};
@@ -210,13 +215,7 @@ TEST_F(ConsoleUnderway, AReceiverInDemonstrationModeNeverMovesTheBoat)
     const std::filesystem::path capture = fixtures / "nmea" / "garmin-geko201.log";
     if (!std::filesystem::exists(capture))
         GTEST_SKIP() << "garmin-geko201.log is not in the fixtures";
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(capture);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] == '$')
-                lines.push_back(line);
-    }
+    const std::vector<std::string> lines = CaptureSentences(capture);
     const LatLon start = boat->GetPosition();
     std::set<std::string> shown;
     std::size_t next = 0;

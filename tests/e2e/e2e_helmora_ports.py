@@ -3,7 +3,7 @@
 Ports: Configure, COM1 is checked for input, its device typed (a socat pseudo-terminal), its
 speed and frame chosen beside it (38400, 7E1) with the keyboard, then OK: the settings file's
 [SerialPorts] keys hold the three, stty reads 38400 baud on the device the program opened, and
-RMC sentences (python3-nmea2) written at the far end turn the fix indicator green. The GPS
+RMC sentences (python3-nmea2, 6.2 knots) written at the far end turn the fix indicator green. The GPS
 then falls silent: the indicator turns red again and the SOG pane reads as it did before any
 fix ("N/A"), pixel for pixel.
 
@@ -15,12 +15,12 @@ import sys
 import threading
 import time
 
-import pynmea2
 from PIL import Image
 
 from xsession import Failure, XSession
-from e2e_helmora import activate, check, key, main_window, named, settings, wait_for
-from e2e_helmora_console import GREEN, RED, box_of, pane_tops
+from e2e_helmora import activate, check, key, named, settings, wait_for
+from e2e_helmora_console import GREEN, RED, box_of, pane_tops, rmc, start
+from e2e_helmora_panes import close
 
 SPEED, FRAME = "38400", "7E1"
 
@@ -30,13 +30,6 @@ def shot(x, out_dir, name):
     path = os.path.join(out_dir, "helmora-ports-%s.png" % name)
     x.tool("import", "-window", "root", path)
     return Image.open(path).convert("RGB")
-
-
-def rmc():
-    now = time.gmtime()
-    fields = (time.strftime("%H%M%S", now), "A", "4730.000", "N", "12215.000", "W", "6.0", "060.0",
-              time.strftime("%d%m%y", now), "", "")
-    return (str(pynmea2.RMC("GP", "RMC", fields)) + "\r\n").encode()
 
 
 def stty_speed(device):
@@ -57,12 +50,7 @@ def main(helmora, out_dir):
         with open(os.path.join(folder, "helmora.ini"), "w") as f:
             f.write("[General]\nStartupTipsEnabled=F\nRunCount=1\nStartDRIfNoGPS=F\n")
 
-        app = x.start_program([helmora])
-        window = wait_for("the main window", lambda: main_window(x), 90)
-        chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 60)
-        activate(x, chooser)
-        key(x, "Escape")
-        wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
+        app, window = start(x, helmora, open_chart=True)
         first = shot(x, out_dir, "start")
         red = box_of(first, RED, first.size[0] * 3 // 4)
         check(red is not None, "no red indicator in the right-hand column")
@@ -115,17 +103,10 @@ def main(helmora, out_dir):
         # Silent: within two cycles of the main timer the indicator is red and SOG reads N/A.
         wait_for("the indicator to turn red",
                  lambda: box_of(shot(x, out_dir, "silent"), RED, first.size[0] * 3 // 4), 45)
-        silent = shot(x, out_dir, "silent")
         wait_for("the SOG pane to read as before any fix",
                  lambda: shot(x, out_dir, "silent").crop(sog).tobytes() == first.crop(sog).tobytes(), 20)
 
-        activate(x, window)
-        key(x, "alt+h", "x")
-        try:
-            code = app.process.wait(timeout=40)
-        except subprocess.TimeoutExpired:
-            raise Failure("helmora did not end within 40 s of Helmora > Exit")
-        check(code == 0, "helmora ended with exit code %d" % code)
+        close(x, app, window)
     print("ok: COM1 on %s at %s %s from the Ports page, the fix green, silent: red and SOG N/A" % (near, SPEED, FRAME))
     return 0
 
