@@ -18,6 +18,7 @@ import ctypes
 import os
 import queue
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -212,7 +213,12 @@ class XSession:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def _start_window_manager(self):
+        # openbox announces itself on the root window before it has read its configuration,
+        # grabbed its keys (Alt+F4) and begun to manage windows: a window mapped meanwhile
+        # shows late and keys pressed meanwhile miss it. Its startup command runs once all
+        # that is done, so the session waits for the file that command makes.
         log_path = os.path.join(self.home, "openbox.log")
+        ready = os.path.join(self.home, "openbox-ready")
         deadline = time.monotonic() + 30
         attempts = 0
         wm = None
@@ -224,14 +230,13 @@ class XSession:
                 if attempts > 5:
                     break
                 log = open(log_path, "ab")
-                wm = self._spawn(["openbox"], stdout=log, stderr=log)
+                wm = self._spawn(["openbox", "--startup", "touch " + shlex.quote(ready)], stdout=log, stderr=log)
                 log.close()
-            out = self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-            if "window id" in out:
+            if os.path.exists(ready):
                 return
-            time.sleep(0.1)
+            time.sleep(0.05)
         with open(log_path, "rb") as f:
-            raise Failure("openbox did not announce itself: %s" % f.read().decode(errors="replace")[-500:])
+            raise Failure("openbox did not finish starting: %s" % f.read().decode(errors="replace")[-500:])
 
     def held(self):
         """The keys held down in the server ("70 F4") and the mouse buttons held."""
@@ -299,8 +304,19 @@ class XSession:
                               stderr=None, text=True, bufsize=1)
         program = Program(process)
         if name:
-            out = self.tool("xdotool", "search", "--sync", "--onlyvisible", "--name", name, timeout=timeout)
-            program.window = out.split()[0]
+            # Looked for until it shows, or the program ends without it.
+            deadline = time.monotonic() + timeout
+            while True:
+                out = self.tool("xdotool", "search", "--onlyvisible", "--name", name, check=False).split()
+                if out:
+                    program.window = out[0]
+                    break
+                if process.poll() is not None:
+                    raise Failure("%s ended with exit code %d before a window named %s showed"
+                                  % (os.path.basename(argv[0]), process.returncode, name))
+                if time.monotonic() > deadline:
+                    raise Failure("no window named %s showed within %d s" % (name, timeout))
+                time.sleep(0.1)
         return program
 
     def close(self):
