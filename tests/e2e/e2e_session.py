@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""The test session's keys, against xev's record of what a window receives: Alt+F4 closes a
-window through the window manager and leaves no key held, and the next program started on the
-display takes every key pressed for it, once; a key held for longer than the server's repeat
-delay is one press and one release; a key a test presses and never releases stops the next
-start and the end of the test, both naming the key.
+"""The test session's keys, against xev's record of what a window receives: a chord whose
+press closes its window (Ctrl+Return on xmessage's default button, as Alt+F4 closes a window)
+leaves no key held, and the next program started on the display takes every key pressed for
+it, once; a key held for longer than the server's repeat delay is one press and one release;
+a key a test presses and never releases stops the next start and the end of the test, both
+naming the key.
 
 Usage: e2e_session.py
 """
@@ -36,11 +37,14 @@ def key_events(app, settle=1.0):
 
 def main():
     with XSession() as x:
-        # Alt+F4 closes the window; the next window gets its keys, each once.
-        first = start_xev(x, "first")
-        x.keys("alt+F4")
-        wait_for("the window closed by Alt+F4", lambda: first.process.poll() is not None, 20)
-        check(x.held() == ([], []), "held after Alt+F4: %s" % (x.held(),))
+        # The chord's press closes the window before its keys are released; the next window
+        # gets its keys, each once.
+        first = x.start_program(["xmessage", "-name", "closing", "-buttons", "OK:0", "-default", "OK", "Closing"],
+                                name="^closing$")
+        x.tool("xdotool", "windowactivate", "--sync", first.window)
+        x.keys("ctrl+Return")
+        wait_for("the window closed by Ctrl+Return", lambda: first.process.poll() is not None, 20)
+        check(x.held() == ([], []), "held after the chord that closed its window: %s" % (x.held(),))
         second = start_xev(x, "second")
         x.keys("a", "shift+b")
         events = [e for e in key_events(second) if e[1] in ("a", "B", "b", "Shift_L")]
@@ -69,7 +73,8 @@ def main():
         ended = str(failure)
     check(started and "70 F4" in started, "the start with F4 held: %s" % started)
     check(ended and "70 F4" in ended and "end of the test" in ended, "the end with F4 held: %s" % ended)
-    print("session: Alt+F4 leaves nothing held, keys reach the next window once, a held key repeats not, "
+    print("session: a chord that closes its window leaves nothing held, keys reach the next window once, "
+          "a held key repeats not, "
           "a key left held stops the next start and the end")
 
 
