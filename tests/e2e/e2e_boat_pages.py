@@ -135,12 +135,14 @@ def second_run(x, helmora, out, start_position):
     key(x, "alt+y")
     wait_for("the question to close", lambda: not named(x, "Disable GPS/LORAN Input?"), 15)
     activate(x, frame)
-    key(x, "alt+g")
-    time.sleep(0.3)
-    x.tool("xdotool", "type", "--delay", "30", "10")
+    # The course before the speed: the boat stands still until both are in, however long
+    # the typing takes (a speed typed first would carry it north on the old course).
     key(x, "alt+c")
     time.sleep(0.3)
     x.tool("xdotool", "type", "--delay", "30", "90")
+    key(x, "alt+g")
+    time.sleep(0.3)
+    x.tool("xdotool", "type", "--delay", "30", "10")
     key(x, "Tab")
     started = time.monotonic()
     photograph(x, frame, os.path.join(out, "boat-dr-running.png"))
