@@ -2,7 +2,7 @@
 """The Options sheet in HELMORA as a user works it, under Xvfb and openbox with a fresh HOME
 whose settings map COM3 and COM5 to socat pseudo-terminals: Tools > Options opens "Helmora
 Options"; COM3 checked in Input Ports and KPH chosen on Units, then OK: the settings hold
-both, and the Humminbird capture written to COM3 turns the fix indicator green. Opened
+both, and a Magellan GPS's capture written to COM3 turns the fix indicator green. Opened
 again: a device added on Ports: Prioritize with the dialog's defaults, COM5 checked in
 Autopilot Ports, Configure Autopilot with RMC and GLL and the talker "GP", then OK: the far
 end of COM5 receives sentences that python3-nmea2 parses with their checksums, talker GP,
@@ -20,6 +20,7 @@ import sys
 import time
 
 import pynmea2
+from PIL import Image
 
 from xsession import Failure, XSession
 
@@ -80,10 +81,12 @@ def shot(x, path):
 
 
 def count_colour(path, colour):
-    out = subprocess.run(["convert", path, "-fx", "(abs(r-%f)<0.01 && abs(g-%f)<0.01 && abs(b-%f)<0.01) ? 1 : 0"
-                          % tuple(c / 255.0 for c in colour), "-format", "%[fx:int(mean*w*h+0.5)]", "info:"],
-                         capture_output=True, text=True, check=True).stdout
-    return int(out.strip() or 0)
+    """The pixels of the picture within 2 of the colour in each channel. (Counted from the
+    picture's colour table: ImageMagick's -fx takes many seconds a picture on a loaded
+    machine, which the waits for the program would be charged with.)"""
+    with Image.open(path) as image:
+        colours = image.convert("RGB").getcolors(maxcolors=1 << 24)
+    return sum(n for n, c in colours if all(abs(a - b) <= 2 for a, b in zip(c, colour)))
 
 
 def settings(home):
@@ -141,7 +144,9 @@ def read_for(fd, seconds):
 
 def run(helmora, fixtures, out_dir):
     os.makedirs(out_dir, exist_ok=True)
-    capture = os.path.join(fixtures, "nmea", "humminbird-M37.log")
+    # A receiver's real fixes (the Humminbird's GGA sentences have quality 8, its simulation
+    # mode, which gives no fix).
+    capture = os.path.join(fixtures, "nmea", "magellan315.log")
     if not os.path.exists(capture):
         print("SKIP: the shared fixtures are absent (%s)" % capture)
         return
