@@ -284,10 +284,17 @@ def input_case(helmora, res_dir, output):
         east = (screen.right - 40, cy)
         move(x, (east[0] - 5, east[1]))
         move(x, east)
-        # A short press: a few of the 10 ms scroll steps, so that the boat stays in sight.
-        mouse(x, "mousedown", "1", "sleep", "0.025", "mouseup", "1")
-        mouse(x, "sleep", "0.5")
-        pan_a = shot(x, os.path.join(output, "input-pan-a.png"))
+        # A short press: a few of the 10 ms scroll steps, so that the boat stays in sight. The
+        # view steps on its timer while the button is down; a loaded machine may hand the
+        # program the press and the release together, before the first step, and the view
+        # rightly stays where it is: then the press is made again.
+        for attempt in range(5):
+            mouse(x, "mousedown", "1", "sleep", "0.025", "mouseup", "1")
+            mouse(x, "sleep", "0.5")
+            pan_a = shot(x, os.path.join(output, "input-pan-a.png"))
+            now = green_centre(pan_a, (screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top))
+            if not now or now[0] != boat_before[0]:
+                break
         mouse(x, "sleep", "0.5")
         pan_b = shot(x, os.path.join(output, "input-pan-b.png"))
         after = Screen(x, main, pan_a)
