@@ -31,6 +31,9 @@ constexpr Qt::WindowFlags kFloatingFlags =
 constexpr int kMapCheckMs = 300;
 constexpr int kMapAttempts = 5;
 
+// How often a floating frame's border is measured before its default is kept.
+constexpr int kMeasureAttempts = 3;
+
 } // namespace
 
 class ControlBar::Content : public QWidget {
@@ -290,6 +293,9 @@ void ControlBar::setVisible(bool visible)
     if (visible && m_floatingLook)
         m_surface->m_sinceOwn.restart();
     QDockWidget::setVisible(visible);
+    // A frame made while hidden could not measure its border: it does so once shown.
+    if (visible && m_floatingLook && !m_margins.isValid())
+        QTimer::singleShot(0, this, [this] { ReassertFloatingSize(); });
 }
 
 bool ControlBar::event(QEvent* e)
@@ -400,7 +406,7 @@ void ControlBar::CheckMapped(int attempt)
     });
 }
 
-void ControlBar::ReassertFloatingSize()
+void ControlBar::ReassertFloatingSize(int attempt)
 {
     if (!m_floatingLook)
         return;
@@ -408,13 +414,23 @@ void ControlBar::ReassertFloatingSize()
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (layout())
         layout()->activate();
-    if (m_surface->isVisible() && m_surface->width() > 0)
-        m_margins = size() - m_surface->size();
+    bool measured = false;
+    if (m_surface->isVisible() && m_surface->width() > 0) {
+        // The window system may have handed the frame a passing size that the content cannot
+        // take (its least, as it maps it): the difference is then no border, and the frame is
+        // measured again once it has the size asked for here.
+        const QSize margins = size() - m_surface->size();
+        measured = margins.width() >= 0 && margins.height() >= 0;
+        if (measured)
+            m_margins = margins;
+    }
     UpdateFloatingMinimum();
     m_requested = m_size + FrameMargins();
     resize(m_requested);
     m_surface->m_sinceOwn.restart();
     --m_ownResize;
+    if (!measured && attempt < kMeasureAttempts)
+        QTimer::singleShot(0, this, [this, attempt] { ReassertFloatingSize(attempt + 1); });
 }
 
 void ControlBar::ApplyDockedLook()

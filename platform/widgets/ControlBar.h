@@ -115,7 +115,7 @@ private:
     void ApplyDockedLook();
     void ApplyFloatingLook();
     void ScheduleLook();
-    void ReassertFloatingSize();
+    void ReassertFloatingSize(int attempt = 1);
     void CheckMapped(int attempt);
     void SurfaceResized(QSize size, bool spontaneous);
     QSize FrameMargins() const;

@@ -24,6 +24,23 @@ protected:
     void OnUserResize(QSize) override { ++userResizes; }
 };
 
+// A bar whose content is never less high than its text, as the console's panes are.
+class TextBar : public Bar {
+public:
+    using Bar::Bar;
+
+protected:
+    QSize MinimumFloatingSize() const override { return {1, 25}; }
+};
+
+// A size the window system gives the floating frame, its least not minded (as a window
+// manager does with a frame it has just mapped).
+void Pass(QWidget& frame, QSize size)
+{
+    frame.setMinimumSize(1, 1);
+    frame.resize(size);
+}
+
 class ControlBars : public GuiFixture {
 protected:
     void SetUp() override
@@ -182,5 +199,35 @@ TEST_F(ControlBars, ARestoredLayoutKeepsFloatingBarsFramedWhereTheyWere)
         EXPECT_EQ(floating->pos(), at);
         EXPECT_EQ(floating->ShownSize(), QSize(70, 27));
         EXPECT_FALSE(docked->IsFloating());
+    }
+}
+
+// The window system may give a frame made again a passing size that its content cannot take
+// (its least, as it maps it) before the frame's own size is asked for again, and a frame made
+// while hidden has no border to measure until it shows: either way the frame ends at the
+// bar's size and its border, as it does when nothing of the kind happens.
+TEST_F(ControlBars, AFloatingFrameEndsAtTheBarsSizeAndItsBorder)
+{
+    enum class Case { Plain, PassingSize, FloatedWhileHidden };
+    for (const Case c : {Case::Plain, Case::PassingSize, Case::FloatedWhileHidden}) {
+        SCOPED_TRACE(int(c));
+        auto* a = new TextBar(&Frame());
+        a->SetBarId(59645);
+        a->SetBarSize({83, 25});
+        a->DockAt(Qt::RightDockWidgetArea);
+        Pump(20);
+        if (c == Case::FloatedWhileHidden)
+            a->ShowNow(false);
+        a->FloatAt(QPoint(300, 200));
+        if (c == Case::PassingSize)
+            Pass(*a, QSize(a->width() + 58, 1));
+        Pump(100);
+        if (c == Case::FloatedWhileHidden)
+            a->ShowNow(true);
+        Pump(600);
+        EXPECT_EQ(a->ShownSize(), QSize(83, 25));
+        EXPECT_FALSE(a->UserResized());
+        delete a;
+        Pump(20);
     }
 }
