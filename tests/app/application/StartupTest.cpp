@@ -268,6 +268,8 @@ void PrepareChildSettings()
             g_pSettings->SetValue(AppSetting::StartupTipsEnabled, item.substr(eq + 1));
         else if (key == "WindowPosition")
             g_pSettings->SetValue(AppSetting::WindowPosition, item.substr(eq + 1));
+        else if (key == "DatabaseDirectory")
+            g_pSettings->SetValue(AppSetting::DatabaseDirectory, item.substr(eq + 1));
     }
     ASSERT_TRUE(g_pSettings->Save());
     DeleteAppSettings();
@@ -366,6 +368,7 @@ TEST(StartupChild, StartAndEnd)
     std::printf("STEPS %s\n", joined.c_str());
     std::printf("SPLASH %d\n", theApp.m_pSplash ? 1 : 0);
     std::printf("RUNCOUNT %s\n", g_pSettings->Value(AppSetting::RunCount).c_str());
+    std::printf("DATABASEDIR %s\n", g_pSettings->Value(AppSetting::DatabaseDirectory).c_str());
     std::printf("HELP %s\n", pf::Help::CurrentAddress().c_str());
     std::printf("DOCS %zu\n", theApp.m_openDocuments.size());
     if (!theApp.m_openDocuments.empty()) {
@@ -384,6 +387,7 @@ TEST(StartupChild, StartAndEnd)
         std::printf("BOATNAME %s\n", console->boatName.c_str());
     }
     const std::string database = g_pChartManager->DatabasePath();
+    const std::string stateFile = CCorvexApp::StateFilePath();
     std::fflush(stdout);
 
     if (Env("HELMORA_STARTUP_BUSY") == "1") {
@@ -424,6 +428,7 @@ TEST(StartupChild, StartAndEnd)
         theApp.ExitInstance();
     }
     std::printf("CHARTMAN %d\n", std::filesystem::exists(database) ? 1 : 0);
+    std::printf("STATEFILE %d\n", std::filesystem::is_regular_file(stateFile) ? 1 : 0);
     std::printf("SETTINGS %d\n", g_pSettings ? 1 : 0);
     std::printf("ENDED\n");
     std::fflush(stdout);
@@ -464,7 +469,7 @@ TEST(Startup, RunsItsStepsInOrder)
     EXPECT_EQ(run.Line("STEPS"),
               "ColorCheck,CreateAppSettings,Splash,CreateUnitSettings,RegisterTemplates,CreateMainFrame,"
               "RestoreMainWindowPlacement,PlacePropertySheetFrame,CreateNavObjectManager,LoadNavDatabase,"
-              "CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
+              "CheckDatabaseDirectory,CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
               "OpenChartDialog,StartThreads,StartPorts,StartMainTimer,RefreshConsole,Started,");
     // The tips came before the Open Chart dialog, which was cancelled: no chart window.
     EXPECT_EQ(run.Line("DOCS_AT_TIPS"), "0");
@@ -500,7 +505,8 @@ TEST(Startup, CountsTheRunAndOpensTheQuickStartOnTheFirst)
         bool quickStart;
     };
     for (const Case& c : {Case{"RunCount=0", "1", true}, Case{"RunCount=abc", "1", true}, Case{"RunCount=", "1", true},
-                          Case{"RunCount=1", "2", false}}) {
+                          Case{"RunCount=1", "2", false}, Case{"RunCount=2147483646", "2147483647", false},
+                          Case{"RunCount=2147483647", "2147483647", false}}) {
         const ChildRun run = RunStartup(std::string(c.set) + ";StartupTipsEnabled=F");
         ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd")) << c.set;
         EXPECT_EQ(run.Line("RUNCOUNT"), c.after) << c.set;
@@ -527,8 +533,31 @@ TEST(Startup, AStoreThatFailsAtTheEndIsToldAndTheRunStillEnds)
 {
     const ChildRun run = RunStartup("StartupTipsEnabled=F", "/nosplash", "rename");
     ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
-    EXPECT_NE(run.result.err.find("BOX Error Opening File: Error opening file"), std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find("BOX Save Failure: Helmora could not write the file "), std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.result.err.find("chartman.dat (an input/output error of the disk). The list of installed charts "
+                                  "of this run was not saved, and no file was left behind."),
+              std::string::npos)
+        << run.result.err;
     EXPECT_EQ(run.Line("CHARTMAN"), "0");
+}
+
+// A database directory that cannot be made a folder is asked about at the start, as the
+// chart directory is: No takes the default folder, where the close then writes the state
+// file without a word.
+TEST(Startup, ADatabaseDirectoryThatCannotBeAFolderIsAskedForAtTheStart)
+{
+    const ChildRun run = RunStartup("StartupTipsEnabled=F;DatabaseDirectory=/dev/null/db/");
+    ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
+    EXPECT_NE(run.result.err.find("BOX Registry Error: The entry for 'DatabaseDirectory' in the settings file "),
+              std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.result.err.find("'DatabaseDirectory' is currently set to: /dev/null/db/ which is an invalid path."),
+              std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.Line("DATABASEDIR").find("/.local/share/helmora/"), std::string::npos) << run.Line("DATABASEDIR");
+    EXPECT_EQ(run.result.err.find("Save Failure"), std::string::npos) << run.result.err;
+    EXPECT_EQ(run.Line("STATEFILE"), "1");
 }
 
 TEST(Startup, ACorruptChartDatabaseEndsTheRunAndWritesNothing)
