@@ -238,7 +238,7 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
     }
 
     navdb::ModelRecord model;
-    bool empty = false;
+    bool empty = fs::file_size(path_, ec) == 0 && !ec;
     try {
         db_.Open(path_, SQLITE_OPEN_READWRITE);
         Configure();
