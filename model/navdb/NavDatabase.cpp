@@ -324,7 +324,12 @@ NavDbWrite CNavDatabase::Write(navdb::ModelRecord model, const std::function<voi
     try {
         if (!db_.IsOpen()) {
             saved_.reset();
-            OpenForSave();
+            try {
+                OpenForSave();
+            } catch (const SqlException&) {
+                RemoveEmptyFile(); // a first save that could not make the file leaves none
+                throw;
+            }
         }
         SqlTransaction transaction(db_, "BEGIN IMMEDIATE");
         navdb::SavedModel next =
