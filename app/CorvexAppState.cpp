@@ -311,9 +311,16 @@ void CCorvexApp::ReportStateFileFailure(const StateFileWrite& w)
                                 "copy of your data has been stored in %s.",
                                 SystemErrorCode(error.osErrno()), w.temporary.c_str());
     } else if (reportOnce(kWriteFailure)) {
-        FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
-                            "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
-                            w.temporary.c_str(), reason.c_str(), w.path.c_str());
+        std::error_code ec;
+        if (fs::exists(w.path, ec))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
+                                w.temporary.c_str(), reason.c_str(), w.path.c_str());
+        else
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not write the file %s (%s). The chart windows and console layout of "
+                                "this run were not saved.",
+                                w.temporary.c_str(), reason.c_str());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/widgets/Help.h"
 #include "tests/app/application/AppFixture.h"
 #include "tests/model/support/SelfRun.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
@@ -429,6 +430,14 @@ TEST(StartupChild, StartAndEnd)
     }
     std::printf("CHARTMAN %d\n", std::filesystem::exists(database) ? 1 : 0);
     std::printf("STATEFILE %d\n", std::filesystem::is_regular_file(stateFile) ? 1 : 0);
+    if (Env("HELMORA_STARTUP_LIST") == "1") {
+        // The empty files the run left in its data folder.
+        std::string empty;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Env("HELMORA_STARTUP_DIR")))
+            if (e.is_regular_file() && e.file_size() == 0)
+                empty += e.path().filename().string() + ",";
+        std::printf("EMPTYFILES %s\n", empty.c_str());
+    }
     std::printf("SETTINGS %d\n", g_pSettings ? 1 : 0);
     std::printf("ENDED\n");
     std::fflush(stdout);
@@ -558,6 +567,46 @@ TEST(Startup, ADatabaseDirectoryThatCannotBeAFolderIsAskedForAtTheStart)
     EXPECT_NE(run.Line("DATABASEDIR").find("/.local/share/helmora/"), std::string::npos) << run.Line("DATABASEDIR");
     EXPECT_EQ(run.result.err.find("Save Failure"), std::string::npos) << run.result.err;
     EXPECT_EQ(run.Line("STATEFILE"), "1");
+}
+
+// A first start on a full disk: every box names the full disk and what was not saved,
+// the run ends, and no empty file is left (neither database, nor the state file).
+TEST(Startup, AFirstStartOnAFullDiskSaysSoAndLeavesNoEmptyFile)
+{
+    const std::filesystem::path disk = TestDir() / "disk";
+    std::filesystem::create_directories(disk);
+    const auto r = RunOnSmallDisk(disk, 256, true,
+                                  {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=StartupChild.StartAndEnd"},
+                                  {{kChildVar, "run"},
+                                   {"HELMORA_STARTUP_SET", "StartupTipsEnabled=F;DatabaseDirectory=" +
+                                                               (disk / "db").string() + "/"},
+                                   {"HELMORA_STARTUP_LINE", "/nosplash"},
+                                   {"HELMORA_STARTUP_DIR", disk.string()},
+                                   {"HELMORA_STARTUP_LIST", "1"}});
+    if (!r)
+        GTEST_SKIP() << "no mount namespace or tmpfs for a small disk here";
+    const ChildRun run{*r};
+    ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
+    std::vector<std::string> boxes;
+    std::istringstream err(run.result.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("BOX ", 0) == 0)
+            boxes.push_back(line);
+    const std::vector<std::string> expected = {
+        "BOX Save Failure: Helmora could not save the routes, marks and other navigation objects to " +
+            (disk / "navobj.mdb").string() + " (the disk is full). None of the changes made to them in this run were "
+                                              "saved.",
+        "BOX Save Failure: Helmora could not write the file " + (disk / "db" / "NavState.tmp").string() +
+            " (the disk is full). The chart windows and console layout of this run were not saved.",
+        "BOX Save Failure: Helmora could not write the file " + (disk / "charts" / "chartman.dat").string() +
+            " (the disk is full). The list of installed charts of this run was not saved, and no file was left "
+            "behind.",
+    };
+    ASSERT_EQ(boxes.size(), expected.size()) << run.result.err;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i], expected[i]);
+    EXPECT_EQ(run.Line("EMPTYFILES"), "");
 }
 
 TEST(Startup, ACorruptChartDatabaseEndsTheRunAndWritesNothing)
