@@ -360,7 +360,7 @@ void CCorvexApp::SaveState()
 
 bool CCorvexApp::StartBackgroundSave()
 {
-    if (!g_pNavDatabase || !g_pNavObjects || g_pNavDatabase->Refused() || g_pNavDatabase->WriteRunning())
+    if (!g_pNavDatabase || !g_pNavObjects || g_pNavDatabase->Refused() || g_pNavDatabase->WritePending())
         return false;
     Trace("StartBackgroundSave");
     // Both taken now, on the GUI thread: the objects under the model lock, the windows as

@@ -85,8 +85,10 @@ public:
     // and nothing started, while another such write runs or when the file was refused.
     // GUI thread.
     bool StartWrite(navdb::ModelRecord model, std::function<void()> then = {});
-    // Whether the write started last still runs. GUI thread.
+    // Whether the write started last still runs; whether its result is still to be
+    // collected (FinishedWrite, WaitForWrite). GUI thread.
     bool WriteRunning() const;
+    bool WritePending() const { return writer_.joinable(); }
     // The result of the write started last once it has ended (its thread joined), given
     // once; nothing while it runs or when none is left. GUI thread.
     std::optional<NavDbWrite> FinishedWrite();
