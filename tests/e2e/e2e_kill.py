@@ -74,14 +74,16 @@ def close_by_menu(x, app, main):
 
 def start(x, helmora):
     """A start after the first: the grid's window comes back from the state file (or, when
-    none was saved yet, the Open Chart dialog opens it again)."""
+    none was saved yet, the Open Chart dialog opens it again). The program, its main window
+    and when the tips closed."""
     app = x.start_program([helmora])
     main = h.wait_for("the main window", lambda: h.main_window(x), 90)
     h.close_tips(x)
+    tips_closed = time.monotonic()
     h.wait_for("the grid's window", lambda: h.window_name(x, main) == h.GRID_TITLE, 20)
     h.wait_for("the main window maximised", lambda: h.maximised(x, main), 10)
     v.mouse(x, "sleep", "1.0")
-    return app, main
+    return app, main, tips_closed
 
 
 def saved(x):
@@ -146,14 +148,21 @@ class Edit:
         return self.moved_to or self.pixel
 
 
-def due(t, changes, busy_from, kill):
-    """Whether a change made at t had time to be saved: QUIET seconds with no change (and no
-    drag running) at some moment after it, or LATEST seconds before the kill."""
-    if kill - t >= LATEST:
+def due(t, changes, unsure, kill):
+    """Whether a change made at t had time to be saved before the kill: at some moment after
+    it (t itself, a later change, the end of a span below) QUIET seconds passed with no
+    change, or LATEST seconds passed with no drag running. `unsure` holds spans (start, end)
+    in which the program may change something itself or the user holds a drag."""
+    if min([kill] + [a for a, _ in unsure if a >= t]) - t >= LATEST:
         return True
-    later = sorted(c for c in changes if c >= t)
-    ends = later[1:] + [min(busy_from, kill)]
-    return any(end - c >= QUIET for c, end in zip(later, ends))
+    starts = [c for c in changes if c >= t] + [b for _, b in unsure if t <= b < kill] + [t]
+    for c in starts:
+        if any(a <= c < b for a, b in unsure):
+            continue
+        disturbances = [d for d in changes if d > c] + [a for a, _ in unsure if a >= c] + [kill]
+        if min(disturbances) - c >= QUIET:
+            return True
+    return False
 
 
 def lattice(screen, anchor):
@@ -207,14 +216,18 @@ def main(helmora, res_dir, output, kills, seed):
         lost = 0
 
         for kill in range(1, kills + 1):
-            app, main = start(x, helmora)
+            app, main, tips_closed = start(x, helmora)
             # The window where it was: the boat (at the window's centre, where no mark goes)
             # on the same pixel.
             boat = v.green_centre(v.shot(x, os.path.join(output, "kill-restart.png")), centre_box)
             check(boat and abs(boat[0] - boat0[0]) < 0.5 and abs(boat[1] - boat0[1]) < 0.5,
                   "kill %d: the grid's window came back elsewhere (the boat at %s, first at %s)" % (kill, boat, boat0))
+            started = time.monotonic()
+            # The fix watchdog's first pass, 14 s after the main timer starts (once the tips
+            # have closed), sets the boat at its own position: a change too, some time in
+            # this span.
+            unsure = [(tips_closed + 13.0, tips_closed + 18.0)]
             changes = []
-            busy_from = float("inf")
             for _ in range(rng.randint(1, 3)):
                 movable = [e for e in edits if e.moved_to is None]
                 if movable and rng.random() < 0.3:
@@ -246,7 +259,7 @@ def main(helmora, res_dir, output, kills, seed):
                 # A drag that the kill cuts short: no save runs while the button is held.
                 e = rng.choice(edits)
                 v.move(x, e.where())
-                busy_from = time.monotonic()
+                unsure.append((time.monotonic(), float("inf")))
                 v.mouse(x, "mousedown", "1")
                 held = True
                 v.mouse(x, "mousemove", "--sync", e.where()[0] + 9, e.where()[1] + 6)
@@ -259,6 +272,9 @@ def main(helmora, res_dir, output, kills, seed):
 
             rows = saved(x)
             state = check_state_file(x)
+            timeline = "changes at %s s, unsure from %s s, the kill at %.1f s after the start" % (
+                ", ".join("%.1f" % (c - started) for c in sorted(changes)),
+                ", ".join("%.1f to %.1f" % (a - started, b - started) for a, b in unsure), killed_at - started)
             kept, forgotten = [], 0
             for e in edits:
                 where = mapping.at(e.where())
@@ -266,16 +282,18 @@ def main(helmora, res_dir, output, kills, seed):
                 if e.moved_to is not None and not found:
                     before = mapping.at(e.pixel)
                     if any(mapping.distance(before, r) <= 2.0 for r in rows):
-                        check(not due(e.moved, changes, busy_from, killed_at),
-                              "kill %d: a drag %.1f s before the kill was lost" % (kill, killed_at - e.moved))
+                        check(not due(e.moved, changes, unsure, killed_at),
+                              "kill %d: a drag %.1f s before the kill was lost (%s)" % (kill, killed_at - e.moved,
+                                                                                         timeline))
                         e.moved_to = e.moved = None  # the drag never reached the disk
                         found = True
                 if not found:
                     # A mark found after an earlier kill is on the disk: it may not go. One of
                     # this run may be missing only when it had no time to be saved.
                     check(e.placed in changes, "kill %d: a mark saved before is gone" % kill)
-                    check(not due(e.placed, changes, busy_from, killed_at),
-                          "kill %d: a mark placed %.1f s before the kill is not saved" % (kill, killed_at - e.placed))
+                    check(not due(e.placed, changes, unsure, killed_at),
+                          "kill %d: a mark placed %.1f s before the kill is not saved (%s)"
+                          % (kill, killed_at - e.placed, timeline))
                     forgotten += 1
                     continue
                 kept.append(e)
@@ -286,7 +304,7 @@ def main(helmora, res_dir, output, kills, seed):
             print("kill %2d (%s after %d changes): integrity ok, %d marks saved, %d too recent to be saved, "
                   "NavState.dat %s" % (kill, mode, len(changes), len(rows) - 1, forgotten, state))
 
-        app, main = start(x, helmora)
+        app, main, _ = start(x, helmora)
         v.shot(x, os.path.join(output, "kill-end.png"))
         close_by_menu(x, app, main)
         rows = saved(x)
