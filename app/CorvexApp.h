@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,8 +227,10 @@ private:
     ViewFactory m_chartViewFactory;
     FrameFactory m_planBookFrameFactory;
     ViewFactory m_planBookViewFactory;
-    // The state file of the save of the changes in flight.
+    // The state file of the save of the changes in flight; how the save that took that one
+    // over (SaveState waits for it, then writes everything) ended, until it is polled.
     std::shared_ptr<StateFileWrite> m_pendingStateWrite;
+    std::optional<NavChangesSave> m_takenOverSave;
 };
 
 extern CCorvexApp theApp;

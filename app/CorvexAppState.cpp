@@ -346,10 +346,12 @@ void CCorvexApp::SaveState()
     Trace("SaveState");
     if (g_pNavDatabase) {
         // A save of the changes that runs ends first; this one writes everything anyway,
-        // and reports its own failure.
-        g_pNavDatabase->WaitForWrite();
+        // and reports its own failure, and its outcome stands for that one's.
+        const bool tookOver = g_pNavDatabase->WaitForWrite().has_value();
         m_pendingStateWrite.reset();
-        SaveNavDatabase();
+        const bool saved = SaveNavDatabase();
+        if (tookOver)
+            m_takenOverSave = saved ? NavChangesSave::Succeeded : NavChangesSave::Failed;
         Trace("SaveNavDatabase");
     }
     if (std::shared_ptr<StateFileWrite> w = PrepareStateFile()) {
@@ -386,7 +388,7 @@ NavChangesSave CCorvexApp::PollBackgroundSave()
     const std::shared_ptr<StateFileWrite> state = std::exchange(m_pendingStateWrite, nullptr);
     Trace("BackgroundSaveDone");
     if (!write)
-        return NavChangesSave::Failed;
+        return std::exchange(m_takenOverSave, std::nullopt).value_or(NavChangesSave::Failed);
     if (state)
         ReportStateFileFailure(*state);
     if (write->ok) {

@@ -33,8 +33,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
 
 #include "bench/BenchSupport.h"
 
@@ -45,17 +43,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using bench::Clock;
+using bench::Drain;
 using bench::Seconds;
 
 constexpr int kRoutes = 400;
 constexpr int kMarksPerRoute = 24;
 constexpr int kLoneMarks = 10000;
-
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // The program around the database: settings, managers, the main frame with one chart
 // window on the grid, the objects loaded into navobj.mdb once.

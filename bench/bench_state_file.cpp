@@ -42,11 +42,7 @@ const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRA
 using bench::Clock;
 using bench::Seconds;
 
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::Drain;
 
 std::vector<CCorvexView*> ChartViews()
 {

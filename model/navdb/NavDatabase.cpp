@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <string_view>
 #include <utility>
 
 #include <sqlite3.h>
@@ -140,41 +141,36 @@ void CNavDatabase::Configure()
 
 void CNavDatabase::Refuse(Refusal refusal, std::string reason)
 {
+    // What each refusal tells, {file} being the file's path and {cause} the cause in words.
+    // Only a file that is damaged gets the advice to replace it.
+    struct Text {
+        Refusal refusal;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {Refusal::InUse, "The file {file} is in use by another running copy of Helmora. Only one copy at a time can "
+                         "use it: this copy will close, and the file stays as it is."},
+        {Refusal::NoAccess, "Helmora has no permission to open the file {file} ({cause}). Helmora will close, and "
+                            "the file stays as it is."},
+        {Refusal::DiskError, "Helmora could not read the file {file} ({cause}). Helmora will close, and the file "
+                             "stays as it is; start Helmora again once the disk is checked (or has free space)."},
+        {Refusal::Newer, "The file {file} was written by a newer version of Helmora, which this version cannot "
+                         "read. Helmora will close, and the file stays as it is."},
+        {Refusal::Corrupt, "The file {file} is corrupt. You will need to delete this file or restore from a backup "
+                           "before Helmora can run."},
+    };
     db_.Close();
     refused_ = true;
     refusalReason_ = std::move(reason);
-    const char* path = path_.c_str();
-    switch (refusal) {
-    case Refusal::InUse:
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                            "The file %s is in use by another running copy of Helmora. Only one copy at a time can "
-                            "use it: this copy will close, and the file stays as it is.",
-                            path);
-        return;
-    case Refusal::NoAccess:
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                            "Helmora has no permission to open the file %s (%s). Helmora will close, and the file "
-                            "stays as it is.",
-                            path, refusalReason_.c_str());
-        return;
-    case Refusal::DiskError:
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                            "Helmora could not read the file %s (%s). Helmora will close, and the file stays as it "
-                            "is; start Helmora again once the disk is checked (or has free space).",
-                            path, refusalReason_.c_str());
-        return;
-    case Refusal::Newer:
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                            "The file %s was written by a newer version of Helmora, which this version cannot read. "
-                            "Helmora will close, and the file stays as it is.",
-                            path);
-        return;
-    case Refusal::Corrupt:
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                            "The file %s is corrupt. You will need to delete this file or restore from a backup "
-                            "before Helmora can run.",
-                            path);
-        return;
+    for (const Text& t : kTexts) {
+        if (t.refusal != refusal)
+            continue;
+        std::string text = t.text;
+        for (const auto& [field, value] : {std::pair<std::string_view, const std::string&>{"{file}", path_},
+                                           std::pair<std::string_view, const std::string&>{"{cause}", refusalReason_}})
+            if (const std::size_t at = text.find(field); at != std::string::npos)
+                text.replace(at, field.size(), value);
+        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP, "%s", text.c_str());
     }
 }
 

@@ -228,6 +228,16 @@ def main(helmora, res_dir, output, kills, seed):
             # this span.
             unsure = [(tips_closed + 13.0, tips_closed + 18.0)]
             changes = []
+
+            def place():
+                """A new mark with the Mark tool, at a free pixel."""
+                check(free, "no room left for another mark")
+                p = free.pop()
+                v.click(x, mark_button)
+                v.click(x, p)
+                edits.append(Edit(p, time.monotonic()))
+                changes.append(edits[-1].placed)
+
             for _ in range(rng.randint(1, 3)):
                 movable = [e for e in edits if e.moved_to is None]
                 if movable and rng.random() < 0.3:
@@ -237,24 +247,14 @@ def main(helmora, res_dir, output, kills, seed):
                     e.moved_to, e.moved = target, time.monotonic()
                     changes.append(e.moved)
                 else:
-                    check(free, "no room left for another mark")
-                    p = free.pop()
-                    v.click(x, mark_button)
-                    v.click(x, p)
-                    edits.append(Edit(p, time.monotonic()))
-                    changes.append(edits[-1].placed)
+                    place()
                 time.sleep(rng.uniform(0.2, 4.0))
             mode = rng.choice(["pause", "pause", "click", "drag"])
             held = False
             if mode == "pause":
                 time.sleep(rng.uniform(0.0, 5.0))
             elif mode == "click":
-                check(free, "no room left for another mark")
-                p = free.pop()
-                v.click(x, mark_button)
-                v.click(x, p)
-                edits.append(Edit(p, time.monotonic()))
-                changes.append(edits[-1].placed)
+                place()
             else:
                 # A drag that the kill cuts short: no save runs while the button is held.
                 e = rng.choice(edits)

@@ -58,13 +58,7 @@ protected:
         if (!disk.empty())
             NavFixture::TearDown();
     }
-    void Restart()
-    {
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
-    }
+    void Restart() { view = RestartManager(chart); }
     // Writes a file until the disk has no block left.
     void FillDisk()
     {

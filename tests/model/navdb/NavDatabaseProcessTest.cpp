@@ -41,13 +41,7 @@ protected:
         NavFixture::SetUp();
         path = (TestDir() / "navobj.mdb").string();
     }
-    void Restart()
-    {
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
-    }
+    void Restart() { view = RestartManager(chart); }
     // The dump of what a fresh program loads from the file, which must load cleanly.
     std::string LoadedDump(const fs::path& file)
     {

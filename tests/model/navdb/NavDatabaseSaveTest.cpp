@@ -43,10 +43,7 @@ protected:
     NavDbLoad Reload()
     {
         db.reset();
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
+        view = RestartManager(chart);
         db = std::make_unique<CNavDatabase>(path);
         return db->Load(*g_pNavObjects);
     }
@@ -213,9 +210,7 @@ TEST_F(NavDatabaseSaveTest, AFileHeldByAnotherProgramIsToldToBeInUseNeverCorrupt
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    g_pBoat = nullptr;
-    DeleteNavObjectManager();
-    CreateNavObjectManager();
+    view = RestartManager(chart);
     ScriptedMessageBoxes boxes;
     CNavDatabase second(path, NavDatabaseOptions{100});
     EXPECT_EQ(second.Load(*g_pNavObjects), NavDbLoad::Refused);

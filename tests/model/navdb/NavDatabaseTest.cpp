@@ -55,13 +55,7 @@ protected:
     }
 
     // A fresh program: the manager made again, with its view, and nothing loaded.
-    void Restart()
-    {
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
-    }
+    void Restart() { view = RestartManager(chart); }
 
     std::unique_ptr<CNavDatabase> Database(int busyTimeoutMs = 3000)
     {

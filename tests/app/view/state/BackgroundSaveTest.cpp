@@ -92,6 +92,7 @@ TEST_F(BackgroundSave, WritesTheSameFilesAsTheClosesSave)
     ASSERT_TRUE(theApp.StartBackgroundSave());
     Mark("third");
     theApp.SaveState(); // waits for the one in flight, then writes everything
+    EXPECT_EQ(theApp.PollBackgroundSave(), NavChangesSave::Succeeded) << "the close's save took it over";
     EXPECT_EQ(theApp.PollBackgroundSave(), NavChangesSave::Failed) << "nothing is left to collect";
     EXPECT_EQ(m_boxes.Count(), 0u);
     CloseNavDatabase();
