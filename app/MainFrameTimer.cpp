@@ -46,21 +46,21 @@ void CMainFrame::OnTimer(std::uint32_t id)
     if (id != kMainTimerId)
         return;
     ++g_mainTimerTick;
-    if (g_mainTimerTick < kMainTimerCycle) {
-        ProcessPendingHints();
-        WatchFixes(false);
-    } else {
-        g_mainTimerTick = 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (CNavVesselBase* boat = CurrentBoat())
-            boat->ExpireDeviceData();
-        WatchFixes(true);
-        if (g_pNavObjects)
-            g_pNavObjects->AutosaveIfDue(now);
-    }
     // Every tick: the user's changes saved a few seconds after they stop.
     if (g_pNavObjects)
         g_pNavObjects->SaveChangesIfDue(std::chrono::steady_clock::now());
+    if (g_mainTimerTick < kMainTimerCycle) {
+        ProcessPendingHints();
+        WatchFixes(false);
+        return;
+    }
+    g_mainTimerTick = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (CNavVesselBase* boat = CurrentBoat())
+        boat->ExpireDeviceData();
+    WatchFixes(true);
+    if (g_pNavObjects)
+        g_pNavObjects->AutosaveIfDue(now);
 }
 
 void CMainFrame::ChangeFixState(int state)

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -201,8 +202,7 @@ BENCHMARK(BM_ChangesSaveToTheDisk)->UseManualTime()->Unit(benchmark::kMillisecon
 void Frames(benchmark::State& state, bool saving)
 {
     Shell& s = TheShell();
-    double worst = 0;
-    int frames = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         if (saving && !g_pNavDatabase->WriteRunning()) {
             theApp.PollBackgroundSave();
@@ -213,13 +213,16 @@ void Frames(benchmark::State& state, bool saving)
         s.view->repaint();
         const double t = Seconds(start);
         state.SetIterationTime(t);
-        worst = std::max(worst, t);
-        ++frames;
+        times.push_back(t);
     }
     g_pNavDatabase->WaitForWrite();
     theApp.PollBackgroundSave();
-    state.counters["worst_ms"] = worst * 1000;
-    state.counters["frames"] = frames;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)] * 1000;
+        state.counters["worst_ms"] = times.back() * 1000;
+    }
+    state.counters["frames"] = double(times.size());
 }
 
 void BM_FrameWhileItWrites(benchmark::State& state)

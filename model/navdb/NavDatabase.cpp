@@ -15,6 +15,7 @@
 #include "model/navdb/NavDatabaseRecords.h"
 #include "model/navdb/NavDatabaseSchema.h"
 #include "model/objects/NavObjectManager.h"
+#include "model/vessel/VesselThreads.h"
 #include "platform/core/FileError.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
@@ -95,6 +96,8 @@ bool CNavDatabase::StartWrite(navdb::ModelRecord model, std::function<void()> th
     writerDone_ = false;
     writerResult_.reset();
     writer_ = std::jthread([this, model = std::move(model), then = std::move(then)]() mutable {
+        // Below the GUI thread, as the boat's workers are: a frame never waits for it.
+        LowerThreadPriority();
         writerResult_ = Write(std::move(model));
         if (then)
             then();
@@ -328,10 +331,8 @@ NavDbWrite CNavDatabase::Write(navdb::ModelRecord model, const std::function<voi
             }
         }
         SqlTransaction transaction(db_, "BEGIN IMMEDIATE");
-        navdb::SavedModel next =
-            navdb::WriteModel(db_, std::move(model), saved_ ? &*saved_ : nullptr, afterObject, &result.stats);
+        navdb::WriteModel(db_, std::move(model), saved_, afterObject, &result.stats);
         transaction.Commit();
-        saved_ = std::move(next);
         holdsModel_ = true;
         lastCommit_ = std::time(nullptr);
         result.ok = true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "model/navdb/NavDatabaseRecords.h"
@@ -42,6 +43,7 @@ struct SavedModel {
     struct Place {
         std::size_t index = 0; // in model.objects
         std::int64_t seq = 0;
+        bool seen = false;     // inside WriteModel: the object is still in the model
     };
     ModelRecord model;
     std::unordered_map<std::uint32_t, Place> at; // by identity
@@ -54,13 +56,14 @@ struct WriteStats {
     bool full = false; // every row was replaced
 };
 
-// Makes the file hold the model (inside the caller's transaction). With what the file
-// holds known (saved), only the objects that differ from it are written again and those
-// gone are deleted, each keeping its seq; without, or when the model's order no longer
-// fits the stored one, every row is deleted and each object written in creation order.
-// afterObject runs once per object of the model. Returns what the file then holds.
-SavedModel WriteModel(SqlConnection& db, ModelRecord model, const SavedModel* saved,
-                      const std::function<void()>& afterObject, WriteStats* stats = nullptr);
+// Makes the file hold the model (inside the caller's transaction) and `saved` describe it.
+// With what the file holds known (saved), only the objects that differ from it are
+// written again and those gone are deleted, each keeping its seq; without, or when the
+// model's order no longer fits the stored one, every row is deleted and each object
+// written in creation order. afterObject runs once per object of the model. When it
+// throws, `saved` no longer describes the file (the caller drops it).
+void WriteModel(SqlConnection& db, ModelRecord model, std::optional<SavedModel>& saved,
+                const std::function<void()>& afterObject, WriteStats* stats = nullptr);
 
 // Reads the whole model (inside the caller's transaction). Values outside their range
 // throw CorruptData; a position stored as a non-number reads as undefined. Rows of parts

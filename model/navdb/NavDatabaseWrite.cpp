@@ -4,8 +4,8 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -190,62 +190,62 @@ bool SavedOrderHolds(const ModelRecord& model, const SavedModel& saved)
 
 } // namespace
 
-SavedModel WriteModel(SqlConnection& db, ModelRecord model, const SavedModel* saved,
-                      const std::function<void()>& afterObject, WriteStats* stats)
+void WriteModel(SqlConnection& db, ModelRecord model, std::optional<SavedModel>& saved,
+                const std::function<void()>& afterObject, WriteStats* stats)
 {
     WriteStats counted;
-    SavedModel next;
-    next.at.reserve(model.objects.size());
     Writer writer(db);
     if (saved && SavedOrderHolds(model, *saved)) {
+        // What the file holds is patched, not made anew: no allocation for the objects
+        // that stay, which are nearly all of them.
         Remover remover(db);
-        std::unordered_set<std::uint32_t> present;
-        present.reserve(model.objects.size());
-        for (const ObjectRecord& r : model.objects)
-            present.insert(r.id);
-        for (const auto& [id, at] : saved->at)
-            if (!present.count(id)) {
-                remover.Remove(id);
-                ++counted.removed;
-            }
-        next.nextSeq = saved->nextSeq;
         for (std::size_t i = 0; i < model.objects.size(); ++i) {
             const ObjectRecord& r = model.objects[i];
-            const auto it = saved->at.find(r.id);
-            std::int64_t seq = 0;
-            if (it == saved->at.end()) {
-                seq = next.nextSeq++;
-                writer.Write(r, seq);
+            auto [it, added] = saved->at.try_emplace(r.id);
+            SavedModel::Place& place = it->second;
+            if (added) {
+                place.seq = saved->nextSeq++;
+                writer.Write(r, place.seq);
                 ++counted.written;
-            } else {
-                seq = it->second.seq;
-                if (!(saved->model.objects[it->second.index] == r)) {
-                    remover.Remove(r.id);
-                    writer.Write(r, seq);
-                    ++counted.written;
-                }
+            } else if (!(saved->model.objects[place.index] == r)) {
+                remover.Remove(r.id);
+                writer.Write(r, place.seq);
+                ++counted.written;
             }
-            next.at.emplace(r.id, SavedModel::Place{i, seq});
+            place.index = i;
+            place.seen = true;
             if (afterObject)
                 afterObject();
         }
+        for (auto it = saved->at.begin(); it != saved->at.end();) {
+            if (std::exchange(it->second.seen, false)) {
+                ++it;
+                continue;
+            }
+            remover.Remove(it->first);
+            ++counted.removed;
+            it = saved->at.erase(it);
+        }
+        saved->model = std::move(model);
     } else {
         counted.full = true;
         for (const auto& [table, column] : kRowsOfObject)
             db.Exec((std::string("DELETE FROM ") + table).c_str());
+        SavedModel next;
+        next.at.reserve(model.objects.size());
         for (std::size_t i = 0; i < model.objects.size(); ++i) {
             writer.Write(model.objects[i], std::int64_t(i));
-            next.at.emplace(model.objects[i].id, SavedModel::Place{i, std::int64_t(i)});
+            next.at.emplace(model.objects[i].id, SavedModel::Place{i, std::int64_t(i), false});
             ++counted.written;
             if (afterObject)
                 afterObject();
         }
         next.nextSeq = std::int64_t(model.objects.size());
+        next.model = std::move(model);
+        saved = std::move(next);
     }
-    next.model = std::move(model);
     if (stats)
         *stats = counted;
-    return next;
 }
 
 } // namespace navdb
