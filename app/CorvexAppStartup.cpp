@@ -248,6 +248,7 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     g_pMainFrame = frame;
     if (m_messageBoxes)
         m_messageBoxes->SetMainWindow(frame);
+    pf::Help::SetOwner(frame);
     Trace("PlacePropertySheetFrame");
 
     // 9. The objects, the charts and the boat.
@@ -352,6 +353,7 @@ void CCorvexApp::ExitInstance()
     }
     m_pStartupBoat = nullptr;
     pf::Help::Close();
+    pf::Help::SetOwner(nullptr);
     m_pPlanBookTemplate.reset();
     m_pChartTemplate.reset();
     ResetViewHandOver();

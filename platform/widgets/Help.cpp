@@ -20,6 +20,7 @@ struct HelpState {
     std::string mainPage = kMainPage;
     std::string quickStartPage = kQuickStartPage;
     std::function<void(const std::string&, const std::string&)> sink;
+    QPointer<QWidget> owner;
     QPointer<QTextBrowser> window;
 };
 
@@ -72,6 +73,9 @@ bool Open(const std::string& page, const std::string& anchor)
         s.window->setOpenExternalLinks(false);
         s.window->resize(560, 480);
     }
+    // A window of the owner's (a transient of it for the window system): never behind it.
+    if (s.window->parentWidget() != s.owner.data())
+        s.window->setParent(s.owner.data(), Qt::Window);
     s.window->setSource(url);
     if (url.hasFragment())
         s.window->scrollToAnchor(url.fragment());
@@ -92,6 +96,11 @@ void Help::SetPages(const std::string& mainPage, const std::string& quickStartPa
 {
     State().mainPage = mainPage.empty() ? kMainPage : mainPage;
     State().quickStartPage = quickStartPage.empty() ? kQuickStartPage : quickStartPage;
+}
+
+void Help::SetOwner(QWidget* owner)
+{
+    State().owner = owner;
 }
 
 void Help::SetMessageSink(std::function<void(const std::string&, const std::string&)> sink)

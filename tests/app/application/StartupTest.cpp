@@ -38,6 +38,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <QCloseEvent>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
 
@@ -367,6 +368,7 @@ TEST(StartupChild, StartAndEnd)
     std::printf("SPLASH %d\n", theApp.m_pSplash ? 1 : 0);
     std::printf("RUNCOUNT %s\n", g_pSettings->Value(AppSetting::RunCount).c_str());
     std::printf("HELP %s\n", pf::Help::CurrentAddress().c_str());
+    std::printf("HELP_OWNER %d\n", pf::Help::Window() && pf::Help::Window()->parentWidget() == theApp.m_pMainWnd);
     std::printf("DOCS %zu\n", theApp.m_openDocuments.size());
     if (!theApp.m_openDocuments.empty()) {
         auto* view = dynamic_cast<AppStandInView*>(theApp.m_openDocuments.ViewsInOrder().front());
@@ -507,6 +509,8 @@ TEST(Startup, CountsTheRunAndOpensTheQuickStartOnTheFirst)
         const std::string help = run.Line("HELP");
         if (c.quickStart) {
             EXPECT_NE(help.find("quickstart"), std::string::npos) << c.set << ": " << help;
+            // A window of the main window's: never behind it.
+            EXPECT_EQ(run.Line("HELP_OWNER"), "1") << c.set;
         } else {
             EXPECT_EQ(help, "") << c.set;
         }
