@@ -15,6 +15,8 @@ namespace {
 
 const char* kMainPage = ":/res/help/helmora.html";
 const char* kQuickStartPage = ":/res/help/quickstart.html";
+constexpr Qt::WindowFlags kOwnedHelpWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
 struct HelpState {
     std::string mainPage = kMainPage;
@@ -73,9 +75,10 @@ bool Open(const std::string& page, const std::string& anchor)
         s.window->setOpenExternalLinks(false);
         s.window->resize(560, 480);
     }
-    // A window of the owner's (a transient of it for the window system): never behind it.
+    // A window of the owner's, of the dialog type so that the window system knows it as
+    // the owner's transient and never stacks it behind the owner; not modal.
     if (s.window->parentWidget() != s.owner.data())
-        s.window->setParent(s.owner.data(), Qt::Window);
+        s.window->setParent(s.owner.data(), s.owner ? kOwnedHelpWindow : Qt::WindowFlags(Qt::Window));
     s.window->setSource(url);
     if (url.hasFragment())
         s.window->scrollToAnchor(url.fragment());

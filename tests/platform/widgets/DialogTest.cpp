@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 #include <QToolButton>
 
 using namespace helmora::test;
@@ -289,6 +290,11 @@ TEST_F(Dialogs, TheHelpWindowBelongsToItsOwner)
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->parentWidget(), &main);
         EXPECT_TRUE(window->isWindow());
+        // The window system stacks it over its owner (a transient) and it stays modeless.
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_FALSE(window->isModal());
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("QuickStart")));
         pf::Help::Close();
