@@ -177,14 +177,10 @@ void CCorvexApp::PlacePropertySheetFrame(CMainFrame& frame)
     if (!sheet)
         return;
     sheet->ShowProperties(nullptr, nullptr, true);
-    if (frame.m_noSavedSheetPosition) {
-        if (QWidget* window = sheet->Window()) {
-            // Its lower-left corner on the main window's, its size kept.
-            const QRect main = frame.frameGeometry();
-            const QRect own = window->frameGeometry();
-            window->move(main.left(), main.top() + main.height() - own.height());
-        }
-    }
+    // Its lower-left corner on the main window's, its size kept, also once the window
+    // manager has given the main window its final place and size.
+    if (frame.m_noSavedSheetPosition)
+        frame.KeepSheetAtLowerLeft();
     sheet->SetShown(frame.m_sheetShownAtExit != 0);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Help.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -159,6 +160,44 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
     pf::MdiFrame::resizeEvent(event);
     if (m_pConsole)
         m_pConsole->OnUpdate(HINT_REFRESH_ALL, BoatObject());
+}
+
+void CMainFrame::KeepSheetAtLowerLeft()
+{
+    QWidget* sheet = m_pPropSheetFrame ? m_pPropSheetFrame->Window() : nullptr;
+    if (!sheet)
+        return;
+    PutSheetAtLowerLeft(*sheet);
+    if (!m_sheetFollows)
+        sheet->installEventFilter(this);
+    m_sheetFollows = true;
+}
+
+void CMainFrame::PutSheetAtLowerLeft(QWidget& sheet)
+{
+    const QRect main = frameGeometry();
+    const QRect own = sheet.frameGeometry();
+    sheet.move(main.left(), main.top() + main.height() - own.height());
+}
+
+void CMainFrame::SheetToLowerLeftOnce()
+{
+    if (!m_sheetFollows)
+        return;
+    m_sheetFollows = false;
+    if (QWidget* sheet = m_pPropSheetFrame ? m_pPropSheetFrame->Window() : nullptr) {
+        sheet->removeEventFilter(this);
+        PutSheetAtLowerLeft(*sheet);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The sheet frame's first showing: the main window has its final place and size now.
+    if (m_sheetFollows && event->type() == QEvent::Show && m_pPropSheetFrame &&
+        watched == m_pPropSheetFrame->Window())
+        SheetToLowerLeftOnce();
+    return pf::MdiFrame::eventFilter(watched, event);
 }
 
 // --- the dialogs of the shell ---------------------------------------------------------------

@@ -145,6 +145,12 @@ public:
         m_paneVisibility = std::move(panes);
     }
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
+    // Puts the property-sheet frame, keeping its size, with its lower-left corner on this
+    // window's, and does so once more when the sheet frame is next shown, or at the end of
+    // the run when it never was (the window manager gives this window its final place and
+    // size only after start-up has placed the sheet). For a sheet frame with no saved
+    // position (start-up).
+    void KeepSheetAtLowerLeft();
     int FixState() const { return m_fixState; }
     void SetFixState(int state);
     const pf::Palette& CurrentPalette() const { return *m_hPalette; }
@@ -174,6 +180,7 @@ public:
 protected:
     void OnClose(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Menu 282 for a right click on the dock and toolbar areas.
     QMenu* createPopupMenu() override;
 
@@ -203,6 +210,8 @@ private:
     void OnFixesReceived(CNavVesselBase& boat);
     void OnNoFixes(CNavVesselBase& boat);
     void ChangeFixState(int state);
+    void PutSheetAtLowerLeft(QWidget& sheet);
+    void SheetToLowerLeftOnce();
 
     // The panes' visibility when the console was hidden, pane by pane.
     std::vector<std::pair<QPointer<QDockWidget>, bool>> m_paneVisibility;
@@ -211,6 +220,7 @@ private:
     QBrush m_savedWorkspace;
     pf::WindowTimers m_timers{[this](std::uint32_t id) { OnTimer(id); }};
     bool m_windowDestroyed = false;
+    bool m_sheetFollows = false;  // the sheet frame goes to the lower left once more
 };
 
 // The main window, set by start-up and cleared by the destructor.
