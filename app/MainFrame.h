@@ -165,8 +165,9 @@ public:
     static std::optional<std::string> RunLogEntryDialog(const std::string& text);
 
     int m_fixState = kFixNoGps;
-    // No fix counted yet and no cycle without one: the first fix-less cycle runs the branch
-    // for stopped fixes (automatic dead reckoning) although "No GPS" is shown from the start.
+    // No fix counted yet, no cycle without one and no dead reckoning yet: the first
+    // fix-less cycle runs the branch for stopped fixes (automatic dead reckoning) although
+    // "No GPS" is shown from the start.
     bool m_awaitingFirstFix = true;
     std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
     bool m_noSavedSheetPosition = false;
