@@ -307,7 +307,8 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
 
     // 16. The timer.
     if (!StartMainTimer(*frame)) {
-        ReportError(0, ERROR_KIND_FATAL, "Attempting to create main timer");
+        ReportError(CreationFailureCode(frame->Timers().LastErrno()), ERROR_KIND_FATAL,
+                    "Attempting to create main timer");
         return false;
     }
     Trace("StartMainTimer");

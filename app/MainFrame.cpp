@@ -7,6 +7,7 @@
 #include "charts/core/ChartGrid.h"
 #include "charts/manager/ChartManager.h"
 #include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 #include "model/objects/NavMarkBase.h"
 #include "model/vessel/NavVesselBase.h"
 #include "model/vessel/NavVesselLink.h"
@@ -14,6 +15,9 @@
 #include "platform/core/Text.h"
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Help.h"
+
+#include <cerrno>
+#include <new>
 
 #include <QEvent>
 #include <QResizeEvent>
@@ -132,6 +136,11 @@ bool CMainFrame::Create()
     return true;
 }
 
+int CreationFailureCode(int errnoValue)
+{
+    return errnoValue != 0 ? SystemErrorCode(errnoValue) : kSysErrNoSystemResources;
+}
+
 bool CMainFrame::CreatePropertySheetFrame()
 {
     const SheetPosition position =
@@ -139,11 +148,22 @@ bool CMainFrame::CreatePropertySheetFrame()
     m_noSavedSheetPosition = position.noSavedPosition;
     m_sheetShownAtExit = position.shownAtExit;
     const ShellLinks& links = GetShellLinks();
-    m_pPropSheetFrame = links.makePropertySheetFrame
-                            ? links.makePropertySheetFrame(this, position.rect)
-                            : std::make_unique<StandInPropertySheetFrame>(this, position.rect);
-    if (!m_pPropSheetFrame)
+    int code = 0;
+    try {
+        errno = 0;
+        m_pPropSheetFrame = links.makePropertySheetFrame
+                                ? links.makePropertySheetFrame(this, position.rect)
+                                : std::make_unique<StandInPropertySheetFrame>(this, position.rect);
+    } catch (const std::bad_alloc&) {
+        m_pPropSheetFrame.reset();
+        code = SYSERR_NOT_ENOUGH_MEMORY;
+    }
+    if (!m_pPropSheetFrame) {
+        if (code == 0)
+            code = CreationFailureCode(errno);
+        ReportError(code, ERROR_KIND_FATAL, "Out of resources.");  // does not return
         return false;
+    }
     SetPropertySheetHintReceiver(m_pPropSheetFrame.get());
     return true;
 }

@@ -53,6 +53,11 @@ inline constexpr std::uint32_t kMainTimerId = 0;
 inline constexpr int kMainTimerPeriodMs = 1000;
 inline constexpr int kMainTimerCycle = 15;
 
+// The system error code of a window or timer the system could not make, from the errno the
+// failed call left: its own code, or, where it left none, "no system resources" (1450).
+inline constexpr int kSysErrNoSystemResources = 1450;
+int CreationFailureCode(int errnoValue);
+
 // The menu of the dock and toolbar areas.
 inline constexpr std::uint32_t kConsoleMenuId = 282;
 
