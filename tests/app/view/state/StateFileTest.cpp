@@ -60,6 +60,13 @@ void PutInt32(Bytes& b, std::size_t at, std::int32_t v)
         b[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
 }
 
+// A copy of the bytes with one 32-bit value replaced.
+Bytes WithInt32(Bytes b, std::size_t at, std::int32_t v)
+{
+    PutInt32(b, at, v);
+    return b;
+}
+
 fs::path Decoder() { return SourceDir() / "tests" / "app" / "view" / "state" / "navstate.py"; }
 
 class StateFile : public ChartViewTest {
@@ -373,11 +380,7 @@ TEST_F(StateFile, ADamagedFileEndsTheProgramAndStaysAsItWas)
     const std::size_t record = console + 4;
     const std::size_t nameLength = record + 4 + 44;
     auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)); };
-    auto with = [&](std::size_t at, std::int32_t v) {
-        Bytes b = good;
-        PutInt32(b, at, v);
-        return b;
-    };
+    auto with = [&](std::size_t at, std::int32_t v) { return WithInt32(good, at, v); };
     struct Case {
         const char* name;
         Bytes bytes;
@@ -431,20 +434,15 @@ TEST_F(StateFile, ANegativeCountOrAnEmptyNameOpensNoWindowAndStartUpGoesOn)
     const Bytes good = ReadAll(Dat());
     const std::size_t console = ConsoleLength();
     const std::size_t nameLength = console + 4 + 4 + 44;
-    auto with = [&](std::size_t at, std::int32_t v) {
-        Bytes b = good;
-        PutInt32(b, at, v);
-        return b;
-    };
     struct Case {
         const char* name;
         Bytes bytes;
         bool box;
     };
     const Case cases[] = {
-        {"a count of -1", with(console, -1), false},
-        {"a count of -2^31", with(console, std::numeric_limits<std::int32_t>::min()), false},
-        {"a name length of 0", with(nameLength, 0), true},
+        {"a count of -1", WithInt32(good, console, -1), false},
+        {"a count of -2^31", WithInt32(good, console, std::numeric_limits<std::int32_t>::min()), false},
+        {"a name length of 0", WithInt32(good, nameLength, 0), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
