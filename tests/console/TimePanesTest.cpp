@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QToolButton>
 
 #include "console/PaneClocks.h"
@@ -397,7 +398,11 @@ TEST_F(TimePanes, ANegativeHourIsTakenAndLeavesNoTimeToCount)
         .Type(CTimeSpinDlg::IDC_HOURS, "-1")
         .Type(CTimeSpinDlg::IDC_MINUTES, "30")
         .Type(CTimeSpinDlg::IDC_SECONDS, "5")
-        .Press(1);
+        .Press(1)
+        .Do([](QWidget* w) {
+            if (w->isVisible())  // refused: cancelled, so that the test ends
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
     Run(t, CTimerDockPane::ID_TIMER_SET);
     EXPECT_TRUE(driver.Verify());
     EXPECT_EQ(m_boxes.Count(), 0u) << "no validation message";
