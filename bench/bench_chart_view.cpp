@@ -40,6 +40,7 @@
 #include <QEvent>
 #include <QPrinter>
 
+#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -71,27 +72,11 @@ struct Shell {
         SetHintBroadcastShutdown(false);
         CreateNavObjectManager();
         manager = std::make_unique<CChartManager>();
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
-        theApp.SetChartViewFactory([] { return new CCorvexView; });
-        theApp.InstallApplicationHooks();
-        InstallChartViewHooks();
+        frame = bench::StartMainFrame(1600, 1300);
     }
     ~Shell()
     {
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
-        theApp.ResetViewHandOver();
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
+        bench::EndMainFrame(frame);
         manager.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();

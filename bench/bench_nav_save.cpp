@@ -35,6 +35,7 @@
 
 #include <QApplication>
 
+#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -67,16 +68,7 @@ struct Shell {
         CreateNavObjectManager();
         LoadNavDatabase();
         manager = std::make_unique<CChartManager>();
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
-        theApp.SetChartViewFactory([] { return new CCorvexView; });
-        theApp.InstallApplicationHooks();
-        InstallChartViewHooks();
+        frame = bench::StartMainFrame(1600, 1300);
         for (CInstalledChart* record : manager->m_records)
             if (record->IsKindOf<CInstalledChartEmpty>())
                 view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, false));
@@ -113,14 +105,7 @@ struct Shell {
     ~Shell()
     {
         CloseNavDatabase();
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
-        theApp.ResetViewHandOver();
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
+        bench::EndMainFrame(frame);
         manager.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();
