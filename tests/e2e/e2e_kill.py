@@ -32,6 +32,7 @@ import time
 from xsession import Failure, XSession
 import e2e_helmora as h
 import e2e_view_input as v
+from e2e_helmora_panes import close as close_by_menu  # Helmora > Exit, every key released
 
 QUIET = 4.0     # seconds without a change after which the changes are on the disk
 LATEST = 12.5   # seconds after which a change is on the disk, changes going on or not
@@ -46,30 +47,6 @@ def check(condition, message):
 
 def data_dir(x):
     return os.path.join(x.home, ".local", "share", "helmora")
-
-
-def keys(x, *names):
-    """Each key pressed and released on its own (nothing stays held in the X server)."""
-    for name in names:
-        x.tool("xdotool", "keydown", name)
-        x.tool("xdotool", "keyup", name)
-        x.tool("xdotool", "sleep", "0.3")
-
-
-def close_by_menu(x, app, main):
-    """Helmora > Exit, with every key released; the run must end with exit code 0."""
-    h.activate(x, main)
-    x.tool("xdotool", "keydown", "alt")
-    x.tool("xdotool", "keydown", "h")
-    x.tool("xdotool", "keyup", "h")
-    x.tool("xdotool", "keyup", "alt")
-    x.tool("xdotool", "sleep", "0.5")
-    keys(x, "x")
-    try:
-        code = app.process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        raise Failure("helmora did not end within 60 s of Exit")
-    check(code == 0, "helmora ended with exit code %d" % code)
 
 
 def start(x, helmora):

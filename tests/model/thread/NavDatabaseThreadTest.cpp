@@ -34,42 +34,37 @@ LatLon Place(int i)
 }
 
 // Settings, a manager without resources and a new database file with a live track and a
-// mark; the teardown in the reverse order.
-struct LiveModel {
-    LiveModel()
+// mark; the teardown in the reverse order (the hint state made fresh last: the manager's
+// teardown shuts the broadcasts).
+class NavDatabaseThreads : public ::testing::Test {
+protected:
+    void SetUp() override
     {
         CreateAppSettings();
         manager = new CNavObjectManager(false);
-        db = std::make_unique<CNavDatabase>((helmora::test::TestDir() / "navobj.mdb").string());
-        loaded = db->Load(*manager);
+        db.emplace((helmora::test::TestDir() / "navobj.mdb").string());
+        ASSERT_EQ(db->Load(*manager), NavDbLoad::Created);
         track = manager->CreateNavObject<CNavTrack>();
         track->InitNew("recorded", {});
         track->m_live = true;
         mark = manager->CreateNavObject<CNavMark>();
         mark->SetPositionQuiet(Place(0));
     }
-    ~LiveModel()
+    void TearDown() override
     {
-        db->Close();
+        db.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();
     }
+    const HintStateGuard hints;
     CNavObjectManager* manager = nullptr;
-    std::unique_ptr<CNavDatabase> db;
-    NavDbLoad loaded = NavDbLoad::Refused;
+    std::optional<CNavDatabase> db;
     CNavTrack* track = nullptr;
     CNavMark* mark = nullptr;
 };
 
-TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
+TEST_F(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
 {
-    const HintStateGuard hints; // the manager's teardown shuts the broadcasts
-    LiveModel live;
-    ASSERT_EQ(live.loaded, NavDbLoad::Created);
-    CNavObjectManager* manager = live.manager;
-    CNavDatabase& db = *live.db;
-    CNavTrack* track = live.track;
-    CNavMark* mark = live.mark;
     auto* boat = manager->CreateNavObject<CNavBoat>();
     boat->SetItemState(NavItem::Sog, NAV_DATA_DEVICE);
 
@@ -97,7 +92,7 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     int checked = 0;
     // Until the recorder is well on: every save overlaps its appends.
     while (track->PointCount() < 1000 && checked < 500) {
-        ASSERT_TRUE(db.Save(*manager)) << db.LastSaveError();
+        ASSERT_TRUE(db->Save(*manager)) << db->LastSaveError();
         const navdb::ModelRecord model = navdb::SnapshotModel(*manager);
         for (const navdb::ObjectRecord& r : model.objects) {
             if (r.track) {
@@ -134,15 +129,8 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
 // Writes on the database's own thread while this thread goes on changing the model and
 // taking snapshots and the recorder appends points: the writer works on its records alone,
 // and a save made meanwhile waits for it; every write commits.
-TEST(NavDatabaseThreads, WritesOnTheirOwnThreadShareNothingWithTheModel)
+TEST_F(NavDatabaseThreads, WritesOnTheirOwnThreadShareNothingWithTheModel)
 {
-    const HintStateGuard hints;
-    LiveModel live;
-    ASSERT_EQ(live.loaded, NavDbLoad::Created);
-    CNavObjectManager* manager = live.manager;
-    CNavDatabase& db = *live.db;
-    CNavTrack* track = live.track;
-    CNavMark* mark = live.mark;
     std::atomic<bool> stop{false};
     std::thread recorder([&] {
         for (int i = 0; !stop && i < 5000; ++i) {
@@ -152,19 +140,19 @@ TEST(NavDatabaseThreads, WritesOnTheirOwnThreadShareNothingWithTheModel)
     });
     int writes = 0, ok = 0;
     for (int round = 0; round < 40; ++round) {
-        if (db.StartWrite(navdb::SnapshotModel(*manager)))
+        if (db->StartWrite(navdb::SnapshotModel(*manager)))
             ++writes;
         for (int i = 0; i < 50; ++i) {
             mark->SetPositionQuiet(Place(round * 50 + i));
             mark->m_name = "moved " + std::to_string(i);
         }
         if (round % 10 == 9) {
-            EXPECT_TRUE(db.Save(*manager)) << db.LastSaveError(); // waits for the write in flight
+            EXPECT_TRUE(db->Save(*manager)) << db->LastSaveError(); // waits for the write in flight
         }
-        if (const std::optional<NavDbWrite> done = round % 2 ? db.FinishedWrite() : db.WaitForWrite())
+        if (const std::optional<NavDbWrite> done = round % 2 ? db->FinishedWrite() : db->WaitForWrite())
             ok += done->ok ? 1 : 0;
     }
-    if (const std::optional<NavDbWrite> done = db.WaitForWrite())
+    if (const std::optional<NavDbWrite> done = db->WaitForWrite())
         ok += done->ok ? 1 : 0;
     stop = true;
     recorder.join();
