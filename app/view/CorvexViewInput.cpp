@@ -182,9 +182,40 @@ void CCorvexView::TakeCapture()
 void CCorvexView::OnCaptureLost()
 {
     SetEdgeScroll(0);
-    m_dragObject = nullptr;
-    m_labelObject = nullptr;
+    EndDrags();
+}
+
+void CCorvexView::EndDrags()
+{
+    if (m_dragObject) {
+        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
+        m_dragObject = nullptr;
+        if (object)
+            FinishObjectDrag(*object);
+    }
+    if (m_labelObject) {
+        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
+        m_labelObject = nullptr;
+        if (object)
+            BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
+    }
     m_resizeCircle = nullptr;
+}
+
+void CCorvexView::FinishObjectDrag(CNavMarkBase& object)
+{
+    if (auto* mark = dynamic_cast<CNavMark*>(&object)) {
+        auto lock = LockNavModel();
+        for (const CNavObjRef& owner : mark->m_owners)
+            if (owner.m_pObject)
+                owner.m_pObject->UpdateViewData(m_viewIndex);
+    }
+    if (auto* vessel = dynamic_cast<CNavVesselBase*>(&object))
+        CheckAutoScroll(vessel);
+    if (object.LinkedBoat())
+        object.UpdateLinkedBoat();
+    BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(&object));
+    BroadcastUpdateHint(HintSender(), HINT_MARK_DRAG_ENDED, static_cast<CNavObject*>(&object));
 }
 
 void CCorvexView::InvalidateBox(CNavObject* object)
@@ -297,6 +328,13 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
         FinishConstruction(flags, point, true);
         return;
     }
+    // A radius drag whose release never came (it went to a box) ends with this click,
+    // which does nothing else.
+    if (m_resizeCircle) {
+        m_resizeCircle = nullptr;
+        pf::MouseCapture::ReleaseIfOwner(this);
+        return;
+    }
     switch (m_toolMode) {
     case TOOL_PAN:
         SetEdgeScroll(PanSectorFlags(m_panSector));
@@ -343,6 +381,9 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
                 InvalidateBox(old);
             InvalidateBox(circle);
             ShowPropertiesOf(circle, m_chart.get());
+            // Held as every drag is, so that whatever takes the mouse away (a box, the
+            // focus, another application) ends the radius drag too.
+            TakeCapture();
             return;
         }
     }
@@ -442,6 +483,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     };
 
     if (m_toolMode == TOOL_POINTER && m_dragObject) {
+        if (!m_dragObject.IsLive()) {
+            m_dragObject = nullptr;
+            return;
+        }
         CNavMarkBase* object = m_dragObject;
         switch (object->GetLockState()) {
         case LOCK_STATE_LOCKED:
@@ -466,6 +511,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     }
 
     if (m_labelObject) {
+        if (!m_labelObject.IsLive()) {
+            m_labelObject = nullptr;
+            return;
+        }
         CNavMarkBase* object = m_labelObject;
         if (object->GetLockState() == LOCK_STATE_LOCKED) {
             m_labelObject = nullptr;
@@ -495,6 +544,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     }
 
     if (m_resizeCircle) {
+        if (!m_resizeCircle.IsLive()) {
+            m_resizeCircle = nullptr;
+            return;
+        }
         CNavBoundaryCircle* circle = m_resizeCircle;
         const double radius = ComputeRangeBearing(circle->GetPosition(), position).distanceKm;
         {
@@ -512,38 +565,33 @@ void CCorvexView::OnLButtonUp(unsigned, pf::Point point)
 {
     setCursor(m_cursors[0]);
     if (m_dragObject) {
-        CNavMarkBase* object = m_dragObject;
+        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
-        if (auto* mark = dynamic_cast<CNavMark*>(object)) {
-            auto lock = LockNavModel();
-            for (const CNavObjRef& owner : mark->m_owners)
-                if (owner.m_pObject)
-                    owner.m_pObject->UpdateViewData(m_viewIndex);
-        }
-        if (auto* vessel = dynamic_cast<CNavVesselBase*>(object))
-            CheckAutoScroll(vessel);
-        if (object->LinkedBoat())
-            object->UpdateLinkedBoat();
-        BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-        BroadcastUpdateHint(HintSender(), HINT_MARK_DRAG_ENDED, static_cast<CNavObject*>(object));
         m_dragObject = nullptr;
+        if (object)
+            FinishObjectDrag(*object);
         if (IsOutside(m_client, point))
             ScrollPointToCenter(point);
     } else if (m_labelObject) {
-        CNavMarkBase* object = m_labelObject;
+        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
+        m_labelObject = nullptr;
         if (IsOutside(m_client, point))
             ScrollPointToCenter(point);
-        BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-        m_labelObject = nullptr;
+        if (object)
+            BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
     } else if (m_toolMode == TOOL_PAN) {
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
     }
-    if (m_resizeCircle && m_chart) {
-        CNavBoundaryCircle* circle = m_resizeCircle;
+    if (m_resizeCircle) {
+        CNavBoundaryCircle* circle = m_resizeCircle.IsLive() ? m_resizeCircle.get() : nullptr;
+        m_resizeCircle = nullptr;
+        pf::MouseCapture::ReleaseIfOwner(this);
+        if (!circle || !m_chart)
+            return;
         const double radius = ComputeRangeBearing(circle->GetPosition(), m_chart->PointToLatLon(point)).distanceKm;
         {
             auto lock = LockNavModel();
@@ -553,7 +601,6 @@ void CCorvexView::OnLButtonUp(unsigned, pf::Point point)
         if (INavVesselLink* boat = g_pBoat.load())
             boat->UpdateNavigation();
         BroadcastUpdateHint(nullptr, HINT_CIRCLE_RADIUS_CHANGED, static_cast<CNavObject*>(circle));
-        m_resizeCircle = nullptr;
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(ViewTools, RouteReusesAnotherRoutesMarkOnYesAndAddsOwnMarksWithoutAsking)
 
     RunCommand(*view, ID_NEW_ROUTE);
     Click(*view, {100, 100});
-    auto* route = dynamic_cast<CNavRoute*>(view->m_construction);
+    auto* route = dynamic_cast<CNavRoute*>(view->m_construction.get());
     ASSERT_TRUE(route);
     EXPECT_EQ(route->m_name, "Route Created: " + FormatNavTime(kFixedNow));
     EXPECT_EQ(m_boxes.Count(), 0u);
@@ -436,7 +436,7 @@ TEST_F(ViewTools, BoatToPointStartsAtTheBoatAndEndsWithTheClick)
     QCursor::setPos(view->mapToGlobal(QPoint(700, -40)));
     RunCommand(*view, ID_NEW_RB_BOAT_TO_POINT);
     ASSERT_EQ(view->m_toolMode, CCorvexView::TOOL_RB_BOAT);
-    auto* line = dynamic_cast<CNavRangeBearing*>(view->m_construction);
+    auto* line = dynamic_cast<CNavRangeBearing*>(view->m_construction.get());
     ASSERT_TRUE(line);
     EXPECT_EQ(line->MarkAt(0), boat);
     EXPECT_EQ(line->m_name, "Range/Bearing Created: " + FormatNavTime(kFixedNow));
