@@ -18,6 +18,7 @@
 #include "charts/ui/QuickViewHost.h"
 #include "charts/ui/ThumbNailWindow.h"
 #include "model/core/MessageBox.h"
+#include "model/core/NavClock.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavChartView.h"
 #include "model/objects/NavObject.h"
@@ -57,6 +58,10 @@ class Archive;
 
 inline constexpr std::uint32_t EDGE_SCROLL_TIMER_ID = 17;
 inline constexpr int kEdgeScrollPeriodMs = 10;
+// The pace of edge scrolling and of the Pan tool: at most one step of m_scrollStep in this
+// much wall time, counted from the end of the last step (its repaint included), whatever
+// the timer and the mouse moves ask for.
+inline constexpr std::chrono::milliseconds kEdgeScrollPace{100};
 
 // Edge-scroll direction bits.
 inline constexpr int EDGE_NORTH = 1;
@@ -558,6 +563,8 @@ private:
     bool m_recordInvalidations = false;
     bool m_registered = false;
     bool m_handOverHeldCapture = false;  // the capture, put down while a hand-over runs
+    NavTicks m_lastEdgeStep{};            // when the last edge-scroll step ended
+    bool m_edgeStepped = false;           // whether there was one
     bool m_imageStale = false;            // paint the last picture, not the chart's image
     bool m_closing = false;               // a read error's Cancel: the window is closing
 };

@@ -295,8 +295,11 @@ bool CCorvexView::EdgeScrollStep()
         int direction;
     };
     static constexpr Step kSteps[] = {{EDGE_NORTH, kNorth}, {EDGE_SOUTH, kSouth}, {EDGE_EAST, kEast}, {EDGE_WEST, kWest}};
+    // The timer ticks every 10 ms and every move of a drag asks too: the view moves a step
+    // only once the pace allows.
+    const bool due = !m_edgeStepped || NavSteadyNow() - m_lastEdgeStep >= kEdgeScrollPace;
     for (const Step& step : kSteps) {
-        if (!(m_edgeScroll & step.bit))
+        if (!due || !(m_edgeScroll & step.bit))
             continue;
         const std::int32_t n = (step.direction == kNorth || step.direction == kSouth) ? m_scrollStep.cy : m_scrollStep.cx;
         if (RunLockedStep([&] { return ScrollChartLocked(step.direction, n); })) {
@@ -308,6 +311,8 @@ bool CCorvexView::EdgeScrollStep()
     if (moved) {
         UpdateWindowNow();
         SyncQuickViewOrigin();
+        m_lastEdgeStep = NavSteadyNow();
+        m_edgeStepped = true;
     }
     if ((m_construction || m_dragObject || m_labelObject) && m_chart) {
         const QPoint p = mapFromGlobal(QCursor::pos());
