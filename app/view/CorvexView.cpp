@@ -279,6 +279,7 @@ void CCorvexView::OnInitialUpdate()
     if (g_pNavObjects && m_registered)
         g_pNavObjects->UpdateAllForView(m_viewIndex);
     KeepZoomMenuCurrent();
+    FollowCursorInPanes();
     AssertInvariants();
 }
 

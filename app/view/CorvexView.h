@@ -252,6 +252,11 @@ public:
     static bool IsOutside(const pf::Rect& client, const pf::Point& point);
     void OnLButtonDown(unsigned flags, pf::Point point);
     void OnMouseMove(unsigned flags, pf::Point point);
+    // The console's cursor panes: the position under a client point (the Cursor Position
+    // pane shows where a dragged object went instead); FollowCursorInPanes does it for the
+    // pointer after every change of the view, when the pointer is over this window.
+    void FeedCursorPanes(pf::Point point);
+    void FollowCursorInPanes();
     void OnLButtonUp(unsigned flags, pf::Point point);
     void OnLButtonDblClk(unsigned flags, pf::Point point);
     void OnRButtonDown(unsigned flags, pf::Point point);
@@ -554,6 +559,8 @@ private:
     bool ScrollInDirection(int direction, std::int32_t n, bool redraw);
     // A dragged non-vessel object to the position under the cursor.
     void FollowDragWithObject();
+    // OnMouseMove's work, the panes apart.
+    void MouseMoveSteps(unsigned flags, pf::Point point);
     void Unregister();
     void AssertInvariants() const;
 

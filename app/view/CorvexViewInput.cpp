@@ -38,10 +38,12 @@
 #include <cmath>
 #include <numbers>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -350,7 +352,8 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
         return;
     }
 
-    // The Pointer tool.
+    // The Pointer tool. A drag whose release never came ends here: one drag at a time.
+    EndDrags();
     CNavObject* old = m_selection.IsLive() ? m_selection.get() : nullptr;
     m_selection = nullptr;
     if (!(flags & MK_CONTROL) && g_pNavObjects) {
@@ -410,19 +413,46 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
     ShowPropertiesOf(m_selection.get(), m_chart.get());
 }
 
+void CCorvexView::FeedCursorPanes(pf::Point point)
+{
+    IConsoleManager* console = Console();
+    if (!console || !m_chart)
+        return;
+    const LatLon position = m_chart->PointToLatLon(point);
+    // A drag shows where the object went, at this move, not the one before.
+    const bool dragging = m_toolMode == TOOL_POINTER && m_dragObject.IsLive();
+    console->SetCursorPosition(dragging ? m_dragObject->GetPosition() : position);
+    console->SetCursorRangeBearing(position);
+}
+
+void CCorvexView::FollowCursorInPanes()
+{
+    if (!m_chart || !isVisible())
+        return;
+    const QPoint global = QCursor::pos();
+    if (QApplication::widgetAt(global) != this && pf::MouseCapture::GetCapture() != this)
+        return;
+    const QPoint local = mapFromGlobal(global);
+    FeedCursorPanes({local.x(), local.y()});
+}
+
 void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
 {
     if (!m_chart)
         return;
+    const QPointer<CCorvexView> self(this);
+    MouseMoveSteps(flags, point);
+    // The panes after the move: unless another window took the pointer over meanwhile.
+    if (self && (!pf::MouseCapture::GetCapture() || pf::MouseCapture::GetCapture() == this))
+        FeedCursorPanes(point);
+}
+
+void CCorvexView::MouseMoveSteps(unsigned flags, pf::Point point)
+{
     if (m_toolMode != TOOL_PAN && !IsOutside(m_client, point))
         SetEdgeScroll(0);
     const LatLon position = m_chart->PointToLatLon(point);
     const bool left = flags & MK_LBUTTON;
-    if (IConsoleManager* console = Console()) {
-        const bool dragging = left && m_toolMode == TOOL_POINTER && m_dragObject;
-        console->SetCursorPosition(dragging ? m_dragObject->GetPosition() : position);
-        console->SetCursorRangeBearing(position);
-    }
 
     // The rubber band.
     if (m_rubberBand && m_construction && m_construction->MarkCount() > 0) {

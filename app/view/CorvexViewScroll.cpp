@@ -62,6 +62,7 @@ void CCorvexView::resizeEvent(QResizeEvent* event)
     FitQuickViewToClient();
     if (!CheckAutoScroll(g_pBoat.load()))
         InvalidateObjectRect(nullptr);
+    FollowCursorInPanes();
 }
 
 void CCorvexView::focusOutEvent(QFocusEvent* event)
@@ -173,6 +174,7 @@ bool CCorvexView::ScrollInDirection(int direction, std::int32_t n, bool redraw)
     if (redraw)
         UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -217,6 +219,7 @@ bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
         FollowDragWithObject();
         UpdateWindowNow();
         SyncQuickViewOrigin();
+        FollowCursorInPanes();
     }
     return moved;
 }
@@ -245,6 +248,7 @@ bool CCorvexView::CenterOnLatLon(const LatLon& position)
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -267,6 +271,7 @@ bool CCorvexView::SetOriginLatLon(const LatLon& position)
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -313,6 +318,7 @@ bool CCorvexView::EdgeScrollStep()
         SyncQuickViewOrigin();
         m_lastEdgeStep = NavSteadyNow();
         m_edgeStepped = true;
+        FollowCursorInPanes();
     }
     if ((m_construction || m_dragObject || m_labelObject) && m_chart) {
         const QPoint p = mapFromGlobal(QCursor::pos());

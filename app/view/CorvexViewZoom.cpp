@@ -223,6 +223,7 @@ bool CCorvexView::ZoomAbout(int zoom, const LatLon& position)
         InvalidateObjectRect(nullptr);
         UpdateWindowNow();
         RebuildZoomMenu();
+        FollowCursorInPanes();
         return false;
     }
     InvalidateObjectRect(nullptr);
@@ -234,6 +235,7 @@ bool CCorvexView::ZoomAbout(int zoom, const LatLon& position)
             sheet->OnUpdateHint(nullptr, HINT_CHART_VIEW_CHANGED, this);
     SyncQuickViewToView();
     RebuildZoomMenu();
+    FollowCursorInPanes();
     return true;
 }
 

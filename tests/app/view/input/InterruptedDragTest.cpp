@@ -166,5 +166,28 @@ TEST_F(InterruptedDrag, ACircleDeletedElsewhereDuringItsRadiusDragIsNeverTouched
     Key(*view, Qt::Key_Escape);
 }
 
+// A second press whose release never came between (it went elsewhere): the drag the first
+// press started ends as a release ends it, and only the second one runs.
+TEST_F(InterruptedDrag, APressDuringADragEndsItFirst)
+{
+    CNavMark* labelled = MarkAt(*view, {150, 200});
+    labelled->m_labelFlags = CNavMarkBase::kShowName;
+    labelled->UpdateViewDataAll();
+    const CNavMarkViewData* data = labelled->MarkViewData(view->ViewIndex());
+    ASSERT_TRUE(data);
+    const QPoint label{data->m_namePoint.x + 3, data->m_namePoint.y + 3};
+    CNavMark* other = MarkAt(*view, {400, 250});
+    Press(*view, label);
+    ASSERT_EQ(view->m_labelObject, labelled);
+    HintSpy spy(*m_frame);
+    Press(*view, {400, 250});
+    EXPECT_EQ(view->m_labelObject, nullptr);
+    EXPECT_EQ(view->m_dragObject, other);
+    ASSERT_GE(spy.heard.size(), 1u);
+    EXPECT_EQ(spy.heard.front().hint, HINT_OBJECT_MOVED) << "the label drag ended as its release ends it";
+    EXPECT_EQ(spy.heard.front().object, static_cast<CNavObject*>(labelled));
+    Release(*view, {410, 260});
+}
+
 } // namespace
 } // namespace helmora::test
