@@ -316,6 +316,37 @@ TEST_F(StateFile, TheCentresXIsReadAsAPackedPoint)
     EXPECT_EQ(grid->m_center.y, -3);
 }
 
+// Value 17, the QuickView flag, is taken whether the window has a QuickView or not (the grid
+// never has one), and a save writes it back as it was read.
+TEST_F(StateFile, TheQuickViewFlagIsReadWithoutAQuickViewWindowAndSavedAsRead)
+{
+    CCorvexView* grid = OpenShown(GridRecord());
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->QuickViewWindow(), nullptr);
+    const std::size_t value17 = 76 + 16 * 4;
+    for (std::int32_t flag : {0, 1, 0}) {
+        SCOPED_TRACE(flag);
+        Bytes state;
+        {
+            pf::Archive out(&state);
+            grid->Serialize(out);
+            out.Close();
+        }
+        ASSERT_EQ(state.size(), 76u + 72u);
+        PutInt32(state, value17, flag);
+        pf::Archive in(state);
+        grid->Serialize(in);
+        EXPECT_EQ(grid->m_quickViewShown, flag);
+        Bytes again;
+        {
+            pf::Archive out(&again);
+            grid->Serialize(out);
+            out.Close();
+        }
+        EXPECT_EQ(again, state) << "saved as read";
+    }
+}
+
 TEST_F(StateFile, NoFileOrOneByteIsNoWindowAndLeavesAFile)
 {
     const std::optional<Bytes> contents[] = {std::nullopt, Bytes{}, Bytes{0x07}};

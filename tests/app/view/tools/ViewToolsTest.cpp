@@ -14,6 +14,8 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/Beep.h"
+#include "app/HintViews.h"
+#include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/MouseCapture.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/GuiModalDriver.h"
@@ -223,6 +225,15 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
         {"boundary", ID_NEW_BOUNDARY, HINT_BOUNDARY_DELETED, NavList::Boundaries},
         {"range/bearing line", ID_NEW_RB_POINT_TO_POINT, HINT_OBJECT_REMOVED, NavList::RangeBearingLines},
     };
+    // Another window showing the same water draws the given-up mark away at once (the
+    // broadcasts reach the documents' views, as start-up makes them).
+    pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
+    CCorvexView* other = Open(GridRecord());
+    ASSERT_TRUE(other);
+    view->GetParentFrame()->ActivateFrame();
+    view->setFocus();
+    Pump();
+    other->RecordInvalidations(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pf::ResetBeepCounts();
@@ -230,9 +241,13 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
         Click(*view, {120, 120});
         ASSERT_TRUE(view->m_construction);
         HintSpy spy(*m_frame);
+        other->TakeInvalidated();
         RunCommand(*view, ID_TOOLS_POINTER);
         EXPECT_EQ(view->m_construction, nullptr);
         EXPECT_TRUE(ObjectsOf(c.list).empty());
+        const std::vector<pf::Rect> redrawn = other->TakeInvalidated();
+        EXPECT_NE(std::find(redrawn.begin(), redrawn.end(), other->ClientRect()), redrawn.end())
+            << "the other window's whole client area";
         ASSERT_EQ(spy.Count(c.hint), 1);
         for (const HintSpy::Heard& h : spy.heard)
             if (h.hint == c.hint) {
@@ -240,6 +255,8 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
             }
         EXPECT_EQ(pf::BeepCount(pf::BeepKind::Information), 1);
     }
+    other->RecordInvalidations(false);
+    pf::InstallDocumentViewsProvider(nullptr);
     // Choosing another tool while a one-mark route is built deletes it the same way.
     RunCommand(*view, ID_NEW_ROUTE);
     Click(*view, {120, 120});
