@@ -455,6 +455,9 @@ public:
     bool RoutePrintCommands(std::uint32_t id, pf::CommandCall& call);
     void OnFilePrint();
     void OnFilePrintPreview();
+    // A job whose printer or file could not be opened: the box that names it and why, then
+    // the focus back here as OnEndPrinting gives it.
+    void OnPrintFailed(bool preview);
     bool OnPreparePrinting(pf::PrintInfo& info) override;
     void OnBeginPrinting(QPainter& painter, pf::PrintInfo& info) override;
     void OnPrint(QPainter& painter, pf::PrintInfo& info) override;
