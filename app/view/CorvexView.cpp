@@ -250,8 +250,11 @@ void CCorvexView::OnInitialUpdate()
     if (center.latitude != 999.999 && center.longitude != 999.999)
         CenterOnLatLon(center);
 
-    // 10. A held capture keeps edge scrolling from where the cursor is.
-    if (record.captured) {
+    // 10. A held capture keeps edge scrolling from where the cursor is. A window not shown
+    // yet has no place on the screen to measure the cursor from: its first mouse move (the
+    // capture brings them, inside or outside it) starts the scrolling instead.
+    const bool placed = isVisible();
+    if (record.captured && placed) {
         const QPoint p = mapFromGlobal(QCursor::pos());
         int flags = 0;
         if (p.x() < m_client.left)
@@ -269,8 +272,8 @@ void CCorvexView::OnInitialUpdate()
     CheckAutoScroll(boat);
     EdgeScrollStep();
 
-    // 12. A dragged object follows to this chart.
-    if (m_dragObject && m_chart) {
+    // 12. A dragged object follows to this chart (once shown: else at its first move).
+    if (m_dragObject && m_chart && placed) {
         const QPoint p = mapFromGlobal(QCursor::pos());
         m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
     }
