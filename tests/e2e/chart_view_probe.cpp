@@ -158,19 +158,9 @@ int WriteSyntheticCharts(const std::filesystem::path& dir)
 {
     using namespace helmora::test;
     std::filesystem::create_directories(dir);
-    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
-    west.scale = 20000;
-    west.title = "WEST";
-    KapSpec east = west;
-    east.title = "EAST";
-    east.rows = PatternRows(600, 500, 5, 4);
-    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
-    for (KapRef& r : east.refs)
-        r.lonEast += width;
-    for (KapPly& p : east.ply)
-        p.lonEast += width;
-    WriteKap(dir / "WEST.KAP", west);
-    WriteKap(dir / "EAST.KAP", east);
+    const SideBySideSpecs specs = SideBySideCharts();
+    WriteKap(dir / "WEST.KAP", specs.west);
+    WriteKap(dir / "EAST.KAP", specs.east);
     return 0;
 }
 

@@ -83,14 +83,18 @@ def main(probe_path, output):
                 return [int(v) for v in line.split()[1:]]
             return None
 
-        def views():
-            probe.send("views")
+        def listing(command, prefix):
+            """The lines a listing command prints, split into words."""
+            probe.send(command)
             lines = []
             while True:
-                line = probe.expect(lambda l: l.startswith("view ") or l == "ok views", what="views")
-                if line == "ok views":
-                    return {v[1]: v[2:] for v in (l.split() for l in lines)}
-                lines.append(line)
+                line = probe.expect(lambda l: l.startswith(prefix) or l == "ok " + command, what=command)
+                if line == "ok " + command:
+                    return lines
+                lines.append(line.split())
+
+        def views():
+            return {v[1]: v[2:] for v in listing("views", "view ")}
 
         def click(px, py, repeat=1):
             x.tool("xdotool", "mousemove", "--sync", str(px), str(py))
@@ -98,15 +102,8 @@ def main(probe_path, output):
             x.tool("xdotool", "sleep", "0.3")
 
         def route_marks():
-            probe.send("objects")
-            routes = []
-            while True:
-                line = probe.expect(lambda l: l.startswith("object ") or l == "ok objects", what="objects")
-                if line == "ok objects":
-                    return routes
-                words = line.split()
-                if words[2] == "CNavRoute":
-                    routes.append(len(words[5].split(",")) if words[5] != "-" else 0)
+            return [len(w[5].split(",")) if w[5] != "-" else 0 for w in listing("objects", "object ")
+                    if w[2] == "CNavRoute"]
 
         ask("setting PromptForNameOfNewObject F")
         ask("boat %.9f %.9f" % on_west)

@@ -37,28 +37,15 @@ public:
         namespace fs = std::filesystem;
         const fs::path source = TestDir() / "cd";
         fs::create_directories(source);
-        KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
-        west.scale = 20000;
-        west.title = "WEST";
-        KapSpec east = west;
-        east.title = "EAST";
-        east.rows = PatternRows(600, 500, 5, 4);
-        const double width = west.ply[1].lonEast - west.ply[0].lonEast;
-        for (KapRef& r : east.refs)
-            r.lonEast += width;
-        for (KapPly& p : east.ply)
-            p.lonEast += width;
-        // OVER: half the resolution over both, from the middle of WEST to the middle of EAST.
-        KapSpec over = west;
+        const SideBySideSpecs specs = SideBySideCharts();
+        // OVER: another scale over both, from the middle of WEST to the middle of EAST.
+        KapSpec over = specs.west;
         over.title = "OVER";
         over.scale = 40000;
         over.rows = PatternRows(600, 500, 5, 5);
-        for (KapRef& r : over.refs)
-            r.lonEast += width / 2;
-        for (KapPly& p : over.ply)
-            p.lonEast += width / 2;
-        WriteKap(source / "WEST.KAP", west);
-        WriteKap(source / "EAST.KAP", east);
+        MoveEast(over, OutlineWidth(specs.west) / 2);
+        WriteKap(source / "WEST.KAP", specs.west);
+        WriteKap(source / "EAST.KAP", specs.east);
         WriteKap(source / "OVER.KAP", over);
         fs::copy_file(source / "WEST.KAP", TestDir() / "WEST.keep", fs::copy_options::overwrite_existing);
         for (const char* name : {"WEST", "EAST", "OVER"}) {

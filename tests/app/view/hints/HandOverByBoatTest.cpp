@@ -5,17 +5,13 @@
 #include "tests/app/view/hints/HintsFixture.h"
 #include "tests/app/view/input/ViewInputSupport.h"
 
-#include "app/MessageBoxBackend.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRoute.h"
 #include "platform/widgets/MouseCapture.h"
-#include "tests/support/GuiModalDriver.h"
 
-#include <QAbstractButton>
 #include <QCursor>
-#include <QMessageBox>
 #include <QTimer>
 
 namespace helmora::test {
@@ -61,6 +57,32 @@ public:
     static void CursorOver(const CCorvexView& view)
     {
         QCursor::setPos(view.mapToGlobal(QPoint(view.width() / 2, view.height() / 2)));
+    }
+    // A mark pressed with the Pointer tool in a window on WEST, then the boat sailed into
+    // EAST: the two windows (east null when none came), the mark and where it was pressed.
+    struct PressedAndSailed {
+        CCorvexView* west = nullptr;
+        CCorvexView* east = nullptr;
+        CNavMark* mark = nullptr;
+        QPoint start;
+    };
+    PressedAndSailed PressAMarkAndSail()
+    {
+        PressedAndSailed r;
+        m_boat->SetPositionQuiet(MiddleOf(*m_west));
+        r.west = OpenCentred(m_west);
+        if (!r.west)
+            return r;
+        r.west->setFocus();
+        CursorOver(*r.west);
+        r.start = At(*r.west, -40, 20);
+        r.mark = MarkAt(*r.west, r.start);
+        Press(*r.west, r.start);
+        EXPECT_EQ(r.west->m_dragObject, r.mark);
+        DragTo(*r.west, r.start + QPoint(10, 5));
+        SailTo(MiddleOf(*m_east));
+        r.east = CurrentView() != r.west ? CurrentView() : nullptr;
+        return r;
     }
     // What the invariants say of the open chart windows: at most one holds a construction,
     // a drag or a rubber band, and each names a live object or none.
@@ -144,20 +166,8 @@ TEST_F(HandOverByBoat, ARouteUnderConstructionGoesToTheNextChartAndTheFirstWindo
 
 TEST_F(HandOverByBoat, ADraggedMarkGoesToTheNextChartAndOnlyThatWindowMovesIt)
 {
-    m_boat->SetPositionQuiet(MiddleOf(*m_west));
-    CCorvexView* west = OpenCentred(m_west);
-    ASSERT_TRUE(west);
-    west->setFocus();
-    CursorOver(*west);
-    const QPoint start = At(*west, -40, 20);
-    CNavMark* mark = MarkAt(*west, start);
-    Press(*west, start);
-    ASSERT_EQ(west->m_dragObject, mark);
-    DragTo(*west, start + QPoint(10, 5));
-
-    SailTo(MiddleOf(*m_east));
-    CCorvexView* east = CurrentView();
-    ASSERT_TRUE(east && east != west);
+    const auto [west, east, mark, start] = PressAMarkAndSail();
+    ASSERT_TRUE(west && east);
     EXPECT_EQ(east->m_dragObject, mark);
     EXPECT_EQ(west->m_dragObject, nullptr) << "the first window still drags the mark";
     ExpectOneHolder({west, east});
@@ -202,32 +212,14 @@ TEST_F(HandOverByBoat, CenterOnBoatOnAFramedChartHandsARouteOverToTheBoatsChart)
 // ends there, and the next drag on empty chart moves nothing.
 TEST_F(HandOverByBoat, ABoxOverAHandedOverDragEndsItAndTheNextDragMovesNothing)
 {
-    auto qtBoxes = pf::InstallQtMessageBoxes(m_frame.get());
-    m_boat->SetPositionQuiet(MiddleOf(*m_west));
-    CCorvexView* west = OpenCentred(m_west);
-    ASSERT_TRUE(west);
-    west->setFocus();
-    CursorOver(*west);
-    const QPoint start = At(*west, -40, 20);
-    CNavMark* mark = MarkAt(*west, start);
-    Press(*west, start);
-    ASSERT_EQ(west->m_dragObject, mark);
-    SailTo(MiddleOf(*m_east));
-    CCorvexView* east = CurrentView();
-    ASSERT_TRUE(east && east != west);
+    const auto [west, east, mark, start] = PressAMarkAndSail();
+    ASSERT_TRUE(west && east);
     ASSERT_EQ(east->m_dragObject, mark);
     ASSERT_EQ(pf::MouseCapture::GetCapture(), east);
     Release(*west, start);
     HintSpy spy(*m_frame);
 
-    // A box of the program (an alarm's, say), answered by the user.
-    ModalDriver driver;
-    driver.Expect("").Do([](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w))
-            box->button(QMessageBox::Ok)->click();
-    });
-    FormattedMessageBox("Alarm", MB_OK, "%s", "An alarm over the chart.");
-    EXPECT_TRUE(driver.Verify());
+    AnswerAProgramBox(*m_frame);
     EXPECT_NE(pf::MouseCapture::GetCapture(), east);
     EXPECT_EQ(east->m_dragObject, nullptr) << "the lost capture left the drag";
     EXPECT_EQ(spy.Count(HINT_MARK_DRAG_ENDED), 1) << "ended as a release ends it";
@@ -239,7 +231,6 @@ TEST_F(HandOverByBoat, ABoxOverAHandedOverDragEndsItAndTheNextDragMovesNothing)
     DragTo(*east, empty + QPoint(30, 20));
     Release(*east, empty + QPoint(30, 20));
     EXPECT_EQ(mark->GetPosition(), before);
-    SetMessageBoxBackend(nullptr);
 }
 
 // Locate from the PlanBook finds a window with no reference view: nothing is handed to it,

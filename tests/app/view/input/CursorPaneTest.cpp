@@ -12,23 +12,13 @@
 namespace helmora::test {
 namespace {
 
-class CursorPane : public ChartViewTest {
+class CursorPane : public GridViewTest {
 public:
     void SetUp() override
     {
-        ChartViewTest::SetUp();
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        Pump();
+        GridViewTest::SetUp();
         console = dynamic_cast<StandInConsole*>(m_frame->Console());
         ASSERT_NE(console, nullptr);
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewTest::TearDown();
     }
     // The pointer over a client point (as the window system has it), and a move there.
     bool PointerAt(QPoint at)
@@ -40,7 +30,6 @@ public:
     LatLon Shown() const { return console->cursorPositions.empty() ? LatLon{} : console->cursorPositions.back(); }
     LatLon Under(QPoint at) const { return view->Chart()->PointToLatLon({at.x(), at.y()}); }
 
-    CCorvexView* view = nullptr;
     StandInConsole* console = nullptr;
 };
 

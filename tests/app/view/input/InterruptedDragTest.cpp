@@ -20,23 +20,12 @@ namespace {
 
 constexpr std::uint32_t ID_NEW_ROUTE = 32783;
 
-class InterruptedDrag : public ChartViewTest {
+class InterruptedDrag : public GridViewTest {
 public:
     void SetUp() override
     {
-        ChartViewTest::SetUp();
+        GridViewTest::SetUp();
         g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        Pump();
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        SetMessageBoxBackend(nullptr);
-        ChartViewTest::TearDown();
     }
 
     // A circle about (300, 200) whose rim runs through (400, 200); its rim point on the
@@ -52,22 +41,6 @@ public:
         rim = data ? QPoint(data->m_ellipseBox.right, 200) : QPoint(400, 200);
         return circle;
     }
-
-    // A box of the program answered with OK by the user, over the view.
-    void ABox()
-    {
-        auto qtBoxes = pf::InstallQtMessageBoxes(m_frame.get());
-        ModalDriver driver;
-        driver.Expect("").Do([](QWidget* w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->button(QMessageBox::Ok)->click();
-        });
-        FormattedMessageBox("Alarm", MB_OK, "%s", "An alarm over the chart.");
-        EXPECT_TRUE(driver.Verify());
-        SetMessageBoxBackend(nullptr);
-    }
-
-    CCorvexView* view = nullptr;
 };
 
 struct Ending {
@@ -94,7 +67,7 @@ TEST_F(InterruptedDrag, ARadiusDragWithoutItsReleaseEndsAndTheNextClicksLeaveThe
         // The release goes elsewhere; what ends the drag comes instead.
         switch (e.kind) {
         case kBox:
-            ABox();
+            AnswerAProgramBox(*m_frame);
             break;
         case kOtherWindow: {
             CCorvexView* other = Open(GridRecord());

@@ -51,29 +51,14 @@ private:
     int m_paintMs = 0;
 };
 
-class ScrollPace : public ChartViewTest {
+class ScrollPace : public GridViewTest {
 public:
-    void SetUp() override
-    {
-        ChartViewTest::SetUp();
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        Pump();
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewTest::TearDown();
-    }
     // Steps of the horizontal scroll step between two origins.
     int StepsEast(const pf::Point& from) const
     {
         const int stepPx = view->m_scrollStep.cx * view->Chart()->Zoom();
         return (view->Chart()->OriginPixel().x - from.x) / stepPx;
     }
-    CCorvexView* view = nullptr;
 };
 
 struct PaceCase {

@@ -296,16 +296,21 @@ TEST_F(StateFile, AFileBuiltFromTheLayoutOpensItsWindow)
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+// A view's part of the state file.
+Bytes ViewState(CCorvexView& view)
+{
+    Bytes state;
+    pf::Archive out(&state);
+    view.Serialize(out);
+    out.Close();
+    return state;
+}
+
 TEST_F(StateFile, TheCentresXIsReadAsAPackedPoint)
 {
     CCorvexView* grid = OpenShown(GridRecord());
     ASSERT_TRUE(grid);
-    Bytes state;
-    {
-        pf::Archive out(&state);
-        grid->Serialize(out);
-        out.Close();
-    }
+    Bytes state = ViewState(*grid);
     ASSERT_EQ(state.size(), 76u + 72u);
     const std::size_t value7 = 76 + 6 * 4;
     PutInt32(state, value7, 70000);
@@ -326,24 +331,13 @@ TEST_F(StateFile, TheQuickViewFlagIsReadWithoutAQuickViewWindowAndSavedAsRead)
     const std::size_t value17 = 76 + 16 * 4;
     for (std::int32_t flag : {0, 1, 0}) {
         SCOPED_TRACE(flag);
-        Bytes state;
-        {
-            pf::Archive out(&state);
-            grid->Serialize(out);
-            out.Close();
-        }
+        Bytes state = ViewState(*grid);
         ASSERT_EQ(state.size(), 76u + 72u);
         PutInt32(state, value17, flag);
         pf::Archive in(state);
         grid->Serialize(in);
         EXPECT_EQ(grid->m_quickViewShown, flag);
-        Bytes again;
-        {
-            pf::Archive out(&again);
-            grid->Serialize(out);
-            out.Close();
-        }
-        EXPECT_EQ(again, state) << "saved as read";
+        EXPECT_EQ(ViewState(*grid), state) << "saved as read";
     }
 }
 

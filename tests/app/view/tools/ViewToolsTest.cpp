@@ -43,23 +43,16 @@ constexpr std::uint32_t ID_NEW_EVENT_MARK = 32962;
 // 2026-07-04 15:30:45 UTC.
 const NavTime kFixedNow = std::chrono::system_clock::from_time_t(1783179045);
 
-class ViewTools : public ChartViewTest {
+class ViewTools : public GridViewTest {
 public:
     void SetUp() override
     {
-        ChartViewTest::SetUp();
         SetNavClock([] { return kFixedNow; });
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        pf::ResetBeepCounts();
-        Pump();
+        GridViewTest::SetUp();
     }
     void TearDown() override
     {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewTest::TearDown();
+        GridViewTest::TearDown();
         SetNavClock({});
     }
 
@@ -71,8 +64,6 @@ public:
     }
 
     std::vector<CNavObject*> ObjectsOf(NavList list) const { return g_pNavObjects->ListObjects(list); }
-
-    CCorvexView* view = nullptr;
 };
 
 TEST_F(ViewTools, RouteReusesAnotherRoutesMarkOnYesAndAddsOwnMarksWithoutAsking)
