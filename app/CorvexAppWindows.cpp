@@ -126,7 +126,6 @@ IAppChartView* CCorvexApp::FindOrOpenChartView(IAppChartView* reference, const L
 IAppChartView* CCorvexApp::FindOrOpenChartViewFor(IAppChartView* reference, const LatLon& position,
                                                   bool refuseGrid)
 {
-
     // The window whose chart is nearest in native scale to the reference's; among equal
     // distances the one opened first. Without a reference, the first window that contains
     // the position and is not the plotting grid.
