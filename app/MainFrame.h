@@ -138,12 +138,6 @@ public:
     // The Options sheet's Default Configuration: the console goes (its panes and toolbars
     // with it) and `console` takes its place, also as the broadcast's last receiver.
     void ReplaceConsole(std::unique_ptr<IConsoleManager> console);
-    // The panes that Toggle Console shows again, each with whether it is wanted: recorded
-    // when the console is hidden by Toggle Console or by the Options sheet.
-    void SetHiddenConsolePanes(std::vector<std::pair<QPointer<QDockWidget>, bool>> panes)
-    {
-        m_paneVisibility = std::move(panes);
-    }
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
     int FixState() const { return m_fixState; }
     void SetFixState(int state);
@@ -205,7 +199,6 @@ private:
     void ChangeFixState(int state);
 
     // The panes' visibility when the console was hidden, pane by pane.
-    std::vector<std::pair<QPointer<QDockWidget>, bool>> m_paneVisibility;
     // The window colours kept while night colours are on.
     std::optional<QPalette> m_savedAppPalette;
     QBrush m_savedWorkspace;

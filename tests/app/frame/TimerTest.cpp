@@ -165,7 +165,7 @@ TEST_F(TimerTest, DeviceDataExpireOnTheCyclesLastTick)
         Frame().OnTimer(kMainTimerId);
     EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_DEVICE);
     Frame().OnTimer(kMainTimerId);
-    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_NONE);
+    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_UNSET);
     EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_DEVICE);
     EXPECT_EQ(boat->ItemReceivedCount(NavItem::Aws), 0u);
     // A whole further cycle: the depth's hint came once, the wind speed's not at all.
@@ -175,7 +175,7 @@ TEST_F(TimerTest, DeviceDataExpireOnTheCyclesLastTick)
     EXPECT_EQ(ConsoleHints(HINT_BOAT_APPARENT_WIND_SPEED), 0);
     // Nothing received in the second cycle: now the wind speed goes too.
     Frame().OnTimer(kMainTimerId);
-    EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_NONE);
+    EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_UNSET);
     EXPECT_EQ(ConsoleHints(HINT_BOAT_APPARENT_WIND_SPEED), 1);
 }
 
