@@ -4,7 +4,9 @@
 // for it), paints from the chart's image and the object layers into a back buffer, and
 // scrolls, recentres and follows the boat. Sources by concern: CorvexView.cpp (creation,
 // hand-over, title, destruction, frame), CorvexViewPaint.cpp (invalidation and painting),
-// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll), and one file
+// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll, the steps
+// under the model lock), CorvexViewDrags.cpp (the capture, the ends of drags, the cursor
+// panes), and one file
 // for each concern whose block is marked below (hints, state, input, tools, zoom, commands,
 // printing); each concern routes its own command ids.
 //

@@ -38,7 +38,6 @@
 #include <cmath>
 #include <numbers>
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -174,50 +173,6 @@ const IUpdateHintReceiver* CCorvexView::HintSender() const
 void CCorvexView::NotifySelf(int hint, CNavObject* object)
 {
     OnUpdate(this, hint, object);
-}
-
-void CCorvexView::TakeCapture()
-{
-    pf::MouseCapture::SetCapture(this, [this] { OnCaptureLost(); });
-}
-
-void CCorvexView::OnCaptureLost()
-{
-    SetEdgeScroll(0);
-    EndDrags();
-}
-
-void CCorvexView::EndDrags()
-{
-    if (m_dragObject) {
-        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
-        m_dragObject = nullptr;
-        if (object)
-            FinishObjectDrag(*object);
-    }
-    if (m_labelObject) {
-        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
-        m_labelObject = nullptr;
-        if (object)
-            BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-    }
-    m_resizeCircle = nullptr;
-}
-
-void CCorvexView::FinishObjectDrag(CNavMarkBase& object)
-{
-    if (auto* mark = dynamic_cast<CNavMark*>(&object)) {
-        auto lock = LockNavModel();
-        for (const CNavObjRef& owner : mark->m_owners)
-            if (owner.m_pObject)
-                owner.m_pObject->UpdateViewData(m_viewIndex);
-    }
-    if (auto* vessel = dynamic_cast<CNavVesselBase*>(&object))
-        CheckAutoScroll(vessel);
-    if (object.LinkedBoat())
-        object.UpdateLinkedBoat();
-    BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(&object));
-    BroadcastUpdateHint(HintSender(), HINT_MARK_DRAG_ENDED, static_cast<CNavObject*>(&object));
 }
 
 void CCorvexView::InvalidateBox(CNavObject* object)
@@ -411,29 +366,6 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
     }
     UpdateWindowNow();
     ShowPropertiesOf(m_selection.get(), m_chart.get());
-}
-
-void CCorvexView::FeedCursorPanes(pf::Point point)
-{
-    IConsoleManager* console = Console();
-    if (!console || !m_chart)
-        return;
-    const LatLon position = m_chart->PointToLatLon(point);
-    // A drag shows where the object went, at this move, not the one before.
-    const bool dragging = m_toolMode == TOOL_POINTER && m_dragObject.IsLive();
-    console->SetCursorPosition(dragging ? m_dragObject->GetPosition() : position);
-    console->SetCursorRangeBearing(position);
-}
-
-void CCorvexView::FollowCursorInPanes()
-{
-    if (!m_chart || !isVisible())
-        return;
-    const QPoint global = QCursor::pos();
-    if (QApplication::widgetAt(global) != this && pf::MouseCapture::GetCapture() != this)
-        return;
-    const QPoint local = mapFromGlobal(global);
-    FeedCursorPanes({local.x(), local.y()});
 }
 
 void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
