@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class CNavMarkBase;
 class CNavVesselBase;
 class CSplashWnd;
 class QWidget;
+enum class NavChangesSave;
+struct StateFileWrite;
 
 namespace pf {
 class Archive;
@@ -133,19 +136,33 @@ public:
     IAppChartView* OpenChartView(CInstalledChart* record, std::int32_t frameMode, const ViewHandOver* source,
                                  bool showQuickView);
     // The chart window that suits a position, brought forward and centred there, or a new
-    // one; `reference` (may be null) hands its tool state over. Null when nothing suits
-    // (or `refuseGrid` forbids the plotting grid).
+    // one; `reference` (may be null) hands its tool state over, and holds none of it
+    // afterwards when another window took it. Null when nothing suits (or `refuseGrid`
+    // forbids the plotting grid). A window found without a reference keeps its own state.
     IAppChartView* FindOrOpenChartView(IAppChartView* reference, const LatLon& position, bool refuseGrid);
     // Brings a chart window showing the mark's position forward and centres it there.
     void ShowObjectInView(CNavMarkBase* mark);
 
     // The state file: FALSE when no chart window was re-opened. SaveState also saves the
-    // navigation database.
+    // navigation database (after waiting for a save of the changes that runs), and
+    // reports failures.
     bool LoadState();
     void SaveState();
+    // The save of the user's changes: the navigation objects and the state file taken
+    // now, written on the database's thread; false when none could start (no database, a
+    // refused one, one write already running).
+    bool StartBackgroundSave();
+    // Running until that save has ended; then, once, whether it saved everything, its
+    // failures reported (the database's once until a save succeeds again, the state
+    // file's as SaveState reports them).
+    NavChangesSave PollBackgroundSave();
     // The window count and records of the state file through m_pStateArchive: loading,
     // the number of chart windows re-opened; storing, 0.
     int SerializeChartWindows();
+    // Start-up: a DatabaseDirectory that names no folder that can be made and listed gives
+    // the "Registry Error" question, as the chart directory does; the setting becomes the
+    // folder chosen (or the fallback) and the settings are saved.
+    void CheckDatabaseDirectory();
     // DatabaseDirectory + "NavState.dat" and + "NavState.tmp", the setting first given its
     // trailing '/' (and the settings saved) when it lacks one.
     static std::string StateFilePath();
@@ -175,6 +192,8 @@ public:
     ViewHandOver m_handOver;
     // The kinds of state-file save failure already reported this run (each once a run).
     unsigned m_stateSaveFailuresShown = 0;
+    // The saves of the changes failed and the user has been told.
+    bool m_changesSaveFailureShown = false;
 
     // Steps of start-up, close and the state file, for tests.
     std::function<void(std::string_view)> m_trace;
@@ -190,11 +209,17 @@ public:
     CNavVesselBase* m_pStartupBoat = nullptr;
 
 private:
+    // The bytes of the state file now, or null (a failure to store them is reported).
+    std::shared_ptr<StateFileWrite> PrepareStateFile();
+    void ReportStateFileFailure(const StateFileWrite& write);
+
     // The frame's first timer tick and its one-second timer 0 (false: the timer could
     // not be made, which ends start-up).
     bool StartMainTimer(CMainFrame& frame);
     // The main frame's final destruction after its close.
     void DestroyMainFrame();
+    // FindOrOpenChartView's search, the record already written.
+    IAppChartView* FindOrOpenChartViewFor(IAppChartView* reference, const LatLon& position, bool refuseGrid);
 
     void Trace(std::string_view step) const
     {
@@ -205,6 +230,10 @@ private:
     ViewFactory m_chartViewFactory;
     FrameFactory m_planBookFrameFactory;
     ViewFactory m_planBookViewFactory;
+    // The state file of the save of the changes in flight; how the save that took that one
+    // over (SaveState waits for it, then writes everything) ended, until it is polled.
+    std::shared_ptr<StateFileWrite> m_pendingStateWrite;
+    std::optional<NavChangesSave> m_takenOverSave;
 };
 
 extern CCorvexApp theApp;

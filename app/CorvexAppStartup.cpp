@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -177,14 +179,10 @@ void CCorvexApp::PlacePropertySheetFrame(CMainFrame& frame)
     if (!sheet)
         return;
     sheet->ShowProperties(nullptr, nullptr, true);
-    if (frame.m_noSavedSheetPosition) {
-        if (QWidget* window = sheet->Window()) {
-            // Its lower-left corner on the main window's, its size kept.
-            const QRect main = frame.frameGeometry();
-            const QRect own = window->frameGeometry();
-            window->move(main.left(), main.top() + main.height() - own.height());
-        }
-    }
+    // Its lower-left corner on the main window's, its size kept, also once the window
+    // manager has given the main window its final place and size.
+    if (frame.m_noSavedSheetPosition)
+        frame.KeepSheetAtLowerLeft();
     sheet->SetShown(frame.m_sheetShownAtExit != 0);
 }
 
@@ -248,6 +246,7 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     g_pMainFrame = frame;
     if (m_messageBoxes)
         m_messageBoxes->SetMainWindow(frame);
+    pf::Help::SetOwner(frame);
     Trace("PlacePropertySheetFrame");
 
     // 9. The objects, the charts and the boat.
@@ -255,6 +254,8 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     Trace("CreateNavObjectManager");
     LoadNavDatabase();
     Trace("LoadNavDatabase");
+    CheckDatabaseDirectory();
+    Trace("CheckDatabaseDirectory");
     CreateChartManager();
     Trace("CreateChartManager");
     m_pStartupBoat = CreateOrFindBoat();
@@ -268,7 +269,9 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
 
     // 11. The run count; the first run opens the quick start.
     if (g_pSettings) {
-        const int runs = pf::AtoI(g_pSettings->Value(AppSetting::RunCount)) + 1;
+        // Counted up to the largest int, where it stays.
+        const std::int32_t read = pf::AtoI(g_pSettings->Value(AppSetting::RunCount));
+        const std::int32_t runs = read < std::numeric_limits<std::int32_t>::max() ? read + 1 : read;
         g_pSettings->SetValue(AppSetting::RunCount, pf::Format("%d", runs));
         g_pSettings->Save();
         Trace("RunCount");
@@ -310,7 +313,8 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
 
     // 16. The timer.
     if (!StartMainTimer(*frame)) {
-        ReportError(0, ERROR_KIND_FATAL, "Attempting to create main timer");
+        ReportError(CreationFailureCode(frame->Timers().LastErrno()), ERROR_KIND_FATAL,
+                    "Attempting to create main timer");
         return false;
     }
     Trace("StartMainTimer");
@@ -352,6 +356,7 @@ void CCorvexApp::ExitInstance()
     }
     m_pStartupBoat = nullptr;
     pf::Help::Close();
+    pf::Help::SetOwner(nullptr);
     m_pPlanBookTemplate.reset();
     m_pChartTemplate.reset();
     ResetViewHandOver();

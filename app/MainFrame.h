@@ -53,6 +53,11 @@ inline constexpr std::uint32_t kMainTimerId = 0;
 inline constexpr int kMainTimerPeriodMs = 1000;
 inline constexpr int kMainTimerCycle = 15;
 
+// The system error code of a window or timer the system could not make, from the errno the
+// failed call left: its own code, or, where it left none, "no system resources" (1450).
+inline constexpr int kSysErrNoSystemResources = 1450;
+int CreationFailureCode(int errnoValue);
+
 // The menu of the dock and toolbar areas.
 inline constexpr std::uint32_t kConsoleMenuId = 282;
 
@@ -139,6 +144,12 @@ public:
     // with it) and `console` takes its place, also as the broadcast's last receiver.
     void ReplaceConsole(std::unique_ptr<IConsoleManager> console);
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
+    // Puts the property-sheet frame, keeping its size, with its lower-left corner on this
+    // window's, and does so once more when the sheet frame is next shown, or at the end of
+    // the run when it never was (the window manager gives this window its final place and
+    // size only after start-up has placed the sheet). For a sheet frame with no saved
+    // position (start-up).
+    void KeepSheetAtLowerLeft();
     int FixState() const { return m_fixState; }
     void SetFixState(int state);
     const pf::Palette& CurrentPalette() const { return *m_hPalette; }
@@ -153,8 +164,9 @@ public:
     static std::optional<std::string> RunLogEntryDialog(const std::string& text);
 
     int m_fixState = kFixNoGps;
-    // No fix counted yet and no cycle without one: the first fix-less cycle runs the branch
-    // for stopped fixes (automatic dead reckoning) although "No GPS" is shown from the start.
+    // No fix counted yet, no cycle without one and no dead reckoning yet: the first
+    // fix-less cycle runs the branch for stopped fixes (automatic dead reckoning) although
+    // "No GPS" is shown from the start.
     bool m_awaitingFirstFix = true;
     std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
     bool m_noSavedSheetPosition = false;
@@ -168,6 +180,7 @@ public:
 protected:
     void OnClose(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Menu 282 for a right click on the dock and toolbar areas.
     QMenu* createPopupMenu() override;
 
@@ -197,6 +210,8 @@ private:
     void OnFixesReceived(CNavVesselBase& boat);
     void OnNoFixes(CNavVesselBase& boat);
     void ChangeFixState(int state);
+    void PutSheetAtLowerLeft(QWidget& sheet);
+    void SheetToLowerLeftOnce();
 
     // The panes' visibility when the console was hidden, pane by pane.
     // The window colours kept while night colours are on.
@@ -204,6 +219,7 @@ private:
     QBrush m_savedWorkspace;
     pf::WindowTimers m_timers{[this](std::uint32_t id) { OnTimer(id); }};
     bool m_windowDestroyed = false;
+    bool m_sheetFollows = false;  // the sheet frame goes to the lower left once more
 };
 
 // The main window, set by start-up and cleared by the destructor.

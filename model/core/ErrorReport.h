@@ -40,7 +40,27 @@ int ReportError(int systemErrorCode, int kind, std::string_view context);
 // shows the box and returns the answer; unless the answer is Retry the window is
 // closed after the caller has returned to the event loop (never under it). Without a
 // document it is the general kind. Any other kind is handled as above.
+//
+// Raised while the GUI thread's boxes are held (inside a scope of the model lock, where a
+// box would stop the boat's threads), a chart-kind report with a document is not shown:
+// it is kept for the code that holds the boxes (TakeHeldChartError), its caller gets
+// IDCANCEL, which gives the failed step up, and nothing is closed. That code puts the view
+// back as it was before the step, releases the lock and asks the user with
+// AskAboutHeldChartError. A report no one takes is asked about when the hold ends.
 int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string_view context);
+
+// A chart-kind report kept while boxes were held (the first one of its document).
+struct HeldChartError {
+    int code = 0;
+    CCorvexDoc* document = nullptr;  // compared by identity
+    std::string context;
+};
+// The report kept for the document, taken out (nothing when there is none). GUI thread.
+std::optional<HeldChartError> TakeHeldChartError(const CCorvexDoc* document);
+// Shows the kept report's box now, as the chart kind shows it (Retry and Cancel for a
+// device that is not ready): Retry is returned and nothing closed; any other answer closes
+// the window once the caller has returned to the event loop. GUI thread, no box held.
+int AskAboutHeldChartError(const HeldChartError& error);
 
 // The system error code of an errno value: ENOENT and EISDIR (a directory where a file
 // was looked for) 2, ENOTDIR and ELOOP 3, EACCES, EPERM, EBUSY, ETXTBSY and EROFS 5, ENOMEM 8, EIO, ENXIO, ENODEV and
@@ -85,6 +105,14 @@ bool ValidateDirectory(std::string& path, int prompt);
 // The directory ValidateDirectory falls back to: the program's directory under the
 // user's data directory (created when missing), else the home directory. Ends in "/".
 std::string FallbackDirectory();
+
+// The "Registry Error" question for a directory setting (its name, e.g. "ChartDirectory")
+// whose value names no directory that can be listed: Yes runs the chooser from the
+// fallback directory, No (or a cancelled chooser) takes the fallback. The directory to
+// use, ending in "/", is returned; the caller stores it in the setting. GUI thread.
+std::string AskForDirectorySetting(std::string_view settingName, const std::string& value,
+                                   const std::string& fallback,
+                                   const std::function<std::optional<std::string>(const std::string& start)>& choose);
 
 // Called by the alarm thread and the arrival watch before they show an alarm box:
 // when the setting PlaceHelmoraOnTopWhenAlarmTriggered is exactly "T", the main

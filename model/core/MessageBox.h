@@ -107,7 +107,8 @@ inline constexpr std::size_t kMessageBoxTextMax = 1023;
 class IMessageBoxBackend {
 public:
     virtual ~IMessageBoxBackend() = default;
-    // Shows the box modally, owned by the main window when there is one, and returns
+    // Shows the box modally, owned by the modal window open then or else by the main
+    // window when there is one, and returns
     // the answer (one that the type offers; anything else is read as EscapeAnswer).
     virtual int Show(const MessageBoxRequest& request) = 0;
     // Brings the main window, and a popup of it that is open, to the front; nothing
@@ -142,6 +143,12 @@ public:
     MessageBoxHold(const MessageBoxHold&) = delete;
     MessageBoxHold& operator=(const MessageBoxHold&) = delete;
 };
+
+// Whether the GUI thread's boxes are held now (false on any other thread).
+bool BoxesHeld();
+// Runs fn once the outermost hold has ended and its boxes were shown (at once when no
+// hold is up). GUI thread only.
+void AfterHeldBoxes(std::function<void()> fn);
 
 // Shutdown: from the moment it is set, every box asked for on a worker thread,
 // pending or new, gets its Escape answer at once, so that no thread that the shutdown

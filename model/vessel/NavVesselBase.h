@@ -209,6 +209,9 @@ public:
     // list half built.
     void SetDevicePrecedence(std::vector<CDevicePrecedence> devices);
     std::vector<CDevicePrecedence> DevicePrecedence() const;
+    // Changes the entries where they stand, under the lock the input layer takes, so that
+    // their last-heard stamps are kept.
+    void EditDevicePrecedence(const std::function<void(std::vector<CDevicePrecedence>&)>& edit);
 
     // --- worker threads (VesselThreads.cpp) and their single passes ------------------
     // Starts the track, log, arrival, alarm and dead-reckoning threads, once.

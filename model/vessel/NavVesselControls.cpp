@@ -248,3 +248,9 @@ std::vector<CDevicePrecedence> CNavVesselBase::DevicePrecedence() const
     return m_devicePrecedence;
 }
 
+void CNavVesselBase::EditDevicePrecedence(const std::function<void(std::vector<CDevicePrecedence>&)>& edit)
+{
+    std::scoped_lock lock(m_deviceLock);
+    edit(m_devicePrecedence);
+}
+

@@ -110,16 +110,6 @@ DeviceRow ParseDeviceRow(std::string_view row)
     return parsed;
 }
 
-DeviceRow ParseDeviceRowForApply(std::string_view row)
-{
-    DeviceRow parsed = ParseDeviceRow(row);
-    if (parsed.port < 1 || parsed.port > kPortCount)
-        parsed.port = 1;
-    if (parsed.timeoutS < 5 || parsed.timeoutS > 600)
-        parsed.timeoutS = 10;
-    return parsed;
-}
-
 // --- the sheet ---------------------------------------------------------------------------
 
 CNavVesselBase* OptionsBoat()
@@ -286,7 +276,9 @@ void CPSOptions::ApplyPrecedence()
     try {
         devices.reserve(rows.size());
         for (const std::string& row : rows) {
-            const DeviceRow parsed = ParseDeviceRowForApply(row);
+            // As the row reads: the page's rows come from the entries it clamped and from
+            // the device dialog, which takes ports 1 to 32 and time-outs 5 to 600 only.
+            const DeviceRow parsed = ParseDeviceRow(row);
             devices.emplace_back(parsed.talker, parsed.port, parsed.timeoutS, now);
         }
     } catch (const std::bad_alloc&) {

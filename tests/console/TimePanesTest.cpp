@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QToolButton>
 
 #include "console/PaneClocks.h"
@@ -350,7 +351,6 @@ TEST_F(TimePanes, TimeDialogRefusesOutOfRangeFieldsAndStaysOpen)
     const Case cases[] = {
         {"0", "25", "70", CTimeSpinDlg::IDC_SECONDS, "Please enter an integer between 0 and 59."},
         {"0", "60", "0", CTimeSpinDlg::IDC_MINUTES, "Please enter an integer between 0 and 59."},
-        {"-1", "0", "0", CTimeSpinDlg::IDC_HOURS, "Please enter an integer between 0 and 2147483647."},
         {"x", "0", "0", CTimeSpinDlg::IDC_HOURS, "Please enter an integer."},
     };
     for (const Case& c : cases) {
@@ -399,6 +399,33 @@ TEST_F(TimePanes, TimeDialogRefusesOutOfRangeFieldsAndStaysOpen)
     EXPECT_EQ(start[2], "0");
     EXPECT_EQ(dialog.TotalSeconds(), 30 * 3600 + 25 * 60 + 5);
     EXPECT_TRUE(dialog.windowTitle().isEmpty());
+}
+
+// Hours have no range check: a negative hour is taken, and a total below 0 is a count-down
+// with no time left.
+TEST_F(TimePanes, ANegativeHourIsTakenAndLeavesNoTimeToCount)
+{
+    CTimerDockPane* t = Timer();
+    ModalDriver driver;
+    driver.Expect("273")
+        .Type(CTimeSpinDlg::IDC_HOURS, "-1")
+        .Type(CTimeSpinDlg::IDC_MINUTES, "30")
+        .Type(CTimeSpinDlg::IDC_SECONDS, "5")
+        .Press(1)
+        .Do([](QWidget* w) {
+            if (w->isVisible())  // refused: cancelled, so that the test ends
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+    Run(t, CTimerDockPane::ID_TIMER_SET);
+    EXPECT_TRUE(driver.Verify());
+    EXPECT_EQ(m_boxes.Count(), 0u) << "no validation message";
+    EXPECT_EQ(t->m_remaining, -3600 + 30 * 60 + 5);
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:00");
+    Run(t, CTimerDockPane::ID_TIMER_START);
+    t->UpdateCountdown();
+    EXPECT_FALSE(t->m_running);
+    EXPECT_EQ(t->m_remaining, 0);
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:00");
 }
 
 TEST_F(TimePanes, SpinStepsItsEditWithinItsRange)
