@@ -190,7 +190,7 @@ def close_help(x):
     if not help_window:
         return
     activate(x, help_window)
-    x.tool("xdotool", "keydown", "alt", "keydown", "F4", "keyup", "F4", "keyup", "alt")
+    x.keys("alt+F4")
     wait_for("the help to close", lambda: not named(x, "Helmora Help"), 10)
 
 
