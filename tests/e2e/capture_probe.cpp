@@ -15,27 +15,20 @@
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/MdiFrame.h"
 #include "platform/widgets/MouseCapture.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <cstdio>
-#include <iostream>
 #include <string>
-
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 class Probe : public QWidget {
 public:
@@ -99,55 +92,40 @@ int main(int argc, char** argv)
     frame.setGeometry(100, 100, 640, 400);
     frame.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        auto probe = [&](char c) { return c == 'A' ? probes[0] : probes[1]; };
+        if (line.rfind("capture ", 0) == 0) {
+            Probe::Capture(probe(line.back()));
+        } else if (line == "release") {
+            pf::MouseCapture::ReleaseCapture();
+        } else if (line.rfind("handover ", 0) == 0) {
+            if (auto* owner = dynamic_cast<Probe*>(pf::MouseCapture::GetCapture()))
+                owner->handOverTo = probe(line.back());
+        } else if (line == "box") {
+            Say("ok box");
+            QMessageBox::information(&frame, "Probe Box", "A modal box");
+            Say("box closed");
             return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            auto probe = [&](char c) { return c == 'A' ? probes[0] : probes[1]; };
-            if (line.rfind("capture ", 0) == 0) {
-                Probe::Capture(probe(line.back()));
-            } else if (line == "release") {
-                pf::MouseCapture::ReleaseCapture();
-            } else if (line.rfind("handover ", 0) == 0) {
-                if (auto* owner = dynamic_cast<Probe*>(pf::MouseCapture::GetCapture()))
-                    owner->handOverTo = probe(line.back());
-            } else if (line == "box") {
-                Say("ok box");
-                QMessageBox::information(&frame, "Probe Box", "A modal box");
-                Say("box closed");
-                continue;
-            } else if (line.rfind("place ", 0) == 0) {
-                pf::MainPlacement p;
-                std::sscanf(line.c_str(), "place %d %d %d %d %d", &p.showCmd, &p.normal.left, &p.normal.top,
-                            &p.normal.right, &p.normal.bottom);
-                frame.ShowWithPlacement(p);
-            } else if (line == "placement") {
-                const pf::MainPlacement p = frame.GetMainPlacement();
-                Say("placement " + std::to_string(p.showCmd) + " " + std::to_string(p.normal.left) + " " +
-                    std::to_string(p.normal.top) + " " + std::to_string(p.normal.right) + " " +
-                    std::to_string(p.normal.bottom));
-            } else if (line == "where") {
-                for (Probe* p : probes) {
-                    const QPoint g = p->mapToGlobal(QPoint(0, 0));
-                    Say("geometry " + p->m_name + " " + std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
-                        std::to_string(p->width()) + " " + std::to_string(p->height()));
-                }
-            } else if (line == "quit") {
-                app.quit();
+        } else if (line.rfind("place ", 0) == 0) {
+            pf::MainPlacement p;
+            std::sscanf(line.c_str(), "place %d %d %d %d %d", &p.showCmd, &p.normal.left, &p.normal.top,
+                        &p.normal.right, &p.normal.bottom);
+            frame.ShowWithPlacement(p);
+        } else if (line == "placement") {
+            const pf::MainPlacement p = frame.GetMainPlacement();
+            Say("placement " + std::to_string(p.showCmd) + " " + std::to_string(p.normal.left) + " " +
+                std::to_string(p.normal.top) + " " + std::to_string(p.normal.right) + " " +
+                std::to_string(p.normal.bottom));
+        } else if (line == "where") {
+            for (Probe* p : probes) {
+                const QPoint g = p->mapToGlobal(QPoint(0, 0));
+                Say("geometry " + p->m_name + " " + std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                    std::to_string(p->width()) + " " + std::to_string(p->height()));
             }
-            Say("ok " + line);
+        } else if (line == "quit") {
+            app.quit();
         }
+        Say("ok " + line);
     });
     QTimer::singleShot(300, [] { Say("ready"); });
     return app.exec();

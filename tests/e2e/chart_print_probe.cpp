@@ -17,18 +17,15 @@
 #include "model/objects/NavObjectManager.h"
 #include "platform/print/AppPrinter.h"
 #include "platform/widgets/ChildFrame.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPrinter>
-#include <QSocketNotifier>
 #include <QTimer>
 
 // Q_INIT_RESOURCE declares a function of the global namespace.
@@ -39,11 +36,7 @@ static void InitResources()
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 void Where(CCorvexView& view)
 {
@@ -95,14 +88,7 @@ int main(int argc, char* argv[])
         return 1;
     view->GetParentFrame()->showMaximized();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            QApplication::quit();
-            return;
-        }
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
         std::istringstream words(line);
         std::string command;
         words >> command;

@@ -60,19 +60,16 @@
 #include "platform/widgets/Document.h"
 #include "platform/widgets/MouseCapture.h"
 #include "tests/charts/support/KapWriter.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 // Q_INIT_RESOURCE declares a function of the global namespace.
@@ -83,11 +80,7 @@ static void InitResources()
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 void Where(CCorvexView& view)
 {
@@ -284,14 +277,7 @@ int main(int argc, char* argv[])
         return 1;
     view->GetParentFrame()->showMaximized();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            QApplication::quit();
-            return;
-        }
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
         std::istringstream words(line);
         std::string command;
         words >> command;

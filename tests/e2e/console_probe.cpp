@@ -12,8 +12,8 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/DockState.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
 #include <string>
 
 #include <QApplication>
@@ -24,15 +24,7 @@ static void InitSymbolResources()
     Q_INIT_RESOURCE(symbols);
 }
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+using helmora::e2e::Say;
 
 int main(int argc, char* argv[])
 {

@@ -10,8 +10,8 @@
 #include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -24,15 +24,7 @@ static void InitSymbolResources()
     Q_INIT_RESOURCE(symbols);
 }
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+using helmora::e2e::Say;
 
 int main(int argc, char* argv[])
 {

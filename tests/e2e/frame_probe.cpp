@@ -12,25 +12,17 @@
 #include "model/core/AppSettings.h"
 #include "platform/widgets/CommandRouter.h"
 #include "platform/widgets/ToolBar.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
-#include <iostream>
 #include <string>
-
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMenu>
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 class ProbeFrame : public CMainFrame {
 public:
@@ -71,14 +63,7 @@ int main(int argc, char* argv[])
     frame.show();
     g_pMainFrame = &frame;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            QApplication::quit();
-            return;
-        }
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
         if (line == "where") {
             Where(frame);
         } else if (line == "large") {

@@ -12,14 +12,10 @@
 //   quit
 // Each command ends with "ok COMMAND" once its dialog has closed; "ready" once the window
 // shows. The chart database is written when the program ends.
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,16 +25,9 @@
 #include "charts/ui/ChartInstallerDlg.h"
 #include "charts/ui/UninstallChartDlg.h"
 #include "model/core/AppSettings.h"
+#include "tests/e2e/ProbeTalk.h"
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+using helmora::e2e::Say;
 
 int main(int argc, char** argv)
 {
@@ -58,35 +47,21 @@ int main(int argc, char** argv)
     SetChartManagerHooks(std::move(hooks));
     CChartManager* manager = CreateChartManager();
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            const std::string command = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            // The dialogs run their own loops: start them from the event loop, not from
-            // inside this notifier.
-            QTimer::singleShot(0, [command, manager] {
-                if (command == "install")
-                    manager->RunChartInstaller();
-                else if (command == "uninstall")
-                    manager->RunUninstallDialog();
-                else if (command == "records")
-                    for (const CInstalledChart* r : manager->m_records)
-                        Say("record " + r->m_name);
-                else if (command == "quit")
-                    QApplication::quit();
-                Say("ok " + command);
-            });
-        }
+    helmora::e2e::ProbeLines input([manager](const std::string& command) {
+        // The dialogs run their own loops: start them from the event loop, not from
+        // inside the reader.
+        QTimer::singleShot(0, [command, manager] {
+            if (command == "install")
+                manager->RunChartInstaller();
+            else if (command == "uninstall")
+                manager->RunUninstallDialog();
+            else if (command == "records")
+                for (const CInstalledChart* r : manager->m_records)
+                    Say("record " + r->m_name);
+            else if (command == "quit")
+                QApplication::quit();
+            Say("ok " + command);
+        });
     });
     QTimer::singleShot(0, [] { Say("ready"); });
     const int code = QApplication::exec();

@@ -12,25 +12,19 @@
 // "row list ROW X Y W H", "rect drop X Y W H", "row popup INDEX X Y W H",
 // "state LISTSEL TOP DROPSEL", "ok COMMAND", "ready".
 #include "platform/widgets/ListBox.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 std::string Rect(const QPoint& topLeft, const QSize& size)
 {
@@ -77,59 +71,44 @@ int main(int argc, char** argv)
                      [routes] { Say("selchange drop " + std::to_string(routes->GetCurSel())); });
     window.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (line == "where") {
-                for (int row = 0; row < legs->GetCount(); ++row) {
-                    const QRect r = legs->visualItemRect(legs->item(row));
-                    if (r.intersects(legs->viewport()->rect()))
-                        Say("row list " + std::to_string(row) + " " +
-                            Rect(legs->viewport()->mapToGlobal(r.topLeft()), r.size()));
-                }
-                Say("rect drop " + Rect(routes->mapToGlobal(QPoint(0, 0)), routes->size()));
-                QAbstractItemView* view = routes->view();
-                if (view->isVisible()) {
-                    for (int i = 0; i < routes->GetCount(); ++i) {
-                        const QRect r = view->visualRect(view->model()->index(i, 0));
-                        Say("row popup " + std::to_string(i) + " " + Rect(view->viewport()->mapToGlobal(r.topLeft()), r.size()));
-                    }
-                }
-            } else if (line == "refill") {
-                const int sel = legs->GetCurSel();
-                const int top = legs->GetTopIndex();
-                const int route = routes->GetCurSel();
-                legs->SetRedraw(false);
-                legs->ResetContent();
-                FillLegs(*legs);
-                legs->SetCurSel(sel);
-                legs->SetTopIndex(top);
-                legs->SetRedraw(true);
-                routes->SetRedraw(false);
-                routes->ResetContent();
-                FillRoutes(*routes);
-                routes->SetCurSel(route);
-                routes->SetRedraw(true);
-            } else if (line == "state") {
-                Say("state " + std::to_string(legs->GetCurSel()) + " " + std::to_string(legs->GetTopIndex()) + " " +
-                    std::to_string(routes->GetCurSel()));
-            } else if (line == "quit") {
-                app.quit();
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        if (line == "where") {
+            for (int row = 0; row < legs->GetCount(); ++row) {
+                const QRect r = legs->visualItemRect(legs->item(row));
+                if (r.intersects(legs->viewport()->rect()))
+                    Say("row list " + std::to_string(row) + " " +
+                        Rect(legs->viewport()->mapToGlobal(r.topLeft()), r.size()));
             }
-            Say("ok " + line);
+            Say("rect drop " + Rect(routes->mapToGlobal(QPoint(0, 0)), routes->size()));
+            QAbstractItemView* view = routes->view();
+            if (view->isVisible()) {
+                for (int i = 0; i < routes->GetCount(); ++i) {
+                    const QRect r = view->visualRect(view->model()->index(i, 0));
+                    Say("row popup " + std::to_string(i) + " " + Rect(view->viewport()->mapToGlobal(r.topLeft()), r.size()));
+                }
+            }
+        } else if (line == "refill") {
+            const int sel = legs->GetCurSel();
+            const int top = legs->GetTopIndex();
+            const int route = routes->GetCurSel();
+            legs->SetRedraw(false);
+            legs->ResetContent();
+            FillLegs(*legs);
+            legs->SetCurSel(sel);
+            legs->SetTopIndex(top);
+            legs->SetRedraw(true);
+            routes->SetRedraw(false);
+            routes->ResetContent();
+            FillRoutes(*routes);
+            routes->SetCurSel(route);
+            routes->SetRedraw(true);
+        } else if (line == "state") {
+            Say("state " + std::to_string(legs->GetCurSel()) + " " + std::to_string(legs->GetTopIndex()) + " " +
+                std::to_string(routes->GetCurSel()));
+        } else if (line == "quit") {
+            app.quit();
         }
+        Say("ok " + line);
     });
     QTimer::singleShot(300, [] { Say("ready"); });
     return app.exec();

@@ -13,24 +13,16 @@
 #include "model/objects/NavObjectManager.h"
 #include "model/objects/NavRoute.h"
 #include "platform/core/Text.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 CNavMark* RouteMark(CNavRoute* route, const std::string& name, const LatLon& position)
 {
@@ -87,14 +79,7 @@ int main(int argc, char* argv[])
     g_pMainFrame = &frame;
     boxes->SetMainWindow(&frame);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            QApplication::quit();
-            return;
-        }
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
         if (line == "visibility") {
             for (CNavObject* object : g_pNavObjects->Objects())
                 Say("visible " + object->m_name + " " + (object->m_visible ? "1" : "0"));

@@ -13,10 +13,7 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,18 +21,11 @@
 #include "charts/manager/InstalledChart.h"
 #include "charts/ui/OpenChartDlg.h"
 #include "model/core/AppSettings.h"
+#include "tests/e2e/ProbeTalk.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+using helmora::e2e::Say;
 
 int main(int argc, char** argv)
 {
@@ -74,10 +64,8 @@ int main(int argc, char** argv)
         if (!g_pChartManager->OpenChartDialog(LatLon{}))
             Say("dialog ended");
     });
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[256];
-        if (!std::fgets(line, sizeof line, stdin) || std::string(line).rfind("quit", 0) == 0)
+    helmora::e2e::ProbeLines input([](const std::string& line) {
+        if (line.rfind("quit", 0) == 0)
             QCoreApplication::quit();
     });
     const int code = app.exec();

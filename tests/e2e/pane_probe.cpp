@@ -16,26 +16,16 @@
 #include "console/TextDockPane.h"
 #include "console/TimerDockPane.h"
 #include "platform/widgets/MdiFrame.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPainter>
-#include <QSocketNotifier>
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+using helmora::e2e::Say;
 
 int main(int argc, char** argv)
 {
@@ -87,54 +77,39 @@ int main(int argc, char** argv)
                 return p;
         return nullptr;
     };
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        unsigned id = 0;
+        int x = 0, y = 0;
+        if (line == "where") {
+            std::vector<std::pair<CConsolePane*, int>> all;
+            for (CTextDockPane* p : panes)
+                all.emplace_back(p, p->Fits());
+            all.emplace_back(boat, boat->Fits());
+            all.emplace_back(clock, clock->Fits());
+            all.emplace_back(timer, timer->Fits());
+            for (const auto& [p, fits] : all) {
+                const QPoint g = p->Surface()->mapToGlobal(QPoint(0, 0));
+                const QSize s = p->ShownSize();
+                Say("pane " + std::to_string(p->BarId()) + (p->IsFloating() ? " floating " : " docked ") +
+                    std::to_string(int(p->isVisible())) + " " + std::to_string(g.x()) + " " +
+                    std::to_string(g.y()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()) + " " +
+                    std::to_string(fits));
+            }
+        } else if (line == "timer") {
+            Say("timer " + std::to_string(int(timer->m_running)) + " " + std::to_string(timer->m_remaining) + " " +
+                timer->m_timeItem.Text());
+        } else if (std::sscanf(line.c_str(), "float %u %d %d", &id, &x, &y) == 3 && find(id)) {
+            find(id)->FloatAt(QPoint(x, y));
+        } else if (std::sscanf(line.c_str(), "dock %u", &id) == 1 && find(id)) {
+            find(id)->DockAt(Qt::RightDockWidgetArea);
+        } else if (std::sscanf(line.c_str(), "value %u", &id) == 1 && find(id) && line.size() > 12) {
+            find(id)->SetValueText(line.substr(line.find(' ', 6) + 1));
+        } else if (line == "quit") {
+            Say("ok quit");
             app.quit();
             return;
         }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            unsigned id = 0;
-            int x = 0, y = 0;
-            if (line == "where") {
-                std::vector<std::pair<CConsolePane*, int>> all;
-                for (CTextDockPane* p : panes)
-                    all.emplace_back(p, p->Fits());
-                all.emplace_back(boat, boat->Fits());
-                all.emplace_back(clock, clock->Fits());
-                all.emplace_back(timer, timer->Fits());
-                for (const auto& [p, fits] : all) {
-                    const QPoint g = p->Surface()->mapToGlobal(QPoint(0, 0));
-                    const QSize s = p->ShownSize();
-                    Say("pane " + std::to_string(p->BarId()) + (p->IsFloating() ? " floating " : " docked ") +
-                        std::to_string(int(p->isVisible())) + " " + std::to_string(g.x()) + " " +
-                        std::to_string(g.y()) + " " + std::to_string(s.width()) + " " + std::to_string(s.height()) + " " +
-                        std::to_string(fits));
-                }
-            } else if (line == "timer") {
-                Say("timer " + std::to_string(int(timer->m_running)) + " " + std::to_string(timer->m_remaining) + " " +
-                    timer->m_timeItem.Text());
-            } else if (std::sscanf(line.c_str(), "float %u %d %d", &id, &x, &y) == 3 && find(id)) {
-                find(id)->FloatAt(QPoint(x, y));
-            } else if (std::sscanf(line.c_str(), "dock %u", &id) == 1 && find(id)) {
-                find(id)->DockAt(Qt::RightDockWidgetArea);
-            } else if (std::sscanf(line.c_str(), "value %u", &id) == 1 && find(id) && line.size() > 12) {
-                find(id)->SetValueText(line.substr(line.find(' ', 6) + 1));
-            } else if (line == "quit") {
-                Say("ok quit");
-                app.quit();
-                return;
-            }
-            Say("ok " + line);
-        }
+        Say("ok " + line);
     });
     Say("ready");
     return app.exec();

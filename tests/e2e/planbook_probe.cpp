@@ -11,24 +11,16 @@
 #include "platform/widgets/CommandRouter.h"
 #include "platform/widgets/Document.h"
 #include "platform/widgets/View.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 class GridView : public pf::View {
 public:
@@ -72,15 +64,11 @@ int main(int argc, char* argv[])
     pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
     theApp.m_pChartTemplate->OpenDocument(frame);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line) || line == "quit") {
-            input.setEnabled(false);
+    helmora::e2e::ProbeLines input([](const std::string& line) {
+        if (line == "quit")
             QApplication::quit();
-            return;
-        }
-        Say("ok " + line);
+        else
+            Say("ok " + line);
     });
     QTimer::singleShot(300, [] { Say("ready"); });
     const int rc = app.exec();

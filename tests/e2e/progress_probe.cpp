@@ -5,25 +5,18 @@
 // the work. Output lines: "ready", "dialog WINDOWID" (decimal X window id, once it is
 // created), "working", "done" (after the last step), "timer fired".
 #include "app/dialogs/ProgressDlg.h"
+#include "tests/e2e/ProbeTalk.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 void BusyFor(std::chrono::microseconds span)
 {
@@ -46,42 +39,27 @@ int main(int argc, char** argv)
     zero.setSingleShot(true);
     QObject::connect(&zero, &QTimer::timeout, [] { Say("timer fired"); });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        if (line == "quit") {
             app.quit();
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (line == "quit") {
-                app.quit();
-            } else if (line == "work") {
-                constexpr int kItems = 1000;
-                CProgressDlg progress;
-                progress.CreateModeless(&frame);
-                Say("dialog " + std::to_string(static_cast<unsigned long long>(progress.winId())));
-                progress.m_secondsPerItem = 0.003;
-                progress.m_refreshEvery = 10;
-                progress.SetRange(0, kItems);
-                progress.SetStep(1);
-                progress.SetItemText(CProgressDlg::kIdItemsLeft, std::to_string(kItems));
-                progress.SetItemText(CProgressDlg::kIdMessage, "Saving Information to Database");
-                zero.start(0);
-                Say("working");
-                for (int i = 0; i < kItems; ++i) {
-                    BusyFor(std::chrono::microseconds(3000));
-                    progress.StepIt();
-                }
-                Say("done");
+        } else if (line == "work") {
+            constexpr int kItems = 1000;
+            CProgressDlg progress;
+            progress.CreateModeless(&frame);
+            Say("dialog " + std::to_string(static_cast<unsigned long long>(progress.winId())));
+            progress.m_secondsPerItem = 0.003;
+            progress.m_refreshEvery = 10;
+            progress.SetRange(0, kItems);
+            progress.SetStep(1);
+            progress.SetItemText(CProgressDlg::kIdItemsLeft, std::to_string(kItems));
+            progress.SetItemText(CProgressDlg::kIdMessage, "Saving Information to Database");
+            zero.start(0);
+            Say("working");
+            for (int i = 0; i < kItems; ++i) {
+                BusyFor(std::chrono::microseconds(3000));
+                progress.StepIt();
             }
+            Say("done");
         }
     });
     QTimer::singleShot(300, [] { Say("ready"); });

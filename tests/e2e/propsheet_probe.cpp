@@ -27,26 +27,19 @@
 #include "platform/core/Text.h"
 #include "sheets/controls/CorvexEdit.h"
 #include "sheets/pages/NOGeneral.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPushButton>
-#include <QSocketNotifier>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 void Geometry(const std::string& name, QWidget* w)
 {
@@ -91,71 +84,56 @@ int main(int argc, char* argv[])
         CCorvexEdit* latitude = page.Edit(CNOGeneral::kIdLatitude);
         QObject::connect(select, &QPushButton::clicked, [&] { frame.ShowProperties(b, nullptr, false); });
 
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        std::string pending;
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                input.setEnabled(false);
+        helmora::e2e::ProbeLines input([&](const std::string& line) {
+            if (line == "where") {
+                Geometry("name", name);
+                Geometry("latitude", latitude);
+                Geometry("select", select);
+                Geometry("main", &window);
+            } else if (line == "names") {
+                Say("names " + a->m_name + " " + b->m_name);
+            } else if (line == "position") {
+                const LatLon p = a->GetPosition();
+                Say(pf::Format("position %.6f %.6f", p.latitude, p.longitude));
+            } else if (line == "title") {
+                Say("title " + frame.windowTitle().toStdString());
+            } else if (line == "route") {
+                frame.ShowProperties(route, nullptr, false);
+            } else if (line == "hide") {
+                frame.SetShown(false);
+            } else if (line == "force") {
+                frame.ShowProperties(b, nullptr, true);
+            } else if (line == "none") {
+                frame.ShowProperties(nullptr, nullptr, false);
+            } else if (line.rfind("chart ", 0) == 0) {
+                const std::filesystem::path file(line.substr(6));
+                frame.ShowProperties(nullptr, nullptr, false);
+                chart.reset();
+                chartRecord = InstallNOAAChartFile(file.parent_path(), file.parent_path(),
+                                                   file.filename().string(), true, nullptr);
+                if (chartRecord)
+                    chart = CreateNOAAChartObject(chartRecord.get(), CHART_MODE_GRID);
+                if (!chart) {
+                    Say("error chart");
+                    return;
+                }
+                frame.ShowProperties(nullptr, chart.get(), true);
+            } else if (line == "texts") {
+                const std::pair<SheetPage, std::vector<int>> fields[] = {
+                    {SheetPage::ChartGeneral, {1117, 1118, 1962, 1963}},
+                    {SheetPage::ChartEdition, {1121, 1122, 1123}},
+                    {SheetPage::ChartNLC, {1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131}},
+                    {SheetPage::ChartTechnical, {1553, 1554, 1119, 1120}},
+                };
+                for (const auto& [which, ids] : fields)
+                    for (int id : ids)
+                        Say("text " + std::to_string(id) + " " + frame.Sheet()->Page(which).GetItemText(id));
+            } else if (line == "quit") {
+                Say("ok quit");
                 app.quit();
                 return;
             }
-            pending.append(buffer, std::size_t(n));
-            std::size_t nl;
-            while ((nl = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                if (line == "where") {
-                    Geometry("name", name);
-                    Geometry("latitude", latitude);
-                    Geometry("select", select);
-                    Geometry("main", &window);
-                } else if (line == "names") {
-                    Say("names " + a->m_name + " " + b->m_name);
-                } else if (line == "position") {
-                    const LatLon p = a->GetPosition();
-                    Say(pf::Format("position %.6f %.6f", p.latitude, p.longitude));
-                } else if (line == "title") {
-                    Say("title " + frame.windowTitle().toStdString());
-                } else if (line == "route") {
-                    frame.ShowProperties(route, nullptr, false);
-                } else if (line == "hide") {
-                    frame.SetShown(false);
-                } else if (line == "force") {
-                    frame.ShowProperties(b, nullptr, true);
-                } else if (line == "none") {
-                    frame.ShowProperties(nullptr, nullptr, false);
-                } else if (line.rfind("chart ", 0) == 0) {
-                    const std::filesystem::path file(line.substr(6));
-                    frame.ShowProperties(nullptr, nullptr, false);
-                    chart.reset();
-                    chartRecord = InstallNOAAChartFile(file.parent_path(), file.parent_path(),
-                                                       file.filename().string(), true, nullptr);
-                    if (chartRecord)
-                        chart = CreateNOAAChartObject(chartRecord.get(), CHART_MODE_GRID);
-                    if (!chart) {
-                        Say("error chart");
-                        continue;
-                    }
-                    frame.ShowProperties(nullptr, chart.get(), true);
-                } else if (line == "texts") {
-                    const std::pair<SheetPage, std::vector<int>> fields[] = {
-                        {SheetPage::ChartGeneral, {1117, 1118, 1962, 1963}},
-                        {SheetPage::ChartEdition, {1121, 1122, 1123}},
-                        {SheetPage::ChartNLC, {1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131}},
-                        {SheetPage::ChartTechnical, {1553, 1554, 1119, 1120}},
-                    };
-                    for (const auto& [which, ids] : fields)
-                        for (int id : ids)
-                            Say("text " + std::to_string(id) + " " + frame.Sheet()->Page(which).GetItemText(id));
-                } else if (line == "quit") {
-                    Say("ok quit");
-                    app.quit();
-                    return;
-                }
-                Say("ok " + line);
-            }
+            Say("ok " + line);
         });
         Say("ready");
         result = app.exec();

@@ -17,13 +17,10 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include "charts/core/ChartBase.h"
@@ -34,16 +31,13 @@
 #include "charts/ui/ThumbNailWindow.h"
 #include "model/core/AppSettings.h"
 #include "platform/gui/Dc.h"
+#include "tests/e2e/ProbeTalk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 std::string Numbers(std::initializer_list<int> values)
 {
@@ -151,39 +145,24 @@ int main(int argc, char** argv)
     window->show();
     view.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        if (line == "quickview") {
+            const QPoint w = window->mapToGlobal(QPoint(0, 0));
+            const pf::Rect& r = window->ViewRect();
+            const QPoint red = window->mapToGlobal(CThumbNailWindow::ClientOrigin() + QPoint(r.left, r.top));
+            Say("quickview" + Numbers({w.x(), w.y(), window->width(), window->height(), red.x(), red.y(),
+                                       r.Width(), r.Height()}));
+        } else if (line == "where") {
+            const CChartBase& c = view.Chart();
+            const pf::Point o = c.OriginPixel();
+            const pf::Size image = c.GetImageSize();
+            const pf::Rect& picture = window->ThumbNail().ImageRect();
+            Say("where" + Numbers({o.x, o.y, c.Zoom(), view.width(), view.height(), image.cx, image.cy,
+                                   picture.Width(), picture.Height()}));
+        } else if (line == "quit") {
             app.quit();
-            return;
         }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (line == "quickview") {
-                const QPoint w = window->mapToGlobal(QPoint(0, 0));
-                const pf::Rect& r = window->ViewRect();
-                const QPoint red = window->mapToGlobal(CThumbNailWindow::ClientOrigin() + QPoint(r.left, r.top));
-                Say("quickview" + Numbers({w.x(), w.y(), window->width(), window->height(), red.x(), red.y(),
-                                           r.Width(), r.Height()}));
-            } else if (line == "where") {
-                const CChartBase& c = view.Chart();
-                const pf::Point o = c.OriginPixel();
-                const pf::Size image = c.GetImageSize();
-                const pf::Rect& picture = window->ThumbNail().ImageRect();
-                Say("where" + Numbers({o.x, o.y, c.Zoom(), view.width(), view.height(), image.cx, image.cy,
-                                       picture.Width(), picture.Height()}));
-            } else if (line == "quit") {
-                app.quit();
-            }
-            Say("ok " + line);
-        }
+        Say("ok " + line);
     });
     Say("ready");
     return app.exec();

@@ -15,23 +15,16 @@
 #include "platform/widgets/ResourceTables.h"
 #include "sheets/controls/CheckedListBox.h"
 #include "sheets/controls/CorvexEdit.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QVBoxLayout>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 const char* const kTables = R"(
 dialog 9301 "Fields" 200 80
@@ -154,58 +147,43 @@ int main(int argc, char** argv)
     window.move(100, 100);
     window.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (line == "where") {
-                for (pf::PropertyPage* page : {static_cast<pf::PropertyPage*>(&fields), static_cast<pf::PropertyPage*>(&ports)}) {
-                    if (!page->HasWindow())
-                        continue;
-                    for (int id : {500, 501}) {
-                        if (QWidget* w = page->Item(id))
-                            Geometry("field" + std::to_string(id), w, w->rect());
-                    }
-                    if (auto* list = page->ItemAs<CCheckedListBox>(700)) {
-                        for (int i = 0; i < 3; ++i) {
-                            const pf::Rect b = list->BoxRect(i);
-                            Geometry("square" + std::to_string(i), list->viewport(),
-                                     QRect(b.left, b.top, b.Width(), b.Height()));
-                        }
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        if (line == "where") {
+            for (pf::PropertyPage* page : {static_cast<pf::PropertyPage*>(&fields), static_cast<pf::PropertyPage*>(&ports)}) {
+                if (!page->HasWindow())
+                    continue;
+                for (int id : {500, 501}) {
+                    if (QWidget* w = page->Item(id))
+                        Geometry("field" + std::to_string(id), w, w->rect());
+                }
+                if (auto* list = page->ItemAs<CCheckedListBox>(700)) {
+                    for (int i = 0; i < 3; ++i) {
+                        const pf::Rect b = list->BoxRect(i);
+                        Geometry("square" + std::to_string(i), list->viewport(),
+                                 QRect(b.left, b.top, b.Width(), b.Height()));
                     }
                 }
-            } else if (line.rfind("page ", 0) == 0) {
-                sheet->SetActivePage(std::stoi(line.substr(5)));
-            } else if (line == "modal") {
-                Say("ok modal");
-                pf::PropertySheet modal(pf::PropertySheet::Form::Modal, "Modal Sheet", &window);
-                FieldsPage page(9303, {510, 511});
-                modal.AddPage(&page);
-                const int code = modal.DoModal();
-                Say("modal closed " + std::to_string(code));
-                continue;
-            } else if (line.rfind("text ", 0) == 0) {
-                const int id = std::stoi(line.substr(5));
-                Say("text " + std::to_string(id) + " " + fields.GetItemText(id));
-            } else if (line == "focus") {
-                QWidget* f = QApplication::focusWidget();
-                Say("focus " + (f ? f->objectName().toStdString() : std::string("none")));
-            } else if (line == "quit") {
-                app.quit();
             }
-            Say("ok " + line);
+        } else if (line.rfind("page ", 0) == 0) {
+            sheet->SetActivePage(std::stoi(line.substr(5)));
+        } else if (line == "modal") {
+            Say("ok modal");
+            pf::PropertySheet modal(pf::PropertySheet::Form::Modal, "Modal Sheet", &window);
+            FieldsPage page(9303, {510, 511});
+            modal.AddPage(&page);
+            const int code = modal.DoModal();
+            Say("modal closed " + std::to_string(code));
+            return;
+        } else if (line.rfind("text ", 0) == 0) {
+            const int id = std::stoi(line.substr(5));
+            Say("text " + std::to_string(id) + " " + fields.GetItemText(id));
+        } else if (line == "focus") {
+            QWidget* f = QApplication::focusWidget();
+            Say("focus " + (f ? f->objectName().toStdString() : std::string("none")));
+        } else if (line == "quit") {
+            app.quit();
         }
+        Say("ok " + line);
     });
     Say("ready");
     return app.exec();

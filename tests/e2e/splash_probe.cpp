@@ -8,26 +8,19 @@
 #include "app/dialogs/TipsDlg.h"
 #include "model/core/AppSettings.h"
 #include "platform/widgets/ResourceTables.h"
+#include "tests/e2e/ProbeTalk.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+using helmora::e2e::Say;
 
 CSplashWnd* ShowSplash(QWidget* owner, int countdown, const char* text)
 {
@@ -49,41 +42,26 @@ int main(int argc, char** argv)
     frame.setGeometry(60, 60, 900, 700);
     frame.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
+    helmora::e2e::ProbeLines input([&](const std::string& line) {
+        if (line == "quit") {
             app.quit();
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (line == "quit") {
-                app.quit();
-            } else if (line == "countdown") {
-                ShowSplash(nullptr, 8, nullptr);
-            } else if (line == "about") {
-                ShowSplash(&frame, -1, "Helmora Version 2.0");
-            } else if (line == "grab") {
-                Say(std::string("grab ") + (QWidget::mouseGrabber() ? "someone" : "none"));
-            } else if (line == "startup") {
-                ShowSplash(nullptr, 8, nullptr);
-                CTipsDlg tips(&frame);
-                auto* next = tips.ItemAs<QAbstractButton>(CTipsDlg::kIdNextTip);
-                QObject::connect(next, &QAbstractButton::clicked, [] { Say("next tip"); });
-                QTimer::singleShot(500, &tips, [next] {
-                    const QPoint centre = next->mapToGlobal(next->rect().center());
-                    Say("tips " + std::to_string(centre.x()) + " " + std::to_string(centre.y()));
-                });
-                tips.DoModal();
-                Say("tips closed");
-            }
+        } else if (line == "countdown") {
+            ShowSplash(nullptr, 8, nullptr);
+        } else if (line == "about") {
+            ShowSplash(&frame, -1, "Helmora Version 2.0");
+        } else if (line == "grab") {
+            Say(std::string("grab ") + (QWidget::mouseGrabber() ? "someone" : "none"));
+        } else if (line == "startup") {
+            ShowSplash(nullptr, 8, nullptr);
+            CTipsDlg tips(&frame);
+            auto* next = tips.ItemAs<QAbstractButton>(CTipsDlg::kIdNextTip);
+            QObject::connect(next, &QAbstractButton::clicked, [] { Say("next tip"); });
+            QTimer::singleShot(500, &tips, [next] {
+                const QPoint centre = next->mapToGlobal(next->rect().center());
+                Say("tips " + std::to_string(centre.x()) + " " + std::to_string(centre.y()));
+            });
+            tips.DoModal();
+            Say("tips closed");
         }
     });
     QTimer::singleShot(300, [] { Say("ready"); });
