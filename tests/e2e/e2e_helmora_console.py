@@ -24,46 +24,9 @@ import time
 import pynmea2
 from PIL import Image
 
+from e2e_console import GREEN, RED, box_of, screenshot
+from e2e_helmora import check, geometry, main_window, named, program_windows, splash_windows, wait_for
 from xsession import Failure, XSession
-
-RED = (255, 0, 0)
-GREEN = (0, 255, 0)
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = predicate()
-        if found:
-            return found
-        time.sleep(0.3)
-    raise Failure("timed out waiting for %s" % what)
-
-
-def screenshot(x, path):
-    x.tool("import", "-window", "root", path)
-    return Image.open(path).convert("RGB")
-
-
-def box_of(image, colour, x0):
-    """The bounding box of the pixels of exactly that colour right of x0, or None."""
-    w, h = image.size
-    px = image.load()
-    xs, ys = [], []
-    for y in range(h):
-        for x in range(x0, w):
-            if px[x, y] == colour:
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < 50:
-        return None
-    return min(xs), min(ys), max(xs), max(ys)
-
 
 def pane_tops(image, indicator):
     """The rows of the panes' top edges above the indicator: 40 dark pixels in a row."""
@@ -118,22 +81,6 @@ def rmc():
     return (str(pynmea2.RMC("GP", "RMC", fields)) + "\r\n").encode()
 
 
-def windows(x):
-    out = x.tool("xdotool", "search", "--onlyvisible", "--class", "helmora", check=False)
-    found = []
-    for w in out.split():
-        name = re.search(r'= "(.*)"', x.tool("xprop", "-id", w, "WM_NAME", check=False))
-        found.append((w, name.group(1) if name else None))
-    return found
-
-
-def named(x, title):
-    for w, name in windows(x):
-        if name == title:
-            return w
-    return None
-
-
 def unmapped(x, title):
     """What the X server holds of the windows of that name, shown or not (for a failure)."""
     out = x.tool("xdotool", "search", "--name", "^%s$" % re.escape(title), check=False)
@@ -142,24 +89,6 @@ def unmapped(x, title):
         state = re.search(r"Map State:\s*(\S+)", x.tool("xwininfo", "-id", w, check=False))
         states.append("%s %s" % (w, state.group(1) if state else "gone"))
     return "windows of that name: %s" % (", ".join(states) or "none")
-
-
-def main_window(x):
-    for w, name in windows(x):
-        if name is not None and re.match(r"^Helmora( - |$)", name):
-            return w
-    return None
-
-
-def geometry(x, window):
-    out = x.tool("xwininfo", "-id", window, check=False)
-    values = []
-    for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-        match = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(name), out, re.M)
-        if not match:
-            return None
-        values.append(int(match.group(1)))
-    return tuple(values)
 
 
 def settled_geometry(x, window, timeout=10):
@@ -313,7 +242,8 @@ def main(helmora, probe, fixtures, out_dir):
                 break
         if floating is None:
             screenshot(x, os.path.join(out_dir, "helmora-console-nodrag.png"))
-            raise Failure('no window named "SOG:" after five drags from %s; windows: %s' % (sog, windows(x)))
+            raise Failure('no window named "SOG:" after five drags from %s; windows: %s'
+                          % (sog, program_windows(x)))
         placed = settled_geometry(x, floating)
         # Where the drag left it (the pane's top-left lies a little up-left of the pointer),
         # in a frame of the window manager's: not placed anew in the screen's corner.
@@ -332,7 +262,8 @@ def main(helmora, probe, fixtures, out_dir):
         try:
             again = wait_for('the "SOG:" window back', lambda: named(x, "SOG:"), 20)
         except Failure:
-            raise Failure('no "SOG:" window after the restart; windows: %s; %s' % (windows(x), unmapped(x, "SOG:")))
+            raise Failure('no "SOG:" window after the restart; windows: %s; %s'
+                          % (program_windows(x), unmapped(x, "SOG:")))
         back = settled_geometry(x, again)
         check(back == placed, 'the "SOG:" window at %s, not %s' % (back, placed))
         third = screenshot(x, os.path.join(out_dir, "helmora-console-restart.png"))
@@ -355,8 +286,7 @@ def main(helmora, probe, fixtures, out_dir):
             app = x.start_program([helmora])
             box = wait_for('the "%s" box' % caption, lambda: named(x, caption), 90)
             # The splash stays above everything for its few seconds.
-            wait_for("the splash to go", lambda: not [w for w, _ in windows(x)
-                                                      if (geometry(x, w) or (0, 0, 0, 0))[2:] == (500, 375)], 20)
+            wait_for("the splash to go", lambda: not splash_windows(x), 20)
             x.tool("xdotool", "sleep", "0.5")
             screenshot(x, os.path.join(out_dir, "helmora-console-%s.png" % caption.split()[0].lower()))
             x.tool("xdotool", "windowactivate", "--sync", box, check=False)
