@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QtGlobal>
 
 // The resources' symbol strips (a static library's resources are registered by hand).
@@ -30,6 +32,13 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs what the event loop has waiting: deferred deletions first, then every posted event.
+inline void Drain()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 } // namespace bench

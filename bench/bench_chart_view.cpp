@@ -40,6 +40,7 @@
 #include <QEvent>
 #include <QPrinter>
 
+#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -56,11 +57,7 @@ const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRA
 using bench::Clock;
 using bench::Seconds;
 
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::Drain;
 
 // The program around one chart window: settings, managers, the main frame, the templates.
 struct Shell {
@@ -75,27 +72,11 @@ struct Shell {
         SetHintBroadcastShutdown(false);
         CreateNavObjectManager();
         manager = std::make_unique<CChartManager>();
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
-        theApp.SetChartViewFactory([] { return new CCorvexView; });
-        theApp.InstallApplicationHooks();
-        InstallChartViewHooks();
+        frame = bench::StartMainFrame(1600, 1300);
     }
     ~Shell()
     {
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
-        theApp.ResetViewHandOver();
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
+        bench::EndMainFrame(frame);
         manager.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();

@@ -45,11 +45,7 @@ namespace {
 using bench::Clock;
 using bench::Seconds;
 
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::Drain;
 
 CNavRoute* MakeRoute(int marks, double lat, double lon)
 {

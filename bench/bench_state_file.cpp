@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -42,11 +43,7 @@ const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRA
 using bench::Clock;
 using bench::Seconds;
 
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::Drain;
 
 std::vector<CCorvexView*> ChartViews()
 {
@@ -75,16 +72,7 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
     SetHintBroadcastShutdown(false);
     CreateNavObjectManager();
     auto manager = std::make_unique<CChartManager>();
-    auto frame = std::make_unique<CMainFrame>();
-    frame->Create();
-    frame->resize(1700, 1400);
-    frame->show();
-    g_pMainFrame = frame.get();
-    frame->SetApplicationTarget(&theApp);
-    theApp.RegisterTemplates();
-    theApp.SetChartViewFactory([] { return new CCorvexView; });
-    theApp.InstallApplicationHooks();
-    InstallChartViewHooks();
+    auto frame = bench::StartMainFrame(1700, 1400);
 
     for (int i = 0; i < 3; ++i) {
         const fs::path file = Fixture(kCharts[i]);
@@ -119,14 +107,7 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
         Drain();
     }
 
-    theApp.m_openDocuments.CloseAll();
-    Drain();
-    theApp.m_pChartTemplate.reset();
-    theApp.m_pPlanBookTemplate.reset();
-    theApp.ResetViewHandOver();
-    g_pMainFrame = nullptr;
-    frame.reset();
-    Drain();
+    bench::EndMainFrame(frame);
     manager.reset();
     DeleteNavObjectManager();
     DeleteAppSettings();
