@@ -118,6 +118,7 @@ public:
 
     pf::Point LatLonToViewPixel(const LatLon& position) const override;
     double ChartSkewDeg() const override;
+    std::int32_t ChartZoom() const override;
     void SetHitLeg(CNavMarkBase* start, CNavMarkBase* end) override;
 
     // --- framework -------------------------------------------------------------------------

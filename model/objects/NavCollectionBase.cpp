@@ -457,10 +457,12 @@ void CNavCollectionBase::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
     }
     if (!m_showLegLabels)
         return;
+    if (r->m_legRuns.size() != r->m_points.size())
+        r->m_legRuns.resize(r->m_points.size());
     for (std::size_t k = 1; k < r->m_points.size(); ++k) {
         const pf::Rect label = LegLabelRect(int(k), r->m_points[k - 1], r->m_points[k]);
         if (pf::RectsMeet(label, clip))
-            dc.TextOut(label.left, label.top, LegLabel(int(k)));
+            dc.TextOut(label.left, label.top, LegLabel(int(k)), r->m_legRuns[k]);
     }
 }
 

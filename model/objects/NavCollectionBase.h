@@ -15,6 +15,7 @@
 #include "model/objects/NavObject.h"
 #include "model/objects/RangeBearingInfo.h"
 #include "platform/gui/DrawObjects.h"
+#include "platform/gui/TextRun.h"
 
 class CNavMarkBase;
 
@@ -22,9 +23,12 @@ class CNavMarkBase;
 class CNavCollectionViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
+    void ClearLabelRuns() override { m_legRuns.clear(); }
 
     std::vector<pf::Point> m_points; // each mark's view point
     pf::Size m_labelSize;            // the leg label's size (the template's)
+    // The leg labels as last drawn in this view, by leg (drawing changes them).
+    mutable std::vector<pf::TextRun> m_legRuns;
 };
 
 // Whether a point lies on the leg between two view pixels: within 8 pixels of it (left

@@ -30,6 +30,12 @@ void CNavMarkViewData::Offset(std::int32_t dx, std::int32_t dy)
     m_descRect.OffsetRect(dx, dy);
 }
 
+void CNavMarkViewData::ClearLabelRuns()
+{
+    m_nameRun.Clear();
+    m_descRun.Clear();
+}
+
 CNavMarkBase::CNavMarkBase()
 {
     if (INavVesselLink* boat = g_pBoat.load())
@@ -239,10 +245,10 @@ bool CNavMarkBase::SymbolBoxHit(int view, pf::Point point) const
 void CNavMarkBase::DrawLabels(const CNavMarkViewData& r, pf::Dc& dc) const
 {
     if (m_labelFlags & kShowName)
-        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name);
+        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name, r.m_nameRun);
     if ((m_labelFlags & kShowDescription) && !m_description.empty()) {
         pf::Rect rect = r.m_descRect;
-        dc.DrawText(m_description, rect, kDescriptionFormat);
+        dc.DrawText(m_description, rect, kDescriptionFormat, r.m_descRun);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/core/LatLon.h"
 #include "model/objects/NavObject.h"
 #include "platform/gui/DrawObjects.h"
+#include "platform/gui/TextRun.h"
 
 class CNavCollectionBase;
 class INavVesselLink;
@@ -20,12 +21,16 @@ class INavVesselLink;
 class CNavMarkViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
+    void ClearLabelRuns() override;
 
     pf::Point m_point;     // the position's view pixel
     pf::Point m_namePoint; // top-left corners of the labels
     pf::Point m_descPoint;
     pf::Rect m_nameRect;
     pf::Rect m_descRect;
+    // The labels as last drawn in this view (drawing changes them, not the geometry).
+    mutable pf::TextRun m_nameRun;
+    mutable pf::TextRun m_descRun;
 };
 
 class CNavMarkBase : public CNavObject {

@@ -162,6 +162,9 @@ public:
     void UpdateAllForView(int index);
     // Every object, visible or not, moved by a scroll.
     void OffsetAllForView(int index, std::int32_t dx, std::int32_t dy);
+    // Every object's labels laid out for drawing in the view let go (DrawAll does it when
+    // the view's zoom changed since it last drew).
+    void ClearLabelRuns(int index);
 
     // --- drawing and hit tests (GUI thread) ----------------------------------------
     // Every visible object in layers: range/bearing lines, boundaries, routes, the active
@@ -238,6 +241,7 @@ private:
     void DrawList(NavList list, int view, pf::Dc& dc, const pf::Rect& clip, const CNavObject* skip = nullptr);
 
     std::vector<INavChartView*> m_views; // by view index; a freed index holds null
+    std::vector<std::int32_t> m_drawnZoom; // by view index: the zoom DrawAll last drew at (0: none)
     mutable std::recursive_mutex m_lock;
     std::list<CNavOID*> m_objects; // every object, in creation order; the records are owned
     std::list<CNavObjRef> m_lists[kNavListCount];
