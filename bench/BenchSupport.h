@@ -1,9 +1,15 @@
 #pragma once
 // What the benchmarks share: the shared fixtures' charts, wall-clock seconds for manual
-// timing, and the symbol strips of the resources for those that draw objects.
+// timing, the symbol strips of the resources for those that draw objects, and a fresh
+// home of their own.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <stdlib.h>
 
 #include <QtGlobal>
 
@@ -31,5 +37,34 @@ inline double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// A new empty home in the temporary directory for the length of the program (made before
+// the application object, removed at the end): settings, chart databases and navigation
+// databases of one run never meet another's, and the user's own are never touched.
+class FreshHome {
+public:
+    explicit FreshHome(const char* name)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_path = pattern;
+        setenv("HOME", m_path.c_str(), 1);
+        for (const auto& [variable, below] : {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
+                                             std::pair{"XDG_CACHE_HOME", ".cache"}})
+            setenv(variable, (m_path / below).c_str(), 1);
+    }
+    ~FreshHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 } // namespace bench

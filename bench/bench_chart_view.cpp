@@ -7,6 +7,8 @@
 // move of a route mark by 5 pixels with the repaint of its old and new extents, and a
 // centring outside the view. Times are measured by hand (manual time) around the work
 // only. Offscreen unless QT_QPA_PLATFORM says otherwise; a missing chart skips its cases.
+// Each run has a fresh temporary home, so that a second run, or one case alone, installs
+// its charts anew.
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
@@ -473,6 +475,7 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bench::FreshHome home("helmora-bench-chart-view");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     InitSymbols();

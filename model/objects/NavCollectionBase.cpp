@@ -325,7 +325,16 @@ void CNavCollectionBase::AfterMerge() {}
 
 pf::Size CNavCollectionBase::LabelTemplateSize()
 {
-    return NavLabelFont().TextExtent(kLabelTemplate);
+    // Measured once per font and thread: every leg of every drawing asks for it.
+    struct Measured {
+        pf::Font font;
+        pf::Size size;
+    };
+    thread_local Measured measured;
+    const pf::Font& font = NavLabelFont();
+    if (!(measured.font == font) || font.IsNull())
+        measured = {font, font.TextExtent(kLabelTemplate)};
+    return measured.size;
 }
 
 const CNavCollectionBase::LabelText& CNavCollectionBase::CachedLabel(int leg) const
@@ -365,10 +374,15 @@ std::int32_t CNavCollectionBase::LegLabelWidth(int leg) const
 
 pf::Rect CNavCollectionBase::LegLabelRect(int leg, pf::Point a, pf::Point b) const
 {
+    return LabelRectOfWidth(LegLabelWidth(leg), a, b);
+}
+
+pf::Rect CNavCollectionBase::LabelRectOfWidth(std::int32_t textWidth, pf::Point a, pf::Point b)
+{
     const pf::Size size = LabelTemplateSize();
     // Placed by the template's size; a longer text (a leg of 1000 units or more) widens
     // the box to the right, where the text runs on, so that it is repainted whole.
-    const std::int32_t width = std::max(size.cx, LegLabelWidth(leg));
+    const std::int32_t width = std::max(size.cx, textWidth);
     const pf::Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
     const std::int32_t left = mid.x - size.cx / 2;
     const std::int32_t top = mid.y - size.cy / 2;
@@ -459,10 +473,12 @@ void CNavCollectionBase::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
         return;
     if (r->m_legRuns.size() != r->m_points.size())
         r->m_legRuns.resize(r->m_points.size());
+    auto lock = LockNavModel(); // the labels' texts are kept under it
     for (std::size_t k = 1; k < r->m_points.size(); ++k) {
-        const pf::Rect label = LegLabelRect(int(k), r->m_points[k - 1], r->m_points[k]);
+        const LabelText& text = CachedLabel(int(k));
+        const pf::Rect label = LabelRectOfWidth(text.width, r->m_points[k - 1], r->m_points[k]);
         if (pf::RectsMeet(label, clip))
-            dc.TextOut(label.left, label.top, LegLabel(int(k)), r->m_legRuns[k]);
+            dc.TextOut(label.left, label.top, text.text, r->m_legRuns[k]);
     }
 }
 

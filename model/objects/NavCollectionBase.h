@@ -98,6 +98,8 @@ public:
     // The label box of leg i between two view points: the label size centred on their
     // midpoint, widened to the text when the text is longer.
     pf::Rect LegLabelRect(int leg, pf::Point a, pf::Point b) const;
+    // The same box for a label text of the given width.
+    static pf::Rect LabelRectOfWidth(std::int32_t textWidth, pf::Point a, pf::Point b);
     // The label size from the label font (any thread).
     static pf::Size LabelTemplateSize();
 

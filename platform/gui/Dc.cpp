@@ -1,6 +1,7 @@
 #include "platform/gui/Dc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,8 @@ void RopRow(std::uint8_t table, QRgb brush, const QRgb* src, QRgb* dst, std::int
 
 const QImage& ImageOf(const PaletteBitmap& b) { return b.Image(); }
 
+static_assert(std::endian::native == std::endian::little, "the palette copy reads indices little-endian");
+
 // The palette copy of an 8-bit image into a 32-bit one, rectangle s onto rectangle d of
 // the same size (both inside their images): one table, then one pass over the rows. An
 // index past the colour table gives black, as the row reader's padded table does.
@@ -127,11 +130,22 @@ void CopyIndexed8(const QImage& src, const Rect& s, QImage& dst, const Rect& d)
         const uchar* __restrict from = in;
         QRgb* __restrict to = reinterpret_cast<QRgb*>(out);
         std::int32_t i = 0;
-        for (; i + 4 <= w; i += 4) {
-            to[i] = lut[from[i]];
-            to[i + 1] = lut[from[i + 1]];
-            to[i + 2] = lut[from[i + 2]];
-            to[i + 3] = lut[from[i + 3]];
+        // Eight indices a load, taken apart by shifts (the compiler's own vector form of
+        // the plain loop is slower: it takes the bytes apart lane by lane).
+        for (; i + 8 <= w; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, from + i, sizeof v);
+            const QRgb c0 = lut[v & 0xFF], c1 = lut[(v >> 8) & 0xFF], c2 = lut[(v >> 16) & 0xFF],
+                       c3 = lut[(v >> 24) & 0xFF], c4 = lut[(v >> 32) & 0xFF], c5 = lut[(v >> 40) & 0xFF],
+                       c6 = lut[(v >> 48) & 0xFF], c7 = lut[v >> 56];
+            to[i] = c0;
+            to[i + 1] = c1;
+            to[i + 2] = c2;
+            to[i + 3] = c3;
+            to[i + 4] = c4;
+            to[i + 5] = c5;
+            to[i + 6] = c6;
+            to[i + 7] = c7;
         }
         for (; i < w; ++i)
             to[i] = lut[from[i]];

@@ -203,7 +203,6 @@ private:
     // TextRun.cpp: makes the run's layout for the Dc's font and modes, and fills spans.
     void MakeTextOutRun(TextRun& run, std::string_view utf8);
     void MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std::uint32_t format);
-    void FillSpans(const std::vector<TextRun::Span>& spans, Point origin, COLORREF color);
     void FillRun(const TextRun& run, Point origin);
     bool Transfer(const Rect& dst, const QImage& src, const Rect& srcRect, Rop rop);
 

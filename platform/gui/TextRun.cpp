@@ -3,6 +3,7 @@
 #include "platform/gui/TextRun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <unordered_map>
@@ -100,11 +101,20 @@ bool CollectInk(const QImage& image, std::int32_t w, std::int32_t h, Point origi
     return true;
 }
 
-void AddRect(std::vector<TextRun::Span>& spans, const Rect& r)
+// The shape's ink from its spans, as bits of their bounding box.
+void Compose(TextRun::Shape& shape, const std::vector<TextRun::Span>& ink)
 {
-    for (std::int32_t y = r.top; y < r.bottom; ++y)
-        spans.push_back({std::int16_t(y), std::int16_t(r.left), std::int16_t(r.right)});
+    Rect box;
+    for (const TextRun::Span& s : ink)
+        box.UnionRect(box, {s.x0, s.y, s.x1, s.y + 1});
+    shape.box = box;
+    shape.words = (box.Width() + 63) / 64;
+    shape.ink.assign(std::size_t(shape.words) * std::size_t(box.Height()), 0);
+    for (const TextRun::Span& s : ink)
+        for (std::int32_t x = s.x0 - box.left; x < s.x1 - box.left; ++x)
+            shape.ink[std::size_t(s.y - box.top) * std::size_t(shape.words) + std::size_t(x / 64)] |= std::uint64_t(1) << (x % 64);
 }
+
 
 void Clear(QImage& image, std::int32_t w, std::int32_t h)
 {
@@ -114,9 +124,13 @@ void Clear(QImage& image, std::int32_t w, std::int32_t h)
 
 // Draws the label with `draw` (given the scratch Dc and the place of the reference point)
 // into a scratch region that covers `bounds` (relative to the reference point) and keeps
-// its ink; false when the region is too large or the ink cannot be kept.
+// its ink; false when the region is too large or the ink cannot be kept. The label is
+// drawn in its own background mode with the untouched colour as the background, so that
+// the ink kept is the ink that shows (a later line's background covers an earlier line's
+// ink where they meet).
 template <class Draw>
-bool Capture(const Font& font, const Rect& bounds, bool contained, std::vector<TextRun::Span>& ink, Draw draw)
+bool Capture(const Font& font, BkMode mode, const Rect& bounds, bool contained, std::vector<TextRun::Span>& ink,
+             Draw draw)
 {
     const std::int64_t w = std::int64_t(bounds.right) - bounds.left, h = std::int64_t(bounds.bottom) - bounds.top;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || !Fits(bounds.left) || !Fits(bounds.top) ||
@@ -129,7 +143,8 @@ bool Capture(const Font& font, const Rect& bounds, bool contained, std::vector<T
         Dc scratch(image);
         scratch.SetClipRect({0, 0, std::int32_t(w), std::int32_t(h)});
         scratch.Select(font);
-        scratch.SetBkMode(BkMode::Transparent);
+        scratch.SetBkMode(mode);
+        scratch.SetBkColor(0x000000);
         scratch.SetTextColor(0xFFFFFF);
         draw(scratch, origin);
     }
@@ -140,13 +155,13 @@ bool Capture(const Font& font, const Rect& bounds, bool contained, std::vector<T
 // Glyphs may reach past their advances and the line's height: the box with a margin,
 // tried again with a larger one while the ink touches the edge.
 template <class Draw>
-bool CaptureWithMargin(const Font& font, const Rect& box, std::vector<TextRun::Span>& ink, Draw draw)
+bool CaptureWithMargin(const Font& font, BkMode mode, const Rect& box, std::vector<TextRun::Span>& ink, Draw draw)
 {
     const std::int32_t height = font.Metrics().height;
     for (std::int32_t margin = std::max(4, height / 2); margin <= 4 * height + 16; margin *= 4) {
         Rect bounds = box;
         bounds.InflateRect(margin, margin);
-        if (Capture(font, bounds, true, ink, draw))
+        if (Capture(font, mode, bounds, true, ink, draw))
             return true;
     }
     return false;
@@ -177,12 +192,15 @@ void Dc::MakeTextOutRun(TextRun& run, std::string_view utf8)
         const std::int32_t height = key.font.Metrics().height;
         const Rect placed{box.dx, box.dy, box.dx + box.width, box.dy + height};
         const std::uint32_t align = m_textAlign;
-        made->exact = CaptureWithMargin(key.font, placed, made->ink, [&](Dc& scratch, Point origin) {
+        std::vector<TextRun::Span> ink;
+        made->exact = CaptureWithMargin(key.font, m_bkMode, placed, ink, [&](Dc& scratch, Point origin) {
             scratch.SetTextAlign(align);
             scratch.TextOut(origin.x, origin.y, utf8);
         });
         if (made->exact && m_bkMode == BkMode::Opaque && box.width > 0)
-            AddRect(made->background, placed);
+            made->background.push_back(placed);
+        if (made->exact)
+            Compose(*made, ink);
         shape = made;
         ThreadPool().Keep(key, shape);
     }
@@ -209,16 +227,17 @@ void Dc::MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std
             placed.OffsetRect(origin.x, origin.y);
             scratch.DrawText(utf8, placed, format);
         };
+        std::vector<TextRun::Span> ink;
         if (!(format & TextFormat::kNoClip)) {
             // The text is clipped to its rectangle.
-            made->exact = Capture(font, at, false, made->ink, draw);
+            made->exact = Capture(font, m_bkMode, at, false, ink, draw);
         } else {
             Rect box = at;
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const Rect line{lines[i].x, lines[i].y, lines[i].x + layout.widths[i], lines[i].y + lineHeight};
                 box.UnionRect(box, line);
             }
-            made->exact = CaptureWithMargin(font, box, made->ink, draw);
+            made->exact = CaptureWithMargin(font, m_bkMode, box, ink, draw);
         }
         const bool tabs = (format & TextFormat::kExpandTabs) != 0;
         for (std::size_t i = 0; made->exact && m_bkMode == BkMode::Opaque && i < lines.size(); ++i) {
@@ -226,11 +245,10 @@ void Dc::MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std
             Rect fill{lines[i].x, lines[i].y, lines[i].x + w, lines[i].y + lineHeight};
             if (w <= 0 || (!(format & TextFormat::kNoClip) && !fill.IntersectRect(fill, at)))
                 continue;
-            if (!Fits(fill.left) || !Fits(fill.right) || !Fits(fill.top) || !Fits(fill.bottom))
-                made->exact = false;
-            else
-                AddRect(made->background, fill);
+            made->background.push_back(fill);
         }
+        if (made->exact)
+            Compose(*made, ink);
         shape = made;
         ThreadPool().Keep(key, shape);
     }
@@ -239,28 +257,38 @@ void Dc::MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std
     ++run.m_builds;
 }
 
-void Dc::FillSpans(const std::vector<TextRun::Span>& spans, Point origin, COLORREF color)
-{
-    const Rect box = GetClipBox();
-    const QRgb px = ToQRgb(color);
-    uchar* base = m_image->bits();
-    const qsizetype stride = m_image->bytesPerLine();
-    for (const TextRun::Span& s : spans) {
-        const std::int32_t y = origin.y + s.y;
-        if (y < box.top || y >= box.bottom)
-            continue;
-        const std::int32_t x0 = std::max(origin.x + s.x0, box.left);
-        const std::int32_t x1 = std::min(origin.x + s.x1, box.right);
-        if (x0 < x1)
-            std::fill(reinterpret_cast<QRgb*>(base + y * stride) + x0, reinterpret_cast<QRgb*>(base + y * stride) + x1, px);
-    }
-}
-
 void Dc::FillRun(const TextRun& run, Point origin)
 {
-    if (m_bkMode == BkMode::Opaque)
-        FillSpans(run.m_shape->background, origin, m_bkColor);
-    FillSpans(run.m_shape->ink, origin, m_textColor);
+    const TextRun::Shape& shape = *run.m_shape;
+    const Rect clip = GetClipBox();
+    uchar* base = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
+    const auto row = [&](std::int32_t y) { return reinterpret_cast<QRgb*>(base + qsizetype(y) * stride); };
+    // Only a layout of the opaque mode has background rectangles.
+    const QRgb background = ToQRgb(m_bkColor);
+    for (Rect r : shape.background) {
+        r.OffsetRect(origin.x, origin.y);
+        if (r.IntersectRect(r, clip))
+            for (std::int32_t y = r.top; y < r.bottom; ++y)
+                std::fill(row(y) + r.left, row(y) + r.right, background);
+    }
+    Rect box = shape.box;
+    box.OffsetRect(origin.x, origin.y);
+    Rect d;
+    if (!d.IntersectRect(box, clip))
+        return;
+    const QRgb ink = ToQRgb(m_textColor);
+    const std::int32_t from = d.left - box.left, to = d.right - box.left;
+    for (std::int32_t y = d.top; y < d.bottom; ++y) {
+        const std::uint64_t* bits = shape.ink.data() + std::size_t(y - box.top) * std::size_t(shape.words);
+        QRgb* out = row(y) + box.left;
+        for (std::int32_t w = from / 64; w < shape.words && w * 64 < to; ++w)
+            for (std::uint64_t m = bits[w]; m; m &= m - 1) {
+                const std::int32_t x = w * 64 + std::countr_zero(m);
+                if (x >= from && x < to)
+                    out[x] = ink;
+            }
+    }
 }
 
 void Dc::TextOut(std::int32_t x, std::int32_t y, std::string_view utf8, TextRun& run)

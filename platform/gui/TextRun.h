@@ -66,12 +66,15 @@ public:
     };
     static constexpr std::uint32_t kTextOut = 0xFFFFFFFFu;
 
-    // The pixels of a layout.
+    // The pixels of a layout, relative to the reference point: the opaque background's
+    // rectangles, and the ink as one bit a pixel of its box, row by row in 64-bit words.
     struct Shape {
-        bool exact = false;          // false: the plain code draws this label
-        std::vector<Span> background; // filled in the background colour (opaque mode)
-        std::vector<Span> ink;        // then filled in the text colour
-        std::int32_t height = 0;      // DrawText's result
+        bool exact = false; // false: the plain code draws this label
+        std::vector<Rect> background;
+        Rect box;
+        std::int32_t words = 0; // a row's words
+        std::vector<std::uint64_t> ink;
+        std::int32_t height = 0; // DrawText's result
     };
 
 private:
