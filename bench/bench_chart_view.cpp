@@ -43,6 +43,7 @@
 #include <QPrinter>
 
 #include "bench/BenchSupport.h"
+#include "bench/ChartViewShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,74 +57,10 @@ const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/149
 const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
 
 using bench::Clock;
+using bench::Drain;
+using bench::OpenWindow;
 using bench::Seconds;
-
-void Drain()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// The program around one chart window: settings, managers, the main frame, the templates.
-struct Shell {
-    Shell()
-    {
-        CreateAppSettings();
-        const fs::path home = qEnvironmentVariable("HOME").toStdString();
-        static int shells = 0;
-        chartDir = (home / (".helmora-bench-charts-" + std::to_string(++shells))).string() + "/";
-        fs::create_directories(chartDir);
-        g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
-        SetHintBroadcastShutdown(false);
-        CreateNavObjectManager();
-        manager = std::make_unique<CChartManager>();
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
-        theApp.SetChartViewFactory([] { return new CCorvexView; });
-        theApp.InstallApplicationHooks();
-        InstallChartViewHooks();
-    }
-    ~Shell()
-    {
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
-        theApp.ResetViewHandOver();
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
-        manager.reset();
-        DeleteNavObjectManager();
-        DeleteAppSettings();
-    }
-    std::string chartDir;
-    std::unique_ptr<CChartManager> manager;
-    std::unique_ptr<CMainFrame> frame;
-};
-
-// Opens a window on the chart (sized 1280 x 1024), the time to the end of its first paint.
-CCorvexView* OpenWindow(Shell& shell, CInstalledChart* record, std::int32_t mode, double* seconds)
-{
-    const auto start = Clock::now();
-    auto* view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, mode, nullptr, false));
-    if (!view)
-        return nullptr;
-    pf::ChildFrame* frame = view->GetParentFrame();
-    frame->resize(frame->width() + (1280 - view->width()), frame->height() + (1024 - view->height()));
-    // The window is exposed (and so painted) once the events of its showing ran.
-    Drain();
-    view->repaint();
-    if (seconds)
-        *seconds = Seconds(start);
-    (void)shell;
-    return view;
-}
+using bench::Shell;
 
 // The objects, all in view: 500 labelled marks, 20 routes of 25 of them, the boat with its
 // predictor and a 2000-point live track.
@@ -186,7 +123,7 @@ Case Open(benchmark::State& state, double* openSeconds = nullptr)
         state.SkipWithError("cannot install the chart");
         return c;
     }
-    c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], nullptr);
+    c.view = OpenWindow(record, kModes[state.range(0)], nullptr);
     if (!c.view) {
         state.SkipWithError("cannot open the window");
         return c;
@@ -208,7 +145,7 @@ Case Open(benchmark::State& state, double* openSeconds = nullptr)
     c.view->repaint();
     if (openSeconds) {
         // The opening measured on a second window of the same chart, objects and all.
-        c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], openSeconds);
+        c.view = OpenWindow(record, kModes[state.range(0)], openSeconds);
     }
     state.SetLabel(p.filename().string() + " zoom " + std::to_string(zoom) + " view " +
                    std::to_string(c.view->width()) + "x" + std::to_string(c.view->height()) +

@@ -399,10 +399,7 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
         if (std::find(neighbours.begin(), neighbours.end(), n) == neighbours.end())
             neighbours.push_back(n);
     };
-    const int n = MarkCount();
-    for (int k = 0; k < n; ++k) {
-        if (MarkAt(k) != member)
-            continue;
+    const auto visit = [&](int k) {
         if (CNavMarkBase* next = MarkAt(k + 1)) {
             if (const CNavMarkViewData* nr = next->MarkViewData(view)) {
                 TakeIn(extent, nr->m_box);
@@ -419,7 +416,30 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
             }
             note(prev);
         }
+    };
+    // Every entry of the member, first to last.
+    if (const std::uint64_t pass = g_pNavObjects ? g_pNavObjects->UpdatePass() : 0) {
+        for (int k : PlacesOf(member, pass))
+            visit(k);
+        return;
     }
+    const int n = MarkCount();
+    for (int k = 0; k < n; ++k)
+        if (MarkAt(k) == member)
+            visit(k);
+}
+
+const std::vector<int>& CNavCollectionBase::PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const
+{
+    if (m_placesPass != pass) {
+        m_places.clear();
+        for (int k = 0, n = MarkCount(); k < n; ++k)
+            m_places[MarkAt(k)].push_back(k);
+        m_placesPass = pass;
+    }
+    static const std::vector<int> kNone;
+    auto it = m_places.find(member);
+    return it == m_places.end() ? kNone : it->second;
 }
 
 void CNavCollectionBase::UpdateViewData(int view)

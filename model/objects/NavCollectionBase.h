@@ -7,8 +7,10 @@
 // Threads. The marks and legs change on the GUI thread under the model lock; the legs of
 // a range/bearing line anchored on the boat are also recomputed from worker threads
 // (UpdateLegsOfMark, which takes the model lock).
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/core/Geodesy.h"
@@ -146,6 +148,12 @@ private:
     };
     const LabelText& CachedLabel(int leg) const;
     mutable std::vector<LabelText> m_labelCache; // under the model lock
+    // The entries of a member, in order; learnt once per pass of UpdateAllForView (pass
+    // is CNavObjectManager::UpdatePass), so that the pass looks a member up in constant
+    // time rather than walking the list for each. Model lock held.
+    const std::vector<int>& PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const;
+    mutable std::unordered_map<const CNavMarkBase*, std::vector<int>> m_places;
+    mutable std::uint64_t m_placesPass = 0;
     // The legs and then the geometry in every view.
     void Refresh();
 };

@@ -170,7 +170,8 @@ void CNavMarkBase::UpdateLinkedBoat()
 
 CNavMarkViewData* CNavMarkBase::MarkViewData(int view) const
 {
-    return dynamic_cast<CNavMarkViewData*>(ViewData(view));
+    CNavViewData* record = ViewData(view);
+    return record ? record->AsMarkViewData() : nullptr;
 }
 
 INavVesselLink* CNavMarkBase::LinkedBoat() const

@@ -22,6 +22,7 @@ class CNavMarkViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
     void ClearLabelRuns() override;
+    CNavMarkViewData* AsMarkViewData() override { return this; }
 
     pf::Point m_point;     // the position's view pixel
     pf::Point m_namePoint; // top-left corners of the labels

@@ -53,6 +53,9 @@ public:
     // Lets go of the labels laid out for drawing (pf::TextRun); they are made again when
     // next drawn. GUI thread, model lock held.
     virtual void ClearLabelRuns() {}
+    // The record as a positioned object's, or null: what a cast would give, at the cost of
+    // a call (hit tests and drawing ask it of every object).
+    virtual class CNavMarkViewData* AsMarkViewData() { return nullptr; }
 
     INavChartView* m_view = nullptr;
     pf::Rect m_box;        // working rectangle

@@ -46,9 +46,10 @@ void WriteColor(AppSetting id, pf::COLORREF color)
         g_pSettings->SetValue(id, pf::Format("%u", unsigned(color)));
 }
 
+// An object of the positioned objects' lists (TypedListOf puts nothing else there).
 CNavMarkBase* AsMark(CNavObject* object)
 {
-    return dynamic_cast<CNavMarkBase*>(object);
+    return static_cast<CNavMarkBase*>(object);
 }
 
 // A save without a dialog still marks itself as running.
@@ -418,6 +419,7 @@ void CNavObjectManager::UpdateAllForView(int index)
     if (!View(index))
         return;
     m_updatingAll = true;
+    ++m_updatePass;
     for (NavList list : kUpdateOrder)
         for (const CNavObjRef& ref : m_lists[int(list)])
             if (CNavObject* object = ref.m_pObject; object && object->m_visible && object->ViewData(index))

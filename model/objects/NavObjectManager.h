@@ -209,6 +209,10 @@ public:
     // Inside UpdateAllForView (model lock held): positioned objects leave the update of
     // their collections to it, which updates every collection after them.
     bool UpdatingAllForView() const { return m_updatingAll; }
+    // Inside UpdateAllForView, a number of its own (0 outside): what a collection learns
+    // of its marks' places during the pass holds for the whole pass, as nothing changes
+    // the collections meanwhile.
+    std::uint64_t UpdatePass() const { return m_updatingAll ? m_updatePass : 0; }
 
     // Fields, in the order of their table.
     std::chrono::steady_clock::time_point m_lastSave;
@@ -250,6 +254,7 @@ private:
     pf::SymbolStrips m_symbols; // resources 181 (symbols) and 182 (masks)
     std::function<std::chrono::steady_clock::time_point()> m_steadyNow;
     bool m_updatingAll = false; // under m_lock
+    std::uint64_t m_updatePass = 0; // under m_lock
 };
 
 extern CNavObjectManager* g_pNavObjects;
