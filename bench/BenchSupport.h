@@ -1,17 +1,24 @@
 #pragma once
 // What the benchmarks share: the shared fixtures' charts, wall-clock seconds for manual
-// timing, the symbol strips of the resources for those that draw objects, and a fresh
-// home of their own.
+// timing, the symbol strips of the resources for those that draw objects, the posted
+// events run, a fresh home of their own, and a main that sets all of it up.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QtGlobal>
+
+#include <benchmark/benchmark.h>
 
 // The resources' symbol strips (a static library's resources are registered by hand).
 inline void InitSymbols()
@@ -36,6 +43,13 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The posted events and the deletions run, as the event loop would between two events.
+inline void Drain()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 // A new empty home in the temporary directory for the length of the program (made before
@@ -66,5 +80,25 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A benchmark program's main: offscreen unless QT_QPA_PLATFORM says otherwise, a fresh
+// home named after the program (none when null), the application object and the symbol
+// strips, then every benchmark the command line chooses, then `after` (while the
+// application object is still there).
+inline int RunBenchmarks(int argc, char** argv, const char* homeName, const std::function<void()>& after = {})
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<FreshHome> home = homeName ? std::make_unique<FreshHome>(homeName) : nullptr;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    InitSymbols();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (after)
+        after();
+    return 0;
+}
 
 } // namespace bench

@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-#include <QCoreApplication>
-#include <QEvent>
-
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
@@ -25,10 +22,32 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-inline void Drain()
+// The main frame as the program makes it (1600 x 1300, shown), with the templates and the
+// application's hooks.
+inline std::unique_ptr<CMainFrame> MakeMainFrame()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    auto frame = std::make_unique<CMainFrame>();
+    frame->Create();
+    frame->resize(1600, 1300);
+    frame->show();
+    g_pMainFrame = frame.get();
+    frame->SetApplicationTarget(&theApp);
+    theApp.RegisterTemplates();
+    theApp.InstallApplicationHooks();
+    return frame;
+}
+
+// Every window closed, then the templates and the frame.
+inline void CloseMainFrame(std::unique_ptr<CMainFrame>& frame)
+{
+    theApp.m_openDocuments.CloseAll();
+    Drain();
+    theApp.m_pChartTemplate.reset();
+    theApp.m_pPlanBookTemplate.reset();
+    theApp.ResetViewHandOver();
+    g_pMainFrame = nullptr;
+    frame.reset();
+    Drain();
 }
 
 // The program around one chart window: settings, managers, the main frame, the templates.
@@ -44,27 +63,13 @@ struct Shell {
         SetHintBroadcastShutdown(false);
         CreateNavObjectManager();
         manager = std::make_unique<CChartManager>();
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
+        frame = MakeMainFrame();
         theApp.SetChartViewFactory([] { return new CCorvexView; });
-        theApp.InstallApplicationHooks();
         InstallChartViewHooks();
     }
     ~Shell()
     {
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
-        theApp.ResetViewHandOver();
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
+        CloseMainFrame(frame);
         manager.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();

@@ -207,13 +207,5 @@ BENCHMARK(BM_OpenChartAtAPosition)->Apply(Sizes)->UseManualTime()->Iterations(10
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const bench::FreshHome home("helmora-bench-chart-library");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-library");
 }

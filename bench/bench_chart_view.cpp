@@ -410,14 +410,5 @@ BENCHMARK(BM_RubberBandMove)->Apply(Charts)->UseManualTime()->Repetitions(10)->R
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const bench::FreshHome home("helmora-bench-chart-view");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-view");
 }

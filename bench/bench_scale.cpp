@@ -36,6 +36,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ChartViewShell.h"
+#include "bench/PlanBookSupport.h"
 #include "bench/ScaleModel.h"
 
 #include <benchmark/benchmark.h>
@@ -187,38 +188,17 @@ void BM_ClickOnNothing(benchmark::State& state)
     }
 }
 
-CPlanBookView* OpenPlanBook(Library& library)
-{
-    library.shell->frame->Router().Execute(ID_WINDOW_PLANBOOK);
-    Drain();
-    for (pf::Document* document : theApp.m_openDocuments.Documents())
-        if (auto* v = dynamic_cast<CPlanBookView*>(document->FirstView()))
-            return v;
-    return nullptr;
-}
-
 void BM_OpenPlanBookToFirstPaint(benchmark::State& state)
 {
     Library library(state);
     state.counters["routes"] = library.routes;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        CPlanBookView* planBook = OpenPlanBook(library);
-        if (!planBook) {
-            state.SkipWithError("no PlanBook");
-            break;
-        }
-        planBook->m_pSheet->m_pRoutesPage->Window()->repaint();
-        state.SetIterationTime(Seconds(start));
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-    }
+    bench::TimeOpeningThePlanBook(state, *library.shell->frame);
 }
 
 void BM_FillPlanBookMarkList(benchmark::State& state)
 {
     Library library(state);
-    CPlanBookView* planBook = OpenPlanBook(library);
+    CPlanBookView* planBook = bench::OpenPlanBook(*library.shell->frame);
     if (!planBook) {
         state.SkipWithError("no PlanBook");
         return;
@@ -295,14 +275,5 @@ BENCHMARK(BM_FullRepaintAllInView)->Apply(Sizes)->UseManualTime()->Iterations(10
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const bench::FreshHome home("helmora-bench-scale");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-scale");
 }

@@ -417,7 +417,7 @@ public:
 
     // --- end of the concerns' blocks ------------------------------------------------------
 
-    int ViewIndex() const { return m_viewIndex; }
+    int ViewIndex() const override { return m_viewIndex; }
     const pf::Rect& ClientRect() const { return m_client; }
     int AutoScrollMode() const { return m_autoScroll; }
     void SetAutoScrollMode(int mode) { m_autoScroll = mode; }

@@ -129,6 +129,17 @@ const ShapeMask* Keep(const Key& key, std::optional<ShapeMask> mask, Point origi
     return slot ? &*slot : nullptr;
 }
 
+// The mask held for the key: true with *mask set (null for a shape not kept) when found.
+bool Held(const Key& key, const ShapeMask** mask)
+{
+    Masks& masks = ThreadMasks();
+    auto it = masks.shapes.find(key);
+    if (it == masks.shapes.end())
+        return false;
+    *mask = it->second ? &*it->second : nullptr;
+    return true;
+}
+
 QPen White(const QPen& pen)
 {
     QPen white = pen;
@@ -143,9 +154,8 @@ const ShapeMask* LineMask(Point delta, const QPen& pen)
     if (pen.style() != Qt::SolidLine)
         return nullptr;
     const Key key = KeyOf(Kind::Line, delta.x, delta.y, pen);
-    Masks& masks = ThreadMasks();
-    if (auto it = masks.shapes.find(key); it != masks.shapes.end())
-        return it->second ? &*it->second : nullptr;
+    if (const ShapeMask* held = nullptr; Held(key, &held))
+        return held;
     // A pen reaches half its width from the line (round caps and joins too); a few pixels
     // more around the line are examined, and must stay clear.
     const std::int32_t r = pen.width() / 2 + 3;
@@ -193,9 +203,8 @@ const ShapeMask* EllipseMask(Size size, const QPen& pen)
     if (pen.style() != Qt::SolidLine)
         return nullptr;
     const Key key = KeyOf(Kind::Ellipse, size.cx, size.cy, pen);
-    Masks& masks = ThreadMasks();
-    if (auto it = masks.shapes.find(key); it != masks.shapes.end())
-        return it->second ? &*it->second : nullptr;
+    if (const ShapeMask* held = nullptr; Held(key, &held))
+        return held;
     const std::int32_t r = std::max(1, pen.width()) / 2 + 3;
     const std::int64_t w = std::int64_t(size.cx) + 2 * r + 1, h = std::int64_t(size.cy) + 2 * r + 1;
     if (size.cx < 0 || size.cy < 0 || w > kMaxSide || h > kMaxSide)

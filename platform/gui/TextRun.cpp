@@ -182,43 +182,55 @@ void TextRun::Clear()
 void TextRun::SetDrawPlainly(bool plainly) { t_plainly = plainly; }
 bool TextRun::DrawsPlainly() { return t_plainly; }
 
+namespace {
+
+// The run takes the layout of its key: one this thread's runs hold, or one `make` makes.
+template <class Make>
+void Take(TextRun::Key key, TextRun::Key& runKey, std::shared_ptr<const TextRun::Shape>& runShape, int& builds, Make make)
+{
+    std::shared_ptr<const TextRun::Shape> shape = ThreadPool().Find(key);
+    if (!shape) {
+        auto made = std::make_shared<TextRun::Shape>();
+        make(*made);
+        shape = std::move(made);
+        ThreadPool().Keep(key, shape);
+    }
+    runKey = std::move(key);
+    runShape = std::move(shape);
+    ++builds;
+}
+
+} // namespace
+
 void Dc::MakeTextOutRun(TextRun& run, std::string_view utf8)
 {
     TextRun::Key key{std::string(utf8), GetFont(), std::uint8_t(m_bkMode), m_textAlign, TextRun::kTextOut, 0, 0};
-    auto shape = ThreadPool().Find(key);
-    if (!shape) {
-        auto made = std::make_shared<TextRun::Shape>();
+    const Font font = key.font;
+    Take(std::move(key), run.m_key, run.m_shape, run.m_builds, [&](TextRun::Shape& made) {
         const TextBox box = PlaceText(utf8);
-        const std::int32_t height = key.font.Metrics().height;
+        const std::int32_t height = font.Metrics().height;
         const Rect placed{box.dx, box.dy, box.dx + box.width, box.dy + height};
         const std::uint32_t align = m_textAlign;
         std::vector<TextRun::Span> ink;
-        made->exact = CaptureWithMargin(key.font, m_bkMode, placed, ink, [&](Dc& scratch, Point origin) {
+        made.exact = CaptureWithMargin(font, m_bkMode, placed, ink, [&](Dc& scratch, Point origin) {
             scratch.SetTextAlign(align);
             scratch.TextOut(origin.x, origin.y, utf8);
         });
-        if (made->exact && m_bkMode == BkMode::Opaque && box.width > 0)
-            made->background.push_back(placed);
-        if (made->exact)
-            Compose(*made, ink);
-        shape = made;
-        ThreadPool().Keep(key, shape);
-    }
-    run.m_key = std::move(key);
-    run.m_shape = std::move(shape);
-    ++run.m_builds;
+        if (made.exact && m_bkMode == BkMode::Opaque && box.width > 0)
+            made.background.push_back(placed);
+        if (made.exact)
+            Compose(made, ink);
+    });
 }
 
 void Dc::MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std::uint32_t format)
 {
     TextRun::Key key{std::string(utf8), GetFont(), std::uint8_t(m_bkMode), 0, format, r.Width(), r.Height()};
-    auto shape = ThreadPool().Find(key);
-    if (!shape) {
-        auto made = std::make_shared<TextRun::Shape>();
-        const Font& font = key.font;
+    const Font font = key.font;
+    Take(std::move(key), run.m_key, run.m_shape, run.m_builds, [&](TextRun::Shape& made) {
         font.Prime(utf8);
         const TextLayout layout = LayOutText(font, utf8, format, r.Width());
-        made->height = layout.height;
+        made.height = layout.height;
         const Rect at{0, 0, r.Width(), r.Height()};
         const std::vector<Point> lines = PlaceLines(layout, at, format);
         const std::int32_t lineHeight = font.Metrics().height;
@@ -230,31 +242,26 @@ void Dc::MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std
         std::vector<TextRun::Span> ink;
         if (!(format & TextFormat::kNoClip)) {
             // The text is clipped to its rectangle.
-            made->exact = Capture(font, m_bkMode, at, false, ink, draw);
+            made.exact = Capture(font, m_bkMode, at, false, ink, draw);
         } else {
             Rect box = at;
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const Rect line{lines[i].x, lines[i].y, lines[i].x + layout.widths[i], lines[i].y + lineHeight};
                 box.UnionRect(box, line);
             }
-            made->exact = CaptureWithMargin(font, m_bkMode, box, ink, draw);
+            made.exact = CaptureWithMargin(font, m_bkMode, box, ink, draw);
         }
         const bool tabs = (format & TextFormat::kExpandTabs) != 0;
-        for (std::size_t i = 0; made->exact && m_bkMode == BkMode::Opaque && i < lines.size(); ++i) {
+        for (std::size_t i = 0; made.exact && m_bkMode == BkMode::Opaque && i < lines.size(); ++i) {
             const std::int32_t w = TabbedWidth(font, layout.lines[i], tabs);
             Rect fill{lines[i].x, lines[i].y, lines[i].x + w, lines[i].y + lineHeight};
             if (w <= 0 || (!(format & TextFormat::kNoClip) && !fill.IntersectRect(fill, at)))
                 continue;
-            made->background.push_back(fill);
+            made.background.push_back(fill);
         }
-        if (made->exact)
-            Compose(*made, ink);
-        shape = made;
-        ThreadPool().Keep(key, shape);
-    }
-    run.m_key = std::move(key);
-    run.m_shape = std::move(shape);
-    ++run.m_builds;
+        if (made.exact)
+            Compose(made, ink);
+    });
 }
 
 void Dc::FillRun(const TextRun& run, Point origin)

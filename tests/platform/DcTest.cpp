@@ -11,6 +11,7 @@
 
 #include "platform/gui/Palette.h"
 #include "platform/gui/ShapeMasks.h"
+#include "tests/support/NoiseImage.h"
 
 using pf::COLORREF;
 
@@ -53,15 +54,7 @@ pf::Rect BoundingBox(const std::set<std::pair<int, int>>& px)
     return r;
 }
 
-QImage Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = 0xFF000000u | (rng() & 0xFFFFFF);
-    return img;
-}
+using testsupport::Noise;
 
 } // namespace
 

@@ -13,18 +13,11 @@
 
 #include "platform/gui/Dc.h"
 #include "platform/gui/Palette.h"
+#include "tests/support/NoiseImage.h"
 
 namespace {
 
-QImage Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = 0xFF000000u | (rng() & 0xFFFFFF);
-    return img;
-}
+using testsupport::Noise;
 
 // The fonts of the object layers: the names' (12, heavy, Arial, draft) and the legs' (14,
 // bold, the default face); and two others the run must leave to the plain code or handle.
