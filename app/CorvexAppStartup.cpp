@@ -177,14 +177,10 @@ void CCorvexApp::PlacePropertySheetFrame(CMainFrame& frame)
     if (!sheet)
         return;
     sheet->ShowProperties(nullptr, nullptr, true);
-    if (frame.m_noSavedSheetPosition) {
-        if (QWidget* window = sheet->Window()) {
-            // Its lower-left corner on the main window's, its size kept.
-            const QRect main = frame.frameGeometry();
-            const QRect own = window->frameGeometry();
-            window->move(main.left(), main.top() + main.height() - own.height());
-        }
-    }
+    // Its lower-left corner on the main window's, its size kept, also once the window
+    // manager has given the main window its final place and size.
+    if (frame.m_noSavedSheetPosition)
+        frame.KeepSheetAtLowerLeft();
     sheet->SetShown(frame.m_sheetShownAtExit != 0);
 }
 
@@ -248,6 +244,7 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     g_pMainFrame = frame;
     if (m_messageBoxes)
         m_messageBoxes->SetMainWindow(frame);
+    pf::Help::SetOwner(frame);
     Trace("PlacePropertySheetFrame");
 
     // 9. The objects, the charts and the boat.
@@ -310,7 +307,8 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
 
     // 16. The timer.
     if (!StartMainTimer(*frame)) {
-        ReportError(0, ERROR_KIND_FATAL, "Attempting to create main timer");
+        ReportError(CreationFailureCode(frame->Timers().LastErrno()), ERROR_KIND_FATAL,
+                    "Attempting to create main timer");
         return false;
     }
     Trace("StartMainTimer");
@@ -352,6 +350,7 @@ void CCorvexApp::ExitInstance()
     }
     m_pStartupBoat = nullptr;
     pf::Help::Close();
+    pf::Help::SetOwner(nullptr);
     m_pPlanBookTemplate.reset();
     m_pChartTemplate.reset();
     ResetViewHandOver();

@@ -7,6 +7,7 @@
 #include "charts/core/ChartGrid.h"
 #include "charts/manager/ChartManager.h"
 #include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 #include "model/objects/NavMarkBase.h"
 #include "model/vessel/NavVesselBase.h"
 #include "model/vessel/NavVesselLink.h"
@@ -15,6 +16,10 @@
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Help.h"
 
+#include <cerrno>
+#include <new>
+
+#include <QEvent>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -131,6 +136,11 @@ bool CMainFrame::Create()
     return true;
 }
 
+int CreationFailureCode(int errnoValue)
+{
+    return errnoValue != 0 ? SystemErrorCode(errnoValue) : kSysErrNoSystemResources;
+}
+
 bool CMainFrame::CreatePropertySheetFrame()
 {
     const SheetPosition position =
@@ -138,11 +148,22 @@ bool CMainFrame::CreatePropertySheetFrame()
     m_noSavedSheetPosition = position.noSavedPosition;
     m_sheetShownAtExit = position.shownAtExit;
     const ShellLinks& links = GetShellLinks();
-    m_pPropSheetFrame = links.makePropertySheetFrame
-                            ? links.makePropertySheetFrame(this, position.rect)
-                            : std::make_unique<StandInPropertySheetFrame>(this, position.rect);
-    if (!m_pPropSheetFrame)
+    int code = 0;
+    try {
+        errno = 0;
+        m_pPropSheetFrame = links.makePropertySheetFrame
+                                ? links.makePropertySheetFrame(this, position.rect)
+                                : std::make_unique<StandInPropertySheetFrame>(this, position.rect);
+    } catch (const std::bad_alloc&) {
+        m_pPropSheetFrame.reset();
+        code = SYSERR_NOT_ENOUGH_MEMORY;
+    }
+    if (!m_pPropSheetFrame) {
+        if (code == 0)
+            code = CreationFailureCode(errno);
+        ReportError(code, ERROR_KIND_FATAL, "Out of resources.");  // does not return
         return false;
+    }
     SetPropertySheetHintReceiver(m_pPropSheetFrame.get());
     return true;
 }
@@ -159,6 +180,44 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
     pf::MdiFrame::resizeEvent(event);
     if (m_pConsole)
         m_pConsole->OnUpdate(HINT_REFRESH_ALL, BoatObject());
+}
+
+void CMainFrame::KeepSheetAtLowerLeft()
+{
+    QWidget* sheet = m_pPropSheetFrame ? m_pPropSheetFrame->Window() : nullptr;
+    if (!sheet)
+        return;
+    PutSheetAtLowerLeft(*sheet);
+    if (!m_sheetFollows)
+        sheet->installEventFilter(this);
+    m_sheetFollows = true;
+}
+
+void CMainFrame::PutSheetAtLowerLeft(QWidget& sheet)
+{
+    const QRect main = frameGeometry();
+    const QRect own = sheet.frameGeometry();
+    sheet.move(main.left(), main.top() + main.height() - own.height());
+}
+
+void CMainFrame::SheetToLowerLeftOnce()
+{
+    if (!m_sheetFollows)
+        return;
+    m_sheetFollows = false;
+    if (QWidget* sheet = m_pPropSheetFrame ? m_pPropSheetFrame->Window() : nullptr) {
+        sheet->removeEventFilter(this);
+        PutSheetAtLowerLeft(*sheet);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The sheet frame's first showing: the main window has its final place and size now.
+    if (m_sheetFollows && event->type() == QEvent::Show && m_pPropSheetFrame &&
+        watched == m_pPropSheetFrame->Window())
+        SheetToLowerLeftOnce();
+    return pf::MdiFrame::eventFilter(watched, event);
 }
 
 // --- the dialogs of the shell ---------------------------------------------------------------

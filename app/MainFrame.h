@@ -53,6 +53,11 @@ inline constexpr std::uint32_t kMainTimerId = 0;
 inline constexpr int kMainTimerPeriodMs = 1000;
 inline constexpr int kMainTimerCycle = 15;
 
+// The system error code of a window or timer the system could not make, from the errno the
+// failed call left: its own code, or, where it left none, "no system resources" (1450).
+inline constexpr int kSysErrNoSystemResources = 1450;
+int CreationFailureCode(int errnoValue);
+
 // The menu of the dock and toolbar areas.
 inline constexpr std::uint32_t kConsoleMenuId = 282;
 
@@ -138,13 +143,13 @@ public:
     // The Options sheet's Default Configuration: the console goes (its panes and toolbars
     // with it) and `console` takes its place, also as the broadcast's last receiver.
     void ReplaceConsole(std::unique_ptr<IConsoleManager> console);
-    // The panes that Toggle Console shows again, each with whether it is wanted: recorded
-    // when the console is hidden by Toggle Console or by the Options sheet.
-    void SetHiddenConsolePanes(std::vector<std::pair<QPointer<QDockWidget>, bool>> panes)
-    {
-        m_paneVisibility = std::move(panes);
-    }
     IPropertySheetFrame* PropertySheetFrame() const { return m_pPropSheetFrame.get(); }
+    // Puts the property-sheet frame, keeping its size, with its lower-left corner on this
+    // window's, and does so once more when the sheet frame is next shown, or at the end of
+    // the run when it never was (the window manager gives this window its final place and
+    // size only after start-up has placed the sheet). For a sheet frame with no saved
+    // position (start-up).
+    void KeepSheetAtLowerLeft();
     int FixState() const { return m_fixState; }
     void SetFixState(int state);
     const pf::Palette& CurrentPalette() const { return *m_hPalette; }
@@ -159,8 +164,9 @@ public:
     static std::optional<std::string> RunLogEntryDialog(const std::string& text);
 
     int m_fixState = kFixNoGps;
-    // No fix counted yet and no cycle without one: the first fix-less cycle runs the branch
-    // for stopped fixes (automatic dead reckoning) although "No GPS" is shown from the start.
+    // No fix counted yet, no cycle without one and no dead reckoning yet: the first
+    // fix-less cycle runs the branch for stopped fixes (automatic dead reckoning) although
+    // "No GPS" is shown from the start.
     bool m_awaitingFirstFix = true;
     std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
     bool m_noSavedSheetPosition = false;
@@ -174,6 +180,7 @@ public:
 protected:
     void OnClose(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Menu 282 for a right click on the dock and toolbar areas.
     QMenu* createPopupMenu() override;
 
@@ -203,14 +210,16 @@ private:
     void OnFixesReceived(CNavVesselBase& boat);
     void OnNoFixes(CNavVesselBase& boat);
     void ChangeFixState(int state);
+    void PutSheetAtLowerLeft(QWidget& sheet);
+    void SheetToLowerLeftOnce();
 
     // The panes' visibility when the console was hidden, pane by pane.
-    std::vector<std::pair<QPointer<QDockWidget>, bool>> m_paneVisibility;
     // The window colours kept while night colours are on.
     std::optional<QPalette> m_savedAppPalette;
     QBrush m_savedWorkspace;
     pf::WindowTimers m_timers{[this](std::uint32_t id) { OnTimer(id); }};
     bool m_windowDestroyed = false;
+    bool m_sheetFollows = false;  // the sheet frame goes to the lower left once more
 };
 
 // The main window, set by start-up and cleared by the destructor.

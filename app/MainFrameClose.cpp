@@ -88,6 +88,7 @@ bool CMainFrame::DestroyWindow()
         const pf::MainPlacement main = GetMainPlacement();
         g_pSettings->SetValue(AppSetting::WindowPosition, PlacementText(main.showCmd, main.normal));
         if (m_pPropSheetFrame) {
+            SheetToLowerLeftOnce();  // never shown: where the final main window puts it
             const QWidget* sheet = m_pPropSheetFrame->Window();
             g_pSettings->SetValue(AppSetting::PropertySheetPosition,
                                   PlacementText(m_pPropSheetFrame->IsShown() ? 5 : 0,

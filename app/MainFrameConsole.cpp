@@ -23,20 +23,18 @@ void CMainFrame::OnToggleConsole()
     const bool show = !m_pConsole->ConsoleShown();
     m_pConsole->SetConsoleShown(show);
     const std::vector<QDockWidget*> panes = m_pConsole->Panes();
-    if (!show) {
-        m_paneVisibility.clear();
-        for (QDockWidget* pane : panes) {
-            m_paneVisibility.emplace_back(pane, !pane->isHidden());
-            pane->hide();
+    // The visibility lives in the pane (and goes into the state file with it), so that a
+    // console hidden at the last exit comes back by the same command.
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        if (!show) {
+            m_pConsole->StorePaneVisibility(i, !panes[i]->isHidden());
+            panes[i]->hide();
+        } else if (m_pConsole->StoredPaneVisibility(i)) {
+            panes[i]->show();
         }
-        return;
     }
-    // A pane the frame has no record for (the console was hidden when the state file was
-    // read) keeps its state.
-    for (auto& [pane, visible] : m_paneVisibility)
-        if (pane && visible)
-            pane->show();
-    m_paneVisibility.clear();
+    if (!show)
+        return;
     m_pConsole->OnUpdate(HINT_REFRESH_ALL, nullptr);
     if (panes.size() > kIndicatorPane && !panes[kIndicatorPane]->isHidden())
         m_pConsole->SetFixIndicator(m_fixState);
@@ -45,7 +43,6 @@ void CMainFrame::OnToggleConsole()
 void CMainFrame::ReplaceConsole(std::unique_ptr<IConsoleManager> console)
 {
     SetConsoleHintReceiver(nullptr);
-    m_paneVisibility.clear();
     m_pConsole.reset();
     m_pConsole = std::move(console);
     SetConsoleHintReceiver(m_pConsole.get());

@@ -61,6 +61,10 @@ void CMainFrame::OnTimer(std::uint32_t id)
 
 void CMainFrame::ChangeFixState(int state)
 {
+    // Dead reckoning (the user's or the watchdog's) ends the wait for the first fix: a
+    // later cycle without fixes is no longer "fixes stopped" and asks nothing.
+    if (state == kFixDeadReckoning)
+        m_awaitingFirstFix = false;
     if (m_fixState != state)
         SetFixState(state);
 }

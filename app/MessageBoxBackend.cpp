@@ -1,13 +1,20 @@
 #include "app/MessageBoxBackend.h"
 
+#include "app/dialogs/SplashWnd.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPoint>
 #include <QString>
+
+#include <algorithm>
 
 namespace pf {
 namespace {
+
+constexpr int kStackedBoxMinStep = 24;  // pixels, where the window system gives no frame
 
 QMessageBox::StandardButton StandardButtonOf(int answer)
 {
@@ -42,6 +49,27 @@ void BringToFront(QWidget* window)
     window->activateWindow();
 }
 
+// The window a new box belongs to: the modal window open now (a dialog, or a box that
+// is still waiting for its answer), so that the box stands over it and never lifts the
+// main window above it; else the main window.
+QWidget* OwnerOfNewBox(QWidget* mainWindow)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible())
+        return modal;
+    return mainWindow;
+}
+
+// A box over another box comes up down and right of it by the height of a title bar, so
+// that the first one's caption still shows.
+void StackOver(QMessageBox& box, const QWidget* owner)
+{
+    if (!qobject_cast<const QMessageBox*>(owner))
+        return;
+    const int step = std::max(kStackedBoxMinStep, owner->geometry().top() - owner->frameGeometry().top());
+    box.move(owner->pos() + QPoint(step, step));
+}
+
 } // namespace
 
 void QtMessageBoxBackend::SetMainWindow(QWidget* window)
@@ -51,7 +79,10 @@ void QtMessageBoxBackend::SetMainWindow(QWidget* window)
 
 int QtMessageBoxBackend::Show(const MessageBoxRequest& request)
 {
-    QMessageBox box(mainWindow_.data());
+    // The start-up splash stays above every window and holds the mouse: it goes first.
+    CSplashWnd::CloseShown();
+    QWidget* owner = OwnerOfNewBox(mainWindow_.data());
+    QMessageBox box(owner);
     box.setWindowTitle(request.caption.empty() ? QStringLiteral("Error") : QString::fromStdString(request.caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(request.text));
@@ -63,6 +94,7 @@ int QtMessageBoxBackend::Show(const MessageBoxRequest& request)
         byAnswer[buttons.answers[i]] = box.addButton(StandardButtonOf(buttons.answers[i]));
     box.setDefaultButton(byAnswer[DefaultAnswer(request.type)]);
     box.setEscapeButton(byAnswer[EscapeAnswer(request.type)]);
+    StackOver(box, owner);
 
     box.exec();
 

@@ -13,14 +13,16 @@ namespace pf {
 
 class QtMessageBoxBackend final : public IMessageBoxBackend {
 public:
-    // The window that owns every later box and that alarms bring forward (the main
-    // window), or null for none.
+    // The window that alarms bring forward and that owns a box when no modal window is
+    // open (the main window), or null for none.
     void SetMainWindow(QWidget* window);
     QWidget* MainWindow() const { return mainWindow_; }
 
     // A modal QMessageBox with the type's buttons, icon and default button; its text is
     // plain text (never read as markup). Escape and closing the window give the
-    // type's Escape answer.
+    // type's Escape answer. It belongs to the modal window open at the time (a dialog, or
+    // a box still open, which it then stands over, offset down and right) or else to the
+    // main window; a splash window up is closed first.
     int Show(const MessageBoxRequest& request) override;
 
     // Restores the main window when minimised, raises and activates it, and does the

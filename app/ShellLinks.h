@@ -57,6 +57,11 @@ public:
     // The pane bars in the console's order: the 20 text panes, the 3 latitude/longitude
     // panes, the clock, the count-down timer (fewer before CreatePanes).
     virtual std::vector<QDockWidget*> Panes() const = 0;
+    // Toggle Console Display keeps each pane's visibility in the pane while the console is
+    // hidden (the pane's visible flag, which the state file keeps with the pane), and
+    // shows the pane again by it. Index as Panes().
+    virtual void StorePaneVisibility(std::size_t index, bool visible) = 0;
+    virtual bool StoredPaneVisibility(std::size_t index) const = 0;
     // System, Object Manipulation, Chart Manipulation; the manager deletes them.
     virtual ConsoleToolbarSlots& Toolbars() = 0;
     // The dock-state record of the default layout.

@@ -75,6 +75,18 @@ void StandInConsole::Serialize(pf::Archive& ar)
         pf::RestoreDockState(*m_frame, record);
 }
 
+void StandInConsole::StorePaneVisibility(std::size_t index, bool visible)
+{
+    if (index >= m_storedVisibility.size())
+        m_storedVisibility.resize(index + 1, false);
+    m_storedVisibility[index] = visible;
+}
+
+bool StandInConsole::StoredPaneVisibility(std::size_t index) const
+{
+    return index < m_storedVisibility.size() && m_storedVisibility[index];
+}
+
 std::vector<QDockWidget*> StandInConsole::Panes() const
 {
     std::vector<QDockWidget*> panes;

@@ -34,6 +34,8 @@ public:
     bool ConsoleShown() const override { return m_shown; }
     void SetConsoleShown(bool shown) override { m_shown = shown; }
     std::vector<QDockWidget*> Panes() const override;
+    void StorePaneVisibility(std::size_t index, bool visible) override;
+    bool StoredPaneVisibility(std::size_t index) const override;
     ConsoleToolbarSlots& Toolbars() override { return m_toolbars; }
     void SetDefaultLayoutRecord(std::vector<std::uint8_t> record) override { m_defaultLayout = std::move(record); }
     void SetAllTitleFonts(const pf::LogFont&, pf::COLORREF) override {}
@@ -53,6 +55,7 @@ private:
     QPointer<CMainFrame> m_frame;
     ConsoleToolbarSlots m_toolbars;
     std::vector<std::uint8_t> m_defaultLayout;
+    std::vector<bool> m_storedVisibility;
     bool m_updatesEnabled = true;
     bool m_shown = true;
 };

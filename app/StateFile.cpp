@@ -8,11 +8,8 @@
 
 std::int32_t ReadSavedWindowCount(pf::Archive& ar)
 {
-    const std::uint64_t at = ar.Offset();
-    const std::int32_t n = ar.ReadInt32();
-    if (n < 0)
-        throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, at, "negative window count");
-    return n;
+    // A count below 0 names no window.
+    return std::max(ar.ReadInt32(), std::int32_t(0));
 }
 
 SavedWindowHeader ReadSavedWindowHeader(pf::Archive& ar)
@@ -26,7 +23,7 @@ SavedWindowHeader ReadSavedWindowHeader(pf::Archive& ar)
     header.placement = pf::WindowPlacement::FromBytes(placement);
     at = ar.Offset();
     const std::int32_t length = ar.ReadInt32();
-    if (length < 1 || length > kMaxSavedChartNameLength)
+    if (length < 0 || length > kMaxSavedChartNameLength)
         throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, at, "chart name length out of range");
     const std::vector<std::uint8_t> name = ar.ReadBlock(std::uint64_t(length));
     const auto end = std::find(name.begin(), name.end(), std::uint8_t(0));

@@ -24,11 +24,11 @@ struct SavedWindowHeader {
     std::int32_t frameMode = 0;
 };
 
-// The window count: below 0 is corrupt.
+// The window count; one below 0 reads as 0 (no window).
 std::int32_t ReadSavedWindowCount(pf::Archive& ar);
-// The placement length (44, else corrupt), the placement, the name length L (1 to
+// The placement length (44, else corrupt), the placement, the name length L (0 to
 // kMaxSavedChartNameLength, else corrupt) and L bytes of which the name is the part before
-// the first zero byte, the frame mode.
+// the first zero byte (empty for L = 0, a name no installed chart has), the frame mode.
 SavedWindowHeader ReadSavedWindowHeader(pf::Archive& ar);
 void WriteSavedWindowHeader(pf::Archive& ar, const SavedWindowHeader& header);
 

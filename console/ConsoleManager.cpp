@@ -294,6 +294,19 @@ std::vector<QDockWidget*> CConsoleManager::Panes() const
     return panes;
 }
 
+void CConsoleManager::StorePaneVisibility(std::size_t index, bool visible)
+{
+    const std::vector<CConsolePane*> panes = AllPanes();
+    if (index < panes.size())
+        panes[index]->m_visible = visible;
+}
+
+bool CConsoleManager::StoredPaneVisibility(std::size_t index) const
+{
+    const std::vector<CConsolePane*> panes = AllPanes();
+    return index < panes.size() && panes[index]->m_visible;
+}
+
 bool CConsoleManager::AllTextPanes() const
 {
     for (const QPointer<CTextDockPane>& pane : m_text)

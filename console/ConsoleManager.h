@@ -89,6 +89,9 @@ public:
     bool ConsoleShown() const override { return m_consoleShown; }
     void SetConsoleShown(bool shown) override { m_consoleShown = shown; }
     std::vector<QDockWidget*> Panes() const override;
+    // The pane's visible flag (CConsolePane::m_visible).
+    void StorePaneVisibility(std::size_t index, bool visible) override;
+    bool StoredPaneVisibility(std::size_t index) const override;
     ConsoleToolbarSlots& Toolbars() override { return m_toolbars; }
     void SetDefaultLayoutRecord(std::vector<std::uint8_t> record) override { m_defaultLayout = std::move(record); }
     const std::vector<std::uint8_t>& DefaultLayoutRecord() const { return m_defaultLayout; }

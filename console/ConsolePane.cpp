@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "console/PanelStringInfo.h"
+#include "console/TextDockPane.h"
 #include "model/core/AppSettings.h"
 #include "platform/core/Archive.h"
 #include "platform/gui/Dc.h"
@@ -125,6 +127,13 @@ void CConsolePane::ApplySize(bool recalcFrame)
         if (QMainWindow* frame = Frame())
             frame->updateGeometry();
     UpdateContent();
+}
+
+pf::Size CConsolePane::LeastTextExtent(const pf::LogFont& font, std::string_view text)
+{
+    const pf::Size own = PaneTextExtent(font, text);
+    const pf::Size standard = PaneTextExtent(DefaultPaneFont(), text);
+    return own.cy <= standard.cy ? own : standard;
 }
 
 void CConsolePane::RebuildLook()

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QPoint>
 #include <QSize>
 
 #include "platform/core/Types.h"
+#include "platform/gui/Font.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/ControlBar.h"
 
@@ -71,6 +73,11 @@ public:
 
     // Shows or hides the pane at once.
     void ShowPane(bool show) { ShowNow(show); }
+
+    // The extent of a text in a font, or in the default pane font where that is smaller
+    // in height: what a floating pane keeps at least (a pane the user made larger can be
+    // made small again, one given a small font keeps it).
+    static pf::Size LeastTextExtent(const pf::LogFont& font, std::string_view text);
 
 protected:
     // Makes the window a child of the frame with its control id (true on success).

@@ -290,7 +290,18 @@ void CLatLonDockPane::Relayout(bool recalcFrame)
     if (!HasWindow())
         return;
     ComputeSizeAndPositions();
+    UpdateFloatingMinimum();
     ApplySize(recalcFrame);
+}
+
+QSize CLatLonDockPane::MinimumFloatingSize() const
+{
+    const LatLonExtents least{LeastTextExtent(m_nameItem.m_logFont, m_nameItem.Text()),
+                              LeastTextExtent(m_latLabelItem.m_logFont, m_latLabelItem.Text()),
+                              LeastTextExtent(m_latValueItem.m_logFont, m_latValueItem.WidestText()),
+                              LeastTextExtent(m_lonLabelItem.m_logFont, m_lonLabelItem.Text()),
+                              LeastTextExtent(m_lonValueItem.m_logFont, m_lonValueItem.WidestText())};
+    return {1, ComputeLatLonLayout(ShowName(), ShowLabels(), m_vertical, least).height};
 }
 
 void CLatLonDockPane::SetLatitudeText(std::string_view text)
@@ -397,6 +408,7 @@ void CLatLonDockPane::PaintBar(QPainter& painter, const QRect& updateRect)
         FitFonts();
         m_fittedWidth = m_width;
         m_fittedHeight = m_height;
+        UpdateFloatingMinimum();
     }
     if (m_resized)
         ComputePositions();

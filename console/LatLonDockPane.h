@@ -105,6 +105,8 @@ protected:
     std::uint32_t MenuId() const override { return kMenuId; }
     void PrepareMenu(pf::ContextMenu& menu) override;
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
+    // Floating, never less high than its name and values.
+    QSize MinimumFloatingSize() const override;
 
 private:
     void SetValueText(CPanelStringInfo& item, std::string_view text);

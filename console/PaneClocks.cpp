@@ -16,9 +16,9 @@ std::chrono::system_clock::time_point WallNow()
     return g_clocks.wall ? g_clocks.wall() : std::chrono::system_clock::now();
 }
 
-std::chrono::steady_clock::time_point SteadyNow()
+pf::BootClock::time_point SteadyNow()
 {
-    return g_clocks.steady ? g_clocks.steady() : std::chrono::steady_clock::now();
+    return g_clocks.steady ? g_clocks.steady() : pf::BootClock::now();
 }
 
 } // namespace console

@@ -99,7 +99,14 @@ void CSingleItemPane::Relayout(bool recalcFrame)
     if (!HasWindow())
         return;
     ComputeSizeAndPosition();
+    UpdateFloatingMinimum();
     ApplySize(recalcFrame);
+}
+
+QSize CSingleItemPane::MinimumFloatingSize() const
+{
+    // The item's place in the pane: 4 above it and 4 below.
+    return {1, LeastTextExtent(m_timeItem.m_logFont, m_timeItem.WidestText()).cy + 8};
 }
 
 void CSingleItemPane::ShowText(std::string_view text, int capacity)
@@ -146,6 +153,7 @@ void CSingleItemPane::PaintBar(QPainter& painter, const QRect& updateRect)
         m_timeItem.m_y = 4;
         m_fittedWidth = m_width;
         m_fittedHeight = m_height;
+        UpdateFloatingMinimum();
     }
     m_resized = false;
     pf::Dc dc(painter);

@@ -48,6 +48,8 @@ protected:
     virtual void PaintLines(pf::Dc& dc) = 0;
 
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
+    // Floating, never less high than its text.
+    QSize MinimumFloatingSize() const override;
 
     // The change of font from the menu: relayout on OK.
     void EditItemFont();

@@ -192,11 +192,20 @@ void CTextDockPane::ComputeSizeAndPositions()
     m_fittedHeight = m_height;
 }
 
+QSize CTextDockPane::MinimumFloatingSize() const
+{
+    const TextPaneLayout layout =
+        ComputeTextPaneLayout(m_showLabel, m_vertical, LeastTextExtent(m_labelItem.m_logFont, m_labelItem.Text()),
+                              LeastTextExtent(m_valueItem.m_logFont, m_valueItem.WidestText()));
+    return {1, layout.height};
+}
+
 void CTextDockPane::Relayout(bool recalcFrame)
 {
     if (!HasWindow())
         return;
     ComputeSizeAndPositions();
+    UpdateFloatingMinimum();
     ApplySize(recalcFrame);
 }
 
@@ -274,6 +283,7 @@ void CTextDockPane::PaintBar(QPainter& painter, const QRect& updateRect)
         m_height = h;
         m_fittedWidth = w;
         m_fittedHeight = h;
+        UpdateFloatingMinimum();
     }
     m_resized = false;
     pf::Dc dc(painter);

@@ -103,6 +103,8 @@ protected:
     std::uint32_t MenuId() const override { return kMenuId; }
     void PrepareMenu(pf::ContextMenu& menu) override;
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
+    // Floating, never less high than its label and value.
+    QSize MinimumFloatingSize() const override;
 
 private:
     pf::Size Extent(const pf::LogFont& font, std::string_view text) const;

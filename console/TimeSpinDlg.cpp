@@ -1,7 +1,5 @@
 #include "console/TimeSpinDlg.h"
 
-#include <climits>
-
 #include "platform/widgets/UpDown.h"
 
 CTimeSpinDlg::CTimeSpinDlg(QWidget* parent) : CDataDialog(kDialogId, parent) {}
@@ -26,9 +24,9 @@ bool CTimeSpinDlg::OnInitDialog()
 void CTimeSpinDlg::DoDataExchange(DataExchange& dx)
 {
     CDataDialog::DoDataExchange(dx);
-    // Hours may be typed past the spin's 23 (a count-down of more than a day), but never
-    // below 0.
-    dx.IntRange(IDC_HOURS, m_hours, 0, INT_MAX);
+    // Hours have no range: past the spin's 23 is a count-down of more than a day; a total
+    // below 0 is a count-down with no time left (the pane shows 00:00:00 and stops).
+    dx.Int(IDC_HOURS, m_hours);
     dx.IntRange(IDC_MINUTES, m_minutes, 0, 59);
     dx.IntRange(IDC_SECONDS, m_seconds, 0, 59);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The console's count-down timer: set to 5 or 10 minutes or any time in the Set... dialog,
 // started and stopped from its menu, counting down on window timer 1 while running. The
-// time lost is measured on a steady clock, in whole seconds, so that neither a change of
-// the wall clock nor ticks that come a little early or late make it run fast or slow.
+// time lost is measured on a steady clock that goes on while the machine sleeps, in whole
+// seconds, so that neither a change of the wall clock, a suspend, nor ticks that come a
+// little early or late make it run fast or slow.
 // Neither the running state nor the time left is stored.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "console/SingleItemPane.h"
+#include "platform/core/BootClock.h"
 
 // The time left as the timer shows it: full hours (two digits at least), minutes and
 // seconds ("00:04:59", "30:00:00").
@@ -42,7 +44,7 @@ public:
     void OnHidePanel();
 
     bool m_running = false;
-    std::chrono::steady_clock::time_point m_lastTick{};
+    pf::BootClock::time_point m_lastTick{};
     std::int64_t m_remaining = 0; // seconds
 
 protected:

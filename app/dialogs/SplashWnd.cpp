@@ -5,6 +5,7 @@
 #include "platform/widgets/ResourceTables.h"
 #include "platform/widgets/WindowTimers.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -83,6 +84,13 @@ void CSplashWnd::OnTimer(std::uint32_t id)
         return;
     }
     CloseSplash();
+}
+
+void CSplashWnd::CloseShown()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* splash = qobject_cast<CSplashWnd*>(window))
+            splash->CloseSplash();
 }
 
 void CSplashWnd::CloseSplash()

@@ -43,6 +43,10 @@ public:
     // One tick of timer `id` (the timer's handler; open so that tests drive the ticks).
     void OnTimer(std::uint32_t id);
 
+    // Closes the splash window that is up, if any: it stays on top of every other window
+    // and takes the mouse, so that a box shown beside it could not be answered.
+    static void CloseShown();
+
     int m_startupDone = 0;                  // set by start-up
     std::unique_ptr<pf::WindowTimers> m_timer;  // the running timer, none at first
     QList<QRgb> m_hPalette;                 // the picture's colour table

@@ -107,7 +107,8 @@ inline constexpr std::size_t kMessageBoxTextMax = 1023;
 class IMessageBoxBackend {
 public:
     virtual ~IMessageBoxBackend() = default;
-    // Shows the box modally, owned by the main window when there is one, and returns
+    // Shows the box modally, owned by the modal window open then or else by the main
+    // window when there is one, and returns
     // the answer (one that the type offers; anything else is read as EscapeAnswer).
     virtual int Show(const MessageBoxRequest& request) = 0;
     // Brings the main window, and a popup of it that is open, to the front; nothing

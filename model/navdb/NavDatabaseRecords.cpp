@@ -34,11 +34,18 @@ std::uint32_t LiveId(const CNavObjectManager& manager, const CNavObjRef& ref)
     return ref.m_id != 0 && manager.FindObject(ref.m_id) ? ref.m_id : 0;
 }
 
-// A data item's state as stored: a restart has no current value yet, so every value that
-// was current is kept as the value held (NAV_DATA_NONE).
+// A data item's state after a restart, which has no current value yet. What a device
+// gave, or what was computed from it, is no longer shown (the value is held); what the user
+// gave is the value held (NAV_DATA_NONE), as when dead reckoning is switched off.
 std::int32_t StoredItemState(std::int32_t state)
 {
-    return state == NAV_DATA_UNSET ? NAV_DATA_UNSET : NAV_DATA_NONE;
+    switch (state) {
+    case NAV_DATA_SIMULATED:
+    case NAV_DATA_NONE:
+        return NAV_DATA_NONE;
+    default:
+        return NAV_DATA_UNSET;
+    }
 }
 
 std::int64_t StampNs(NavTime t)

@@ -50,10 +50,16 @@ bool StatusValid(NmeaFieldReader& r, std::size_t i)
     return true;
 }
 
-// The mode indicator of NMEA 2.3 and later: 'N' is "data not valid".
+// The mode indicator of NMEA 2.3 and later: 'N' is "data not valid", 'S' a receiver in its
+// simulation (demonstration) mode, whose positions and motion are invented.
+bool ModeLetterValid(char mode)
+{
+    return mode != 'N' && mode != 'S';
+}
+
 bool ModeValid(NmeaFieldReader& r, std::size_t i)
 {
-    return r.Letter(i) != 'N';
+    return ModeLetterValid(r.Letter(i));
 }
 
 // A magnetic variation or deviation: degrees and a side letter. More than 180 degrees to
@@ -95,6 +101,8 @@ void PositionSpeedCourse(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings
     out.variationDeg = variation;
 }
 
+constexpr double kGgaQualitySimulated = 8;
+
 void DecodeGga(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings& out)
 {
     std::optional<LatLon> fix = Position(r, s, 2);
@@ -103,7 +111,8 @@ void DecodeGga(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings& out)
     // digits) to int is undefined.
     if (quality && (*quality > 8 || *quality != std::floor(*quality)))
         r.MarkMalformed();
-    if (!quality || *quality == 0) {
+    // Quality 0 is no fix; 8 is the receiver's simulation mode (a demonstration track).
+    if (!quality || *quality == 0 || *quality == kGgaQualitySimulated) {
         out.voidFix = true;
         return;
     }
@@ -125,9 +134,11 @@ void DecodeGll(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings& out)
 void DecodeGns(NmeaFieldReader& r, const NmeaSentence& s, NmeaReadings& out)
 {
     std::optional<LatLon> fix = Position(r, s, 2);
-    // One mode letter per satellite system; valid when any system gives a fix.
+    // One mode letter per satellite system; valid when any system gives a real fix.
     std::string_view mode = s.Field(6);
-    bool valid = mode.find_first_not_of('N') != std::string_view::npos;
+    bool valid = false;
+    for (char c : mode)
+        valid = valid || ModeLetterValid(c);
     if (r.Letter(13) == 'V')
         valid = false;
     if (!valid) {

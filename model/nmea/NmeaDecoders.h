@@ -12,8 +12,8 @@
 #include "model/nmea/NmeaSentence.h"
 
 struct NmeaReadings {
-    // A position the device marked void (status V, GGA quality 0, no valid mode): nothing of
-    // such a sentence is taken.
+    // A position the device marked void or invented (status V, GGA quality 0 or 8, the mode
+    // letters N and S): nothing of such a sentence is taken.
     bool voidFix = false;
     std::optional<LatLon> fix;
 

@@ -35,7 +35,7 @@ int NavItemHint(NavItem item);
 
 // The source of an item's value.
 enum NavDataState : std::int32_t {
-    NAV_DATA_UNSET = 0,      // never set
+    NAV_DATA_UNSET = 0,      // never set, or a device's value that expired: shown as "N/A"
     NAV_DATA_NONE = 1,       // no current value; the value held stays and is shown
     NAV_DATA_SIMULATED = 2,
     NAV_DATA_COMPUTED = 3,

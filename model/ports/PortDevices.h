@@ -21,6 +21,11 @@ class CAppSettings;
 inline constexpr std::int32_t kPortCount = 32;
 inline constexpr std::int32_t kDefaultPortBaud = 4800;
 inline constexpr const char* kDefaultPortFrame = "8N1";
+// What the port settings offer: the standard speeds of NMEA devices (4800 for NMEA 0183,
+// 38400 for its high-speed form and AIS, 9600 and above for most USB receivers), and the
+// frames that devices use (any other that the serial layer takes may be written by hand).
+inline constexpr std::array<std::int32_t, 6> kOfferedPortBauds = {4800, 9600, 19200, 38400, 57600, 115200};
+inline constexpr std::array<const char*, 6> kOfferedPortFrames = {"8N1", "8N2", "8E1", "8O1", "7E1", "7O1"};
 
 // A port set of the settings table (InputCommPorts, ...: "T" or "F" for COM1 to COM32,
 // shorter texts allowed): bit i stands for COM i+1 and is set where character i is "T".

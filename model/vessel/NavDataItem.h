@@ -29,6 +29,22 @@ struct NavDerivedValue {
 // The items the main timer expires (all but the variation).
 constexpr bool ItemExpires(NavItem item) { return item != NavItem::Variation; }
 
+// The three motion vectors' items: the water track, the ground track and the current.
+inline constexpr NavItem kMotionItems[] = {NavItem::Heading, NavItem::Stw, NavItem::Cog,
+                                           NavItem::Sog,     NavItem::Set, NavItem::Drift};
+constexpr bool IsMotionItem(NavItem item)
+{
+    for (NavItem m : kMotionItems)
+        if (m == item)
+            return true;
+    return false;
+}
+// The wind's items, apparent and true.
+constexpr bool IsWindItem(NavItem item)
+{
+    return item == NavItem::Aws || item == NavItem::Awd || item == NavItem::Tws || item == NavItem::Twd;
+}
+
 // A motion vector: east and north components in the length's unit.
 struct MotionVector {
     double east = 0.0;

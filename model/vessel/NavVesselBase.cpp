@@ -24,14 +24,6 @@ namespace {
 std::mutex g_hooksMutex;
 VesselHooks g_hooks;
 
-constexpr NavItem kMotionItems[] = {NavItem::Heading, NavItem::Stw, NavItem::Cog,
-                                    NavItem::Sog,     NavItem::Set, NavItem::Drift};
-
-bool IsMotionItem(NavItem item)
-{
-    return std::find(std::begin(kMotionItems), std::end(kMotionItems), item) != std::end(kMotionItems);
-}
-
 std::string SettingValue(AppSetting id)
 {
     return g_pSettings ? g_pSettings->Value(id) : CAppSettings::DefaultValue(id);

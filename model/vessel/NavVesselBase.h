@@ -175,7 +175,8 @@ public:
     void SetSimulation(bool on, bool acceptDevicePosition);
     bool Simulating() const { return m_simulating.load(); }
     // Every 15 s from the main timer: a device value that received nothing since the last
-    // pass falls back to NAV_DATA_NONE and its hint is broadcast.
+    // pass becomes NAV_DATA_UNSET (its value held, shown as "N/A"), as does a value computed
+    // from it, and its hint is broadcast.
     void ExpireDeviceData();
     std::uint32_t FixCount() const { return m_fixCount.load(); }
     std::uint32_t TakeFixCount() { return m_fixCount.exchange(0); }
@@ -208,6 +209,9 @@ public:
     // list half built.
     void SetDevicePrecedence(std::vector<CDevicePrecedence> devices);
     std::vector<CDevicePrecedence> DevicePrecedence() const;
+    // Changes the entries where they stand, under the lock the input layer takes, so that
+    // their last-heard stamps are kept.
+    void EditDevicePrecedence(const std::function<void(std::vector<CDevicePrecedence>&)>& edit);
 
     // --- worker threads (VesselThreads.cpp) and their single passes ------------------
     // Starts the track, log, arrival, alarm and dead-reckoning threads, once.

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr NavItem kMotionItems[] = {NavItem::Heading, NavItem::Stw, NavItem::Cog,
-                                    NavItem::Sog,     NavItem::Set, NavItem::Drift};
-
 std::string SettingValue(AppSetting id)
 {
     return g_pSettings ? g_pSettings->Value(id) : CAppSettings::DefaultValue(id);
@@ -65,15 +62,46 @@ void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
 
 void CNavVesselBase::ExpireDeviceData()
 {
+    // An expired value is no longer shown (a boat at anchor must not read the last speed
+    // of its GPS), but it is held: dead reckoning started now goes on from it.
+    bool motionExpired = false, groundExpired = false, windExpired = false, symbolTurns = false;
+    std::vector<NavItem> expired;
     for (int i = 0; i < kNavItemCount; ++i) {
         const auto item = NavItem(i);
         if (!ItemExpires(item) || ItemState(item) != NAV_DATA_DEVICE)
             continue;
-        if (Item(item).m_received.exchange(0) == 0) {
-            SetItemState(item, NAV_DATA_NONE);
-            SendHint(NavItemHint(item));
-        }
+        if (Item(item).m_received.exchange(0) != 0)
+            continue;
+        SetItemState(item, NAV_DATA_UNSET);
+        expired.push_back(item);
+        motionExpired = motionExpired || IsMotionItem(item);
+        groundExpired = groundExpired || item == NavItem::Cog || item == NavItem::Sog;
+        windExpired = windExpired || IsWindItem(item);
+        symbolTurns = symbolTurns || item == NavItem::Heading || item == NavItem::Cog;
     }
+    // A vector computed from the other two, and a wind computed from the measured one and the
+    // ground track, lose their value with what they were computed from.
+    for (int i = 0; i < kNavItemCount; ++i) {
+        const auto item = NavItem(i);
+        if (ItemState(item) != NAV_DATA_COMPUTED)
+            continue;
+        const bool stale = IsMotionItem(item) ? motionExpired : IsWindItem(item) && (windExpired || groundExpired);
+        if (!stale)
+            continue;
+        SetItemState(item, NAV_DATA_UNSET);
+        expired.push_back(item);
+        symbolTurns = symbolTurns || item == NavItem::Heading || item == NavItem::Cog;
+    }
+    if (expired.empty())
+        return;
+    if (groundExpired) {
+        UpdateNavigation(); // the predictor has no course or speed left to run on
+        UpdateViewDataAll();
+    }
+    if (symbolTurns)
+        RecomputeHeadingShape();
+    for (NavItem item : expired)
+        SendHint(NavItemHint(item));
 }
 
 // --- the live track ------------------------------------------------------------------
@@ -218,5 +246,11 @@ std::vector<CDevicePrecedence> CNavVesselBase::DevicePrecedence() const
 {
     std::scoped_lock lock(m_deviceLock);
     return m_devicePrecedence;
+}
+
+void CNavVesselBase::EditDevicePrecedence(const std::function<void(std::vector<CDevicePrecedence>&)>& edit)
+{
+    std::scoped_lock lock(m_deviceLock);
+    edit(m_devicePrecedence);
 }
 

@@ -284,9 +284,10 @@ std::optional<std::time_t> ParseStartTime(std::string_view text, std::time_t sto
     if (!hoursToken || !minutesToken)
         return std::nullopt;
 
+    // The hours are the number the token starts with; what follows it is not read ("7x" is 7).
     std::string_view hoursText = TrimBlanks(*hoursToken);
     const auto hours = TakeNumber(hoursText);
-    if (!hours || !hoursText.empty())
+    if (!hours)
         return std::nullopt;
 
     // The minutes, and the seconds, may carry the A or P themselves ("7:05PM").
@@ -319,15 +320,14 @@ std::optional<std::time_t> ParseStartTime(std::string_view text, std::time_t sto
         }
     }
 
+    // A leaves an hour past 12 as it is ("13:00 A" is 13:00); P after 12 is no time.
     std::int32_t h = *hours;
-    if (meridiem == 'A' || meridiem == 'P') {
-        if (h > 12)
-            return std::nullopt;
-        if (meridiem == 'A' && h == 12)
-            h = 0;
-        else if (meridiem == 'P' && h < 12)
-            h += 12;
-    }
+    if (meridiem == 'A' && h == 12)
+        h = 0;
+    else if (meridiem == 'P' && h > 12)
+        return std::nullopt;
+    else if (meridiem == 'P' && h < 12)
+        h += 12;
     if (h < 0 || h > 23 || *minutes < 0 || *minutes >= 60 || seconds < 0 || seconds >= 60)
         return std::nullopt;
 

@@ -71,8 +71,9 @@ std::string FormatStartDate(std::time_t t);
 
 // A typed start time "HH:MM[:SS] [A|P]" (at most 20 characters are read; letters in
 // either case; "7:05PM" too) on the local date of the stored start; none when refused
-// (then kStartTimeRefusal is shown). Twelve-hour times: 12:30 A is 00:30, 12:30 P is
-// 12:30, 7 P is 19.
+// (then kStartTimeRefusal is shown). The hours are the number their field starts with
+// ("7x:30" is 07:30). Twelve-hour times: 12:30 A is 00:30, 12:30 P is 12:30, 7 P is 19;
+// A leaves a later hour as it is (13:00 A is 13:00) and P after 12 is refused.
 std::optional<std::time_t> ParseStartTime(std::string_view text, std::time_t storedStart);
 
 // A typed start date "MM/DD[/YY[YY]]": without a year this year, a year below 100 in this

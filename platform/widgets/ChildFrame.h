@@ -51,6 +51,7 @@ protected:
 private:
     friend class Document;
     friend class View;
+    friend class MdiFrame;
     void TrimSystemMenu();
     void RecordNormal();
 
@@ -63,6 +64,7 @@ private:
     bool m_restoreToMaximized = false;
     bool m_wasMaximized = false;
     int m_eventDepth = 0;
+    int m_creationIndex = 0;  // the children its MDI frame had created before it
 };
 
 } // namespace pf

@@ -21,6 +21,11 @@ namespace {
 // echoes (a frame made again reports a few sizes on its way), not the user's.
 constexpr qint64 kEchoMs = 400;
 
+// A floating bar's window: a tool window in a frame of the window manager's with a caption
+// and a close box.
+constexpr Qt::WindowFlags kFloatingFlags =
+    Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+
 // How soon after a floating frame is made again it is checked for being on the screen, and
 // how often it is shown again when it is not.
 constexpr int kMapCheckMs = 300;
@@ -38,7 +43,10 @@ public:
     }
 
     QSize sizeHint() const override { return m_bar->m_size; }
-    QSize minimumSizeHint() const override { return m_bar->m_floatingLook ? QSize(1, 1) : m_bar->m_size; }
+    QSize minimumSizeHint() const override
+    {
+        return m_bar->m_floatingLook ? m_bar->MinimumFloatingSize().expandedTo(QSize(1, 1)) : m_bar->m_size;
+    }
 
     QElapsedTimer m_sinceOwn;
 
@@ -64,7 +72,7 @@ protected:
             return;
         }
         if (m_bar->isFloating())
-            m_bar->DockAt(m_bar->m_lastArea);
+            m_bar->DockBack();
         else
             m_bar->FloatAt(mapToGlobal(QPoint(0, 0)));
     }
@@ -178,6 +186,27 @@ void ControlBar::DockAt(Qt::DockWidgetArea area, const ControlBar* below)
     --m_ownResize;
 }
 
+void ControlBar::DockBack()
+{
+    QMainWindow* frame = Frame();
+    if (!frame || !isFloating())
+        return;
+    // The frame's layout keeps the place a floating bar left (between the bars it stood
+    // among); a bar that never stood in it, or whose place the layout gave up (a layout
+    // restored meanwhile), docks at the end of the side it left.
+    if (frame->dockWidgetArea(this) == Qt::NoDockWidgetArea) {
+        DockAt(m_lastArea);
+        return;
+    }
+    ++m_ownResize;
+    // Its docked height before it is laid out again, or the layout gives it the whole side.
+    setMaximumHeight(m_size.height());
+    setFloating(false);
+    ApplyLook();
+    show();
+    --m_ownResize;
+}
+
 void ControlBar::SetBarSize(QSize size)
 {
     size = size.expandedTo(QSize(1, 1));
@@ -186,6 +215,7 @@ void ControlBar::SetBarSize(QSize size)
     m_surface->updateGeometry();
     if (m_floatingLook) {
         // The floating frame takes the new size where it stands.
+        UpdateFloatingMinimum();
         m_requested = m_size + FrameMargins();
         resize(m_requested);
         m_surface->m_sinceOwn.restart();
@@ -202,6 +232,26 @@ void ControlBar::SetBarSize(QSize size)
 QSize ControlBar::ShownSize() const
 {
     return m_surface->size();
+}
+
+QSize ControlBar::MinimumFloatingSize() const
+{
+    return {1, 1};
+}
+
+void ControlBar::UpdateFloatingMinimum()
+{
+    if (!m_floatingLook)
+        return;
+    // The frame's own minimum is what the window manager is told: the content's plus the
+    // frame around it, as the frame's layout has it.
+    const QSize least = MinimumFloatingSize().expandedTo(QSize(1, 1));
+    m_surface->setMinimumSize(least);
+    m_surface->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        setMinimumSize(l->minimumSize());
+    }
 }
 
 void ControlBar::UpdateContent()
@@ -232,6 +282,15 @@ void ControlBar::BarMousePress(QMouseEvent* event)
 void ControlBar::OnUserResize(QSize) {}
 
 void ControlBar::OnFloatingChanged(bool) {}
+
+void ControlBar::setVisible(bool visible)
+{
+    // A hidden floating frame takes the sizes it was given as it is shown, and the window
+    // manager gives it one as it maps it: echoes, never the user's resize.
+    if (visible && m_floatingLook)
+        m_surface->m_sinceOwn.restart();
+    QDockWidget::setVisible(visible);
+}
 
 bool ControlBar::event(QEvent* e)
 {
@@ -269,6 +328,17 @@ void ControlBar::ApplyLook()
     }
 }
 
+void ControlBar::RestoreLook()
+{
+    // Qt gives a floating dock with a title-bar widget of its own a frameless window when it
+    // makes the window again (restoring a layout does); the window manager's frame is ours.
+    const Qt::WindowFlags flags = windowFlags();
+    if (m_floatingLook && isFloating() &&
+        (flags.testFlag(Qt::FramelessWindowHint) || !flags.testFlag(Qt::WindowTitleHint)))
+        m_floatingLook = false;
+    ApplyLook();
+}
+
 void ControlBar::ApplyFloatingLook()
 {
     if (m_floatingLook)
@@ -277,13 +347,12 @@ void ControlBar::ApplyFloatingLook()
     const QPoint at = pos();
     const bool wasVisible = isVisible();
     m_floatingLook = true;
-    m_surface->setMinimumSize(1, 1);
-    setMinimumSize(1, 1);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setTitleBarWidget(m_emptyTitle);
     setWidget(m_surface);
     m_surface->show();
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(kFloatingFlags);
+    UpdateFloatingMinimum();
     move(at);
     m_requested = m_size + FrameMargins();
     resize(m_requested);
@@ -336,12 +405,12 @@ void ControlBar::ReassertFloatingSize()
     if (!m_floatingLook)
         return;
     ++m_ownResize;
-    setMinimumSize(1, 1);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (layout())
         layout()->activate();
     if (m_surface->isVisible() && m_surface->width() > 0)
         m_margins = size() - m_surface->size();
+    UpdateFloatingMinimum();
     m_requested = m_size + FrameMargins();
     resize(m_requested);
     m_surface->m_sinceOwn.restart();
@@ -358,6 +427,7 @@ void ControlBar::ApplyDockedLook()
     setWidget(m_placeholder);
     setTitleBarWidget(m_surface);
     m_surface->show();
+    setMinimumSize(0, 0);  // the floating frame's minimum goes: the dock layout gives one
     m_surface->setMinimumSize(m_size);
     m_placeholder->setMinimumWidth(m_size.width());
     setMaximumHeight(m_size.height());

@@ -10,7 +10,7 @@
 // bar floats or docks; Qt under X11 never gives a floating dock the window manager's
 // frame of its own.) Every bar floats in a frame of its own: Qt has no frame shared by
 // several floating bars. A double click on a floating bar docks it again where it was
-// last docked.
+// last docked, between the bars it stood among.
 //
 // Docked bars keep their own heights, stacked from the top of their area (the area does
 // not stretch them); a bar narrower than its column gets the column's width and paints
@@ -53,6 +53,13 @@ public:
     // Docks the bar in an area of the frame: right below `below` when it is given and
     // docked in that area, else after the bars already there.
     void DockAt(Qt::DockWidgetArea area, const ControlBar* below = nullptr);
+    // After the frame's layout was restored (Qt floats and docks bars on its own then): the
+    // look of a floating bar made again when Qt took its frame away, a docked bar's look
+    // when it docked.
+    void RestoreLook();
+    // Docks a floating bar again where it left the frame's layout (the double click on a
+    // floating bar does this).
+    void DockBack();
     bool IsFloating() const { return isFloating(); }
     // Where the bar was docked last (the right side before it ever was).
     Qt::DockWidgetArea LastDockArea() const { return m_lastArea; }
@@ -70,6 +77,10 @@ public:
     bool UserResized() const { return m_userResized; }
     void ClearUserResized() { m_userResized = false; }
 
+    // The least content size the floating frame may be dragged to (the window manager is
+    // told); the bar's own minimum is asked again by UpdateFloatingMinimum.
+    void UpdateFloatingMinimum();
+
     // Repaints a part of the content (content coordinates), or all of it.
     void UpdateContent();
     void UpdateContent(const QRect& r);
@@ -79,6 +90,9 @@ signals:
     void floatingLookChanged(bool floating);
 
 protected:
+    // The least size of the content while floating (1 x 1 unless a bar needs more, as a
+    // pane needs the height of its text).
+    virtual QSize MinimumFloatingSize() const;
     // The content: painted on the widget's painter over its whole shown size.
     virtual void PaintBar(QPainter& painter, const QRect& updateRect);
     // Presses on the content other than the left button's (which drags the bar).
@@ -89,6 +103,9 @@ protected:
     virtual void OnFloatingChanged(bool floating);
 
     bool event(QEvent* event) override;
+
+public:
+    void setVisible(bool visible) override;
 
 private:
     class Content;

@@ -1,5 +1,7 @@
 #include "platform/widgets/DockState.h"
 
+#include "platform/widgets/ControlBar.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 
@@ -26,7 +28,11 @@ DockStateResult RestoreDockState(QMainWindow& window, const std::vector<std::uin
     if (version != kDockStateVersion)
         return DockStateResult::BadVersion;
     const QByteArray state(reinterpret_cast<const char*>(record.data() + 4), qsizetype(record.size() - 4));
-    return window.restoreState(state, int(kDockStateVersion)) ? DockStateResult::Ok : DockStateResult::Corrupt;
+    if (!window.restoreState(state, int(kDockStateVersion)))
+        return DockStateResult::Corrupt;
+    for (ControlBar* bar : window.findChildren<ControlBar*>(Qt::FindDirectChildrenOnly))
+        bar->RestoreLook();
+    return DockStateResult::Ok;
 }
 
 } // namespace pf

@@ -15,11 +15,14 @@ namespace {
 
 const char* kMainPage = ":/res/help/helmora.html";
 const char* kQuickStartPage = ":/res/help/quickstart.html";
+constexpr Qt::WindowFlags kOwnedHelpWindow = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
 struct HelpState {
     std::string mainPage = kMainPage;
     std::string quickStartPage = kQuickStartPage;
     std::function<void(const std::string&, const std::string&)> sink;
+    QPointer<QWidget> owner;
     QPointer<QTextBrowser> window;
 };
 
@@ -72,6 +75,10 @@ bool Open(const std::string& page, const std::string& anchor)
         s.window->setOpenExternalLinks(false);
         s.window->resize(560, 480);
     }
+    // A window of the owner's, of the dialog type so that the window system knows it as
+    // the owner's transient and never stacks it behind the owner; not modal.
+    if (s.window->parentWidget() != s.owner.data())
+        s.window->setParent(s.owner.data(), s.owner ? kOwnedHelpWindow : Qt::WindowFlags(Qt::Window));
     s.window->setSource(url);
     if (url.hasFragment())
         s.window->scrollToAnchor(url.fragment());
@@ -92,6 +99,11 @@ void Help::SetPages(const std::string& mainPage, const std::string& quickStartPa
 {
     State().mainPage = mainPage.empty() ? kMainPage : mainPage;
     State().quickStartPage = quickStartPage.empty() ? kQuickStartPage : quickStartPage;
+}
+
+void Help::SetOwner(QWidget* owner)
+{
+    State().owner = owner;
 }
 
 void Help::SetMessageSink(std::function<void(const std::string&, const std::string&)> sink)

@@ -21,6 +21,10 @@ public:
     // The program's help pages (":/res/help/..." or file paths); tests may point them
     // elsewhere. Empty arguments restore the defaults.
     static void SetPages(const std::string& mainPage, const std::string& quickStartPage);
+    // The window the help window belongs to (the main window): the help window stays above
+    // it and goes with it. Null: a window of its own.
+    static void SetOwner(QWidget* owner);
+
     // Where a message goes when a page is missing (the program installs its message box;
     // without one a warning box is shown).
     static void SetMessageSink(std::function<void(const std::string& caption, const std::string& text)> sink);

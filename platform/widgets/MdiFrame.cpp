@@ -347,6 +347,7 @@ void MdiFrame::OnHelpIndex()
 
 void MdiFrame::AddChild(ChildFrame* child)
 {
+    child->m_creationIndex = m_childrenCreated++;
     m_area->addSubWindow(child);
     // Until it is shown the frame has no size of its own: give it the usual three
     // quarters of the area, and its view the client part, so that the view's initial
@@ -367,6 +368,17 @@ void MdiFrame::AddChild(ChildFrame* child)
 
 void MdiFrame::ShowNewChild(ChildFrame* child)
 {
+    if (child->GetSizing() == ChildFrame::Sizing::Fixed) {
+        // Its size is final now (its view's initial update has fitted it).
+        const QSize area = m_area->viewport()->size();
+        const Size client{area.width(), area.height()};
+        const auto last = m_fixedChildPlaces.find(child->metaObject()->className());
+        const Point at = last != m_fixedChildPlaces.end()
+                             ? last->second
+                             : CascadePosition(child->m_creationIndex, child->contentsMargins().top(), client);
+        const Point fitted = FitInside(at, {child->width(), child->height()}, client);
+        child->move(fitted.x, fitted.y);
+    }
     child->show();
     m_area->setActiveSubWindow(child);
     SyncCurrentChild();
@@ -385,6 +397,10 @@ ChildFrame* MdiFrame::MostRecentLiveChild(const ChildFrame* except) const
 
 void MdiFrame::ChildClosing(ChildFrame* child)
 {
+    if (child->GetSizing() == ChildFrame::Sizing::Fixed) {
+        const Rect normal = child->NormalRect();
+        m_fixedChildPlaces[child->metaObject()->className()] = {normal.left, normal.top};
+    }
     if (m_tearingDown || m_suspendActivation)
         return;
     if (m_current.data() == child) {

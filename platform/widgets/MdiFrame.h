@@ -13,6 +13,7 @@
 #include "platform/widgets/WindowPlacement.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,7 +98,10 @@ public:
 
     bool OnCmdMsg(std::uint32_t id, CommandCall& call) override;
 
-    // For the templates and documents.
+    // For the templates and documents. A new fixed-size child is shown where its last
+    // window of the same class was in this run, else at the client's next cascade
+    // position; either moved left and up until it fits the client. A resizable child is
+    // placed by the MDI area.
     void AddChild(ChildFrame* child);
     void ShowNewChild(ChildFrame* child);
     void ChildClosing(ChildFrame* child);
@@ -140,6 +144,9 @@ private:
     std::string m_appTitle;
     std::vector<QAction*> m_windowList;
     std::uint32_t m_dockBarMenu = 0;
+    int m_childrenCreated = 0;
+    // The last place of each class of fixed-size child (in the MDI client) in this run.
+    std::map<std::string, Point> m_fixedChildPlaces;
     bool m_tearingDown = false;
     bool m_suspendActivation = false;
 };

@@ -22,6 +22,19 @@ std::vector<Rect> TileRects(const Rect& area, int count, bool sideBySide)
     return rects;
 }
 
+Point CascadePosition(int created, int spacing, Size client)
+{
+    spacing = std::max(spacing, 1);
+    const int steps = std::max(client.cy, 0) / (3 * spacing) + 1;
+    const int at = spacing * (std::max(created, 0) % steps);
+    return {at, at};
+}
+
+Point FitInside(Point at, Size frame, Size client)
+{
+    return {std::max(0, std::min(at.x, client.cx - frame.cx)), std::max(0, std::min(at.y, client.cy - frame.cy))};
+}
+
 std::vector<Point> IconPositions(const Rect& area, Size icon, int count)
 {
     std::vector<Point> points;

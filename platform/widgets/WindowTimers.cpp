@@ -1,5 +1,7 @@
 #include "platform/widgets/WindowTimers.h"
 
+#include <cerrno>
+
 #include <QObject>
 #include <QTimerEvent>
 
@@ -45,12 +47,18 @@ WindowTimers::~WindowTimers()
 
 bool WindowTimers::Set(std::uint32_t id, int periodMs)
 {
-    if (periodMs <= 0)
+    if (periodMs <= 0) {
+        m_lastErrno = EINVAL;
         return false;
+    }
     Kill(id);
+    errno = 0;
     const int qtId = m_host->startTimer(periodMs, Qt::PreciseTimer);
-    if (qtId == 0)
+    if (qtId == 0) {
+        m_lastErrno = errno;
         return false;
+    }
+    m_lastErrno = 0;
     m_running[id] = {qtId, periodMs};
     return true;
 }

@@ -18,8 +18,12 @@ public:
     WindowTimers(const WindowTimers&) = delete;
     WindowTimers& operator=(const WindowTimers&) = delete;
 
-    // Starts (or restarts) timer `id`; false when the period is not positive.
+    // Starts (or restarts) timer `id`; false when the period is not positive or the system
+    // gives no timer.
     bool Set(std::uint32_t id, int periodMs);
+    // The errno the last Set that failed left (EINVAL for a period that is not positive, 0
+    // where the failed call set none); 0 after a Set that worked.
+    int LastErrno() const { return m_lastErrno; }
     // Stops timer `id`; false when it was not running.
     bool Kill(std::uint32_t id);
     void KillAll();
@@ -38,6 +42,7 @@ private:
         int periodMs;
     };
     std::map<std::uint32_t, Running> m_running;
+    int m_lastErrno = 0;
 };
 
 } // namespace pf

@@ -5,15 +5,13 @@
 #include "model/ports/PortDevices.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/core/Text.h"
+#include "platform/services/SerialDevices.h"
+#include "platform/services/SerialPort.h"
 #include "sheets/options/AutopilotSettingsDlg.h"
 #include "sheets/options/OptionsSheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -51,8 +49,12 @@ pf::ControlFactory ListFactory()
 
 CPPOptionsDevices::CPPOptionsDevices() : pf::PropertyPage(kResourceId, ListFactory())
 {
-    for (int com = 1; com <= kPortCount; ++com)
-        m_devicePaths[std::size_t(com - 1)] = g_portDevices.DevicePath(com);
+    for (int com = 1; com <= kPortCount; ++com) {
+        const std::size_t i = std::size_t(com - 1);
+        m_devicePaths[i] = g_portDevices.DevicePath(com);
+        m_speeds[i] = g_portDevices.SpeedText(com);
+        m_frames[i] = g_portDevices.FrameText(com);
+    }
 }
 
 CPPOptionsDevices::~CPPOptionsDevices() = default;
@@ -62,22 +64,14 @@ QComboBox* CPPOptionsDevices::DeviceCombo() const
     return ItemAs<QComboBox>(kIdDevice);
 }
 
-std::vector<std::string> CPPOptionsDevices::PresentSerialDevices()
+QComboBox* CPPOptionsDevices::SpeedCombo() const
 {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("ttyUSB") || name.starts_with("ttyACM"))
-            found.push_back(entry.path().string());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> byId;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec))
-        byId.push_back(entry.path().string());
-    std::sort(byId.begin(), byId.end());
-    found.insert(found.end(), byId.begin(), byId.end());
-    return found;
+    return ItemAs<QComboBox>(kIdSpeed);
+}
+
+QComboBox* CPPOptionsDevices::FrameCombo() const
+{
+    return ItemAs<QComboBox>(kIdFrame);
 }
 
 void CPPOptionsDevices::FillLists()
@@ -121,7 +115,10 @@ bool CPPOptionsDevices::OnInitDialog()
         CheckItem(kIdLogInput, g_pSettings->Value(AppSetting::LogAllNMEAInput) == "T");
         CheckItem(kIdLogOutput, g_pSettings->Value(AppSetting::LogAllNMEAOutput) == "T");
     }
-    m_present = PresentSerialDevices();
+    m_present = pf::ListSerialDevices();
+    for (auto [combo, texts] : {std::pair{SpeedCombo(), &m_speeds}, std::pair{FrameCombo(), &m_frames}})
+        if (combo)
+            connect(combo, &QComboBox::activated, this, [this, combo, texts](int) { TakeLineChoice(combo, *texts); });
     if (QComboBox* combo = DeviceCombo()) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -145,16 +142,69 @@ void CPPOptionsDevices::ShowDeviceOf(int com)
         TakeDeviceText();  // what was typed for the number shown before
     m_deviceCom = com;
     SetItemText(kIdDeviceLabel, pf::Format("&Device for COM%d:", com));
+    FillLineCombos(com);
     if (!combo)
         return;
     const QSignalBlocker block(combo);
     combo->clear();
-    std::vector<std::string> offered{m_devicePaths[std::size_t(com - 1)], CPortDeviceSettings::DefaultDevicePath(com)};
+    // Its own device, the devices other numbers are set to (a receiver in use elsewhere),
+    // the machine's serial devices by their stable names first, and the number's default.
+    std::vector<std::string> offered{m_devicePaths[std::size_t(com - 1)]};
+    for (int other = 1; other <= kPortCount; ++other) {
+        const std::string& path = m_devicePaths[std::size_t(other - 1)];
+        if (other != com && path != CPortDeviceSettings::DefaultDevicePath(other))
+            offered.push_back(path);
+    }
     offered.insert(offered.end(), m_present.begin(), m_present.end());
+    offered.push_back(CPortDeviceSettings::DefaultDevicePath(com));
     for (const std::string& path : offered)
         if (!path.empty() && combo->findText(QString::fromStdString(path)) < 0)
             combo->addItem(QString::fromStdString(path));
     combo->setCurrentIndex(0);
+}
+
+void CPPOptionsDevices::FillLineCombos(int com)
+{
+    const std::size_t i = std::size_t(com - 1);
+    // The port's speed and frame as the port is opened: a text the serial layer cannot take
+    // shows the default it falls back to.
+    const pf::SerialLineSettings line = g_portDevices.Line(com);
+    const std::optional<std::int32_t> speed = pf::ParseBaud(m_speeds[i]);
+    const std::optional<pf::SerialLineSettings> frame = pf::ParseFrame(m_frames[i], line.baud);
+    if (QComboBox* combo = SpeedCombo()) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (std::int32_t baud : kOfferedPortBauds)
+            combo->addItem(QString::number(baud));
+        const QString shown = QString::number(speed.value_or(kDefaultPortBaud));
+        if (combo->findText(shown) < 0)
+            combo->addItem(shown);
+        combo->setCurrentIndex(combo->findText(shown));
+    }
+    if (QComboBox* combo = FrameCombo()) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const char* f : kOfferedPortFrames)
+            combo->addItem(QString::fromLatin1(f));
+        const QString shown = QString::fromStdString(frame ? pf::FrameText(*frame) : std::string(kDefaultPortFrame));
+        if (combo->findText(shown) < 0)
+            combo->addItem(shown);
+        combo->setCurrentIndex(combo->findText(shown));
+    }
+}
+
+void CPPOptionsDevices::TakeLineChoice(QComboBox* combo, std::array<std::string, 32>& texts)
+{
+    if (m_deviceCom < 1 || m_deviceCom > kPortCount)
+        return;
+    std::string& text = texts[std::size_t(m_deviceCom - 1)];
+    const std::string chosen = combo->currentText().toStdString();
+    // The same choice as the text stored in another spelling ("8n1", " 9600") is no change.
+    const bool same = &texts == &m_speeds ? pf::ParseBaud(text) == pf::ParseBaud(chosen)
+                                          : pf::ParseFrame(text, kDefaultPortBaud) == pf::ParseFrame(chosen, kDefaultPortBaud);
+    if (!same)
+        text = chosen;
+    OnCheckChanged();
 }
 
 bool CPPOptionsDevices::TakeDeviceText()
@@ -199,9 +249,12 @@ void CPPOptionsDevices::OnCheckChanged()
         modified = true;
     if (IsChecked(kIdLogOutput) != (g_pSettings->Value(AppSetting::LogAllNMEAOutput) == "T"))
         modified = true;
-    for (int com = 1; com <= kPortCount; ++com)
-        if (m_devicePaths[std::size_t(com - 1)] != g_portDevices.DevicePath(com))
+    for (int com = 1; com <= kPortCount; ++com) {
+        const std::size_t i = std::size_t(com - 1);
+        if (m_devicePaths[i] != g_portDevices.DevicePath(com) || m_speeds[i] != g_portDevices.SpeedText(com) ||
+            m_frames[i] != g_portDevices.FrameText(com))
             modified = true;
+    }
     OptionsPageChanged(*this, modified);
 }
 

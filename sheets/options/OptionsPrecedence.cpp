@@ -122,19 +122,26 @@ bool CPPOptionsPrecedence::OnInitDialog()
     if (!list)
         return false;
     connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnEdit(); });
-    // A copy: the boat's own entries are not touched before Apply.
-    const std::vector<CDevicePrecedence> devices =
-        OptionsBoat() ? OptionsBoat()->DevicePrecedence() : std::vector<CDevicePrecedence>{};
+    // A port above 32 becomes 32 and a time-out above 600 becomes 600 in the boat's entry
+    // itself; the rows are the entries' texts (the list's only storage until Apply).
+    std::vector<CDevicePrecedence> devices;
+    if (CNavVesselBase* boat = OptionsBoat()) {
+        boat->EditDevicePrecedence([&devices](std::vector<CDevicePrecedence>& entries) {
+            for (CDevicePrecedence& device : entries) {
+                device.m_port = std::min(device.m_port, kMaxShownPort);
+                device.m_timeout = std::min(device.m_timeout, kMaxShownTimeoutS);
+            }
+            devices = entries;
+        });
+    }
     if (devices.empty()) {
         EnableRowButtons(false);
         return true;
     }
     try {
         for (const CDevicePrecedence& device : devices) {
-            const int port = std::min(device.m_port, kMaxShownPort);
-            const int timeout = std::min(device.m_timeout, kMaxShownTimeoutS);
             const std::string talker = device.AnyTalker() ? std::string() : std::string(device.m_talker, 2);
-            list->addItem(QString::fromStdString(DeviceRowText(talker, port, timeout)));
+            list->addItem(QString::fromStdString(DeviceRowText(talker, device.m_port, device.m_timeout)));
         }
     } catch (const std::bad_alloc&) {
         FormattedMessageBox("Error", MB_OK | MB_ICONERROR, "%s", kSetupFailed);

@@ -110,16 +110,6 @@ DeviceRow ParseDeviceRow(std::string_view row)
     return parsed;
 }
 
-DeviceRow ParseDeviceRowForApply(std::string_view row)
-{
-    DeviceRow parsed = ParseDeviceRow(row);
-    if (parsed.port < 1 || parsed.port > kPortCount)
-        parsed.port = 1;
-    if (parsed.timeoutS < 5 || parsed.timeoutS > 600)
-        parsed.timeoutS = 10;
-    return parsed;
-}
-
 // --- the sheet ---------------------------------------------------------------------------
 
 CNavVesselBase* OptionsBoat()
@@ -212,12 +202,22 @@ void CPSOptions::ApplyPorts()
     g_pSettings->SetValue(AppSetting::RepeaterCommPorts, PortSetOf(page.List(CPPOptionsDevices::kIdRepeater)));
     g_pSettings->SetValue(AppSetting::AutopilotCommPorts, PortSetOf(page.List(CPPOptionsDevices::kIdAutopilot)));
 
-    // The COM map first, so that a port whose device changed is opened on the new one.
+    // The COM map first, so that a port whose device, speed or frame changed is opened
+    // anew with them.
     bool mapChanged = false;
     for (int com = 1; com <= kPortCount; ++com) {
-        const std::string& path = page.DevicePaths()[std::size_t(com - 1)];
+        const std::size_t i = std::size_t(com - 1);
+        const std::string& path = page.DevicePaths()[i];
         if (!path.empty() && path != g_portDevices.DevicePath(com)) {
             g_portDevices.SetDevicePath(com, path);
+            mapChanged = true;
+        }
+        if (page.Speeds()[i] != g_portDevices.SpeedText(com)) {
+            g_portDevices.SetSpeed(com, page.Speeds()[i]);
+            mapChanged = true;
+        }
+        if (page.Frames()[i] != g_portDevices.FrameText(com)) {
+            g_portDevices.SetFrame(com, page.Frames()[i]);
             mapChanged = true;
         }
     }
@@ -250,8 +250,8 @@ void CPSOptions::ApplyConsole()
     console->SetConsoleShown(page.showConsole);
     const CCheckedListBox* list = page.List();
     const std::vector<CConsolePane*> panes = console->AllPanes();
-    // Hidden here, the console is shown again by Toggle Console with the panes listed.
-    std::vector<std::pair<QPointer<QDockWidget>, bool>> hidden;
+    // Hidden here, the console is shown again by Toggle Console with the panes listed (their
+    // visible flags).
     for (std::size_t i = 0; i < panes.size(); ++i) {
         CConsolePane* pane = panes[i];
         if (!pane)
@@ -260,10 +260,7 @@ void CPSOptions::ApplyConsole()
             pane->m_visible = list->GetCheck(int(i)) != 0;
         pane->ShowPane(page.showConsole && pane->m_visible);
         pane->repaint();
-        hidden.emplace_back(pane, pane->m_visible);
     }
-    if (m_frame)
-        m_frame->SetHiddenConsolePanes(page.showConsole ? decltype(hidden){} : std::move(hidden));
     if (page.showConsole) {
         console->OnUpdate(HINT_REFRESH_ALL, nullptr);
         if (CConsolePane* fix = console->TextPane(kPaneFix); fix && fix->m_visible && m_frame)
@@ -279,7 +276,9 @@ void CPSOptions::ApplyPrecedence()
     try {
         devices.reserve(rows.size());
         for (const std::string& row : rows) {
-            const DeviceRow parsed = ParseDeviceRowForApply(row);
+            // As the row reads: the page's rows come from the entries it clamped and from
+            // the device dialog, which takes ports 1 to 32 and time-outs 5 to 600 only.
+            const DeviceRow parsed = ParseDeviceRow(row);
             devices.emplace_back(parsed.talker, parsed.port, parsed.timeoutS, now);
         }
     } catch (const std::bad_alloc&) {

@@ -100,5 +100,3 @@ struct DeviceRow {
 // or two digits after "COM" (a blank after the first ends it); the time-out the number after
 // "Time Out ". An empty row is any talker on COM1 with 10 s.
 DeviceRow ParseDeviceRow(std::string_view row);
-// As Apply takes it: a port outside 1-32 gives COM1, a time-out outside 5-600 gives 10 s.
-DeviceRow ParseDeviceRowForApply(std::string_view row);

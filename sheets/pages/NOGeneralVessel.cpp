@@ -92,8 +92,9 @@ std::optional<double> ParseMagneticVariation(std::string_view text)
             return std::nullopt;
         return value;
     }
-    // With a direction the number is the magnitude.
-    if (value < 0.0 || value > 180.0)
+    // With a direction W negates the number as typed ("-19.40 W" is 19.40 E); a number
+    // beyond 180 either way is no variation.
+    if (value < -180.0 || value > 180.0)
         return std::nullopt;
     switch (rest.front()) {
     case 'E':

@@ -14,8 +14,9 @@
 class CCorvexEdit;
 class CNavVesselBase;
 
-// The variation as a number alone (-180 to 180, east positive) or a number from 0 to 180
-// followed by E or W (either case; W negates); anything else gives nothing.
+// The variation as a number alone (-180 to 180, east positive) or a number from -180 to 180
+// followed by E or W (either case; W negates it, so "-19.40 W" is 19.40 E); anything else
+// gives nothing.
 std::optional<double> ParseMagneticVariation(std::string_view text);
 // "%3.2lf %c" of the magnitude with E (east), W (west) or a blank (zero).
 std::string FormatMagneticVariation(double variationDeg);

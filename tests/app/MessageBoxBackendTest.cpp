@@ -1,6 +1,8 @@
 // The QMessageBox backend: buttons, icon, default and Escape answers of each box type,
-// plain text, and the answer of the button pressed.
+// plain text, the answer of the button pressed, and the window each box stands over.
 #include "app/MessageBoxBackend.h"
+
+#include "app/dialogs/SplashWnd.h"
 
 #include <functional>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,6 +121,79 @@ TEST(QtMessageBoxBackend, TextIsPlainAndTheMainWindowOwnsTheBox)
     ShowAndAct(backend, {"Caption", "x", MB_OK}, seen, [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(seen.parent, nullptr);
     EXPECT_EQ(seen.title, "Caption");
+}
+
+// A box asked for while a modal dialog is open belongs to that dialog (the window system
+// keeps it over the dialog, and the main window stays where it is); a box asked for while
+// that box still waits belongs to the box and comes up offset from it, so that both show.
+TEST(QtMessageBoxBackend, ABoxBelongsToTheModalWindowOpenAndStandsOffsetOverAnotherBox)
+{
+    QMainWindow main;
+    main.setGeometry(100, 100, 800, 600);
+    main.show();
+    pf::QtMessageBoxBackend backend;
+    backend.SetMainWindow(&main);
+    QDialog dialog(&main);
+    dialog.setGeometry(200, 200, 300, 200);
+
+    QWidget* firstOwner = nullptr;
+    QWidget* secondOwner = nullptr;
+    QWidget* firstBox = nullptr;
+    QPoint firstAt, secondAt;
+    int secondAnswer = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* first = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(first, nullptr);
+            ASSERT_EQ(first->windowTitle(), "No GPS");
+            firstOwner = first->parentWidget();
+            firstBox = first;
+            firstAt = first->pos();
+            QTimer::singleShot(0, &dialog, [&] {
+                auto* second = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(second, nullptr);
+                ASSERT_EQ(second->windowTitle(), "Serial Port");
+                secondOwner = second->parentWidget();
+                secondAt = second->pos();
+                second->button(QMessageBox::Ok)->click();
+            });
+            secondAnswer = backend.Show({"Serial Port", "COM1 went away", MB_OK | MB_ICONEXCLAMATION});
+            first->button(QMessageBox::Ok)->click();
+        });
+        backend.Show({"No GPS", "No position input", MB_OK | MB_ICONWARNING});
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(firstOwner, &dialog);
+    EXPECT_EQ(secondOwner, firstBox);  // (both boxes are gone now: compared, not read)
+    EXPECT_NE(secondOwner, nullptr);
+    EXPECT_EQ(secondAnswer, IDOK);
+    EXPECT_EQ(secondAt, firstAt + QPoint(24, 24)) << "offscreen windows have no frame: the least step";
+
+    // With no modal window open a box belongs to the main window and is placed as usual.
+    Seen seen;
+    ShowAndAct(backend, {"Caption", "x", MB_OK}, seen, [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(seen.parent, &main);
+}
+
+// The start-up splash stays above every window: a box shown while it is up closes it first.
+TEST(QtMessageBoxBackend, ASplashUpClosesBeforeTheBoxShows)
+{
+    pf::QtMessageBoxBackend backend;
+    QPointer<CSplashWnd> splash = new CSplashWnd;
+    splash->Show(nullptr, 8, nullptr);
+    ASSERT_TRUE(splash && splash->isVisible()) << "the splash picture is in the resources";
+    bool splashUp = true;
+    Seen seen;
+    ShowAndAct(backend, {"Error Loading Data", "x", MB_OK}, seen, [&](QMessageBox& box) {
+        splashUp = splash && splash->isVisible();
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(splashUp);
+    EXPECT_EQ(seen.title, "Error Loading Data");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_EQ(g_bSplashShown, 0);
 }
 
 TEST(QtMessageBoxBackend, BringingForwardRestoresAMinimisedMainWindow)

@@ -465,3 +465,18 @@ TEST_F(LatLonPanes, UserResizeFitsTheThreeFontsInQtsOwnMetrics)
     EXPECT_EQ(p->m_lonValueItem.m_x, p->m_latValueItem.m_x) << "positions recomputed in the new fonts";
     EXPECT_EQ(p->m_lonValueItem.m_cx, e.lonValue.cx);
 }
+
+// Floating, a position pane never gets less high than its name and values.
+TEST_F(LatLonPanes, AFloatingPaneKeepsAtLeastTheHeightOfItsText)
+{
+    CLatLonDockPane* p = Make();
+    p->FloatAt(QPoint(150, 150));
+    p->ShowNow(true);
+    Pump(500);
+    const int natural = p->ShownSize().height();
+    ASSERT_GT(natural, 3 * std::abs(DefaultPaneFont().height)) << "three lines";
+    EXPECT_EQ(p->Surface()->minimumSize().height(), natural);
+    p->resize(p->width(), 2);
+    Pump(50);
+    EXPECT_EQ(p->ShownSize().height(), natural);
+}

@@ -410,3 +410,26 @@ TEST_F(TextPanes, CloseBoxHidesTheFloatingPaneAndItIsNoLongerWanted)
     p->OnHidePanel();
     EXPECT_TRUE(p->isVisible()) << "Hide Panel shows it again at the first click";
 }
+
+// Floating, a text pane never gets less high than its label and value, side by side or
+// one above the other (a border dragged up stops there).
+TEST_F(TextPanes, AFloatingPaneKeepsAtLeastTheHeightOfItsText)
+{
+    CTextDockPane* p = Make();
+    p->FloatAt(QPoint(150, 150));
+    p->ShowNow(true);
+    Pump(500);
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        if (vertical != p->m_vertical)
+            p->OnAlignVertically();
+        Pump(50);
+        const TextPaneLayout natural = ComputeTextPaneLayout(
+            p->m_showLabel, p->m_vertical, FakeExtent(DefaultPaneFont(), p->m_labelItem.Text()),
+            FakeExtent(DefaultPaneFont(), p->m_valueItem.WidestText()));
+        EXPECT_EQ(p->Surface()->minimumSize().height(), natural.height);
+        p->resize(p->width(), 2);
+        Pump(50);
+        EXPECT_EQ(p->ShownSize().height(), natural.height);
+    }
+}

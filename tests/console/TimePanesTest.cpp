@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QToolButton>
 
 #include "console/PaneClocks.h"
@@ -56,7 +57,7 @@ protected:
         CTextDockPane::SetMeasurer(FakeExtent);
         CConsolePane::SetBorderStyle(BORDER_SUNKEN);
         m_wall = std::chrono::system_clock::time_point(std::chrono::seconds(kAfternoon));
-        m_steady = std::chrono::steady_clock::time_point(1000h);
+        m_steady = pf::BootClock::time_point(1000h);
         console::SetPaneClocks({[this] { return m_wall; }, [this] { return m_steady; }});
         Frame().setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
         Frame().resize(800, 600);
@@ -94,7 +95,7 @@ protected:
         EXPECT_TRUE(pane->OnCmdMsg(command, call)) << command;
     }
     std::chrono::system_clock::time_point m_wall;
-    std::chrono::steady_clock::time_point m_steady;
+    pf::BootClock::time_point m_steady;
     std::unique_ptr<CClockDockPane> m_clock;
     std::unique_ptr<CTimerDockPane> m_timer;
 };
@@ -230,6 +231,11 @@ TEST_F(TimePanes, HiddenClockKeepsItsTextThroughTicks)
 
 TEST_F(TimePanes, TimerCountsDownOnTheSteadyClock)
 {
+    // Unless a test puts its own in, the count-down reads the boot clock.
+    console::SetPaneClocks({});
+    EXPECT_LT(std::chrono::abs(console::SteadyNow() - pf::BootClock::now()), 1s);
+    console::SetPaneClocks({[this] { return m_wall; }, [this] { return m_steady; }});
+
     CTimerDockPane* t = Timer();
     EXPECT_EQ(t->windowTitle(), "Timer");
     EXPECT_EQ(t->Surface()->toolTip(), "Count-Down Timer");
@@ -252,12 +258,20 @@ TEST_F(TimePanes, TimerCountsDownOnTheSteadyClock)
     t->UpdateCountdown();
     EXPECT_EQ(t->m_timeItem.Text(), "00:04:58");
 
+    // A laptop asleep for two minutes: no tick came, the boot clock went on.
+    m_steady += 2min;
+    t->UpdateCountdown();
+    EXPECT_EQ(t->m_timeItem.Text(), "00:02:58");
+    m_steady += 2min;
+    t->UpdateCountdown();
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:58");
+
     // Stop keeps what is left; ten minutes leave it stopped.
     Run(t, CTimerDockPane::ID_TIMER_START);
     EXPECT_FALSE(t->m_running);
     m_steady += 10s;
     t->UpdateCountdown();
-    EXPECT_EQ(t->m_timeItem.Text(), "00:04:58");
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:58");
     Run(t, CTimerDockPane::ID_TIMER_10);
     EXPECT_EQ(t->m_timeItem.Text(), "00:10:00");
     EXPECT_FALSE(t->m_running);
@@ -337,7 +351,6 @@ TEST_F(TimePanes, TimeDialogRefusesOutOfRangeFieldsAndStaysOpen)
     const Case cases[] = {
         {"0", "25", "70", CTimeSpinDlg::IDC_SECONDS, "Please enter an integer between 0 and 59."},
         {"0", "60", "0", CTimeSpinDlg::IDC_MINUTES, "Please enter an integer between 0 and 59."},
-        {"-1", "0", "0", CTimeSpinDlg::IDC_HOURS, "Please enter an integer between 0 and 2147483647."},
         {"x", "0", "0", CTimeSpinDlg::IDC_HOURS, "Please enter an integer."},
     };
     for (const Case& c : cases) {
@@ -388,6 +401,33 @@ TEST_F(TimePanes, TimeDialogRefusesOutOfRangeFieldsAndStaysOpen)
     EXPECT_TRUE(dialog.windowTitle().isEmpty());
 }
 
+// Hours have no range check: a negative hour is taken, and a total below 0 is a count-down
+// with no time left.
+TEST_F(TimePanes, ANegativeHourIsTakenAndLeavesNoTimeToCount)
+{
+    CTimerDockPane* t = Timer();
+    ModalDriver driver;
+    driver.Expect("273")
+        .Type(CTimeSpinDlg::IDC_HOURS, "-1")
+        .Type(CTimeSpinDlg::IDC_MINUTES, "30")
+        .Type(CTimeSpinDlg::IDC_SECONDS, "5")
+        .Press(1)
+        .Do([](QWidget* w) {
+            if (w->isVisible())  // refused: cancelled, so that the test ends
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+    Run(t, CTimerDockPane::ID_TIMER_SET);
+    EXPECT_TRUE(driver.Verify());
+    EXPECT_EQ(m_boxes.Count(), 0u) << "no validation message";
+    EXPECT_EQ(t->m_remaining, -3600 + 30 * 60 + 5);
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:00");
+    Run(t, CTimerDockPane::ID_TIMER_START);
+    t->UpdateCountdown();
+    EXPECT_FALSE(t->m_running);
+    EXPECT_EQ(t->m_remaining, 0);
+    EXPECT_EQ(t->m_timeItem.Text(), "00:00:00");
+}
+
 TEST_F(TimePanes, SpinStepsItsEditWithinItsRange)
 {
     CTimeSpinDlg dialog;
@@ -428,6 +468,47 @@ TEST_F(TimePanes, SpinStepsItsEditWithinItsRange)
     EXPECT_EQ(hours[0], "23");
     EXPECT_EQ(hours[1], "23") << "no further than 23";
     EXPECT_EQ(hours[2], "0");
+}
+
+// Floating, the clock and the timer never get less high than their text (a border dragged
+// up stops there): in the default font, or in a smaller one the user chose; one made larger
+// goes back down to the default.
+TEST_F(TimePanes, AFloatingClockOrTimerKeepsAtLeastTheHeightOfItsText)
+{
+    for (int which = 0; which < 2; ++which) {
+        CSingleItemPane* pane = which == 0 ? static_cast<CSingleItemPane*>(Clock()) : Timer();
+        SCOPED_TRACE(pane->Title());
+        pane->FloatAt(QPoint(300, 300));
+        pane->ShowNow(true);
+        Pump(500);
+        const std::string text = pane->m_timeItem.WidestText();
+        const int natural = FakeExtent(DefaultPaneFont(), text).cy + 8;
+        ASSERT_EQ(pane->ShownSize().height(), natural);
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), natural);
+        EXPECT_GE(pane->minimumSize().height(), natural) << "what the window manager is told";
+
+        // Dragged (as the window manager would) to 2 pixels: it stays at its text's height.
+        pane->resize(pane->width(), 2);
+        Pump(50);
+        EXPECT_EQ(pane->ShownSize().height(), natural);
+
+        // Made three times as high by the user: the font follows, and it may go back down.
+        pane->resize(pane->width(), pane->height() + 2 * natural);
+        Pump(50);
+        pane->RepaintContent();
+        Pump(50);
+        EXPECT_GT(std::abs(pane->m_timeItem.m_logFont.height), std::abs(DefaultPaneFont().height));
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), natural);
+
+        // A smaller font chosen for it: the least height follows it.
+        pf::LogFont small = DefaultPaneFont();
+        small.height = small.height / 2;
+        small.width = 0;
+        pane->m_timeItem.SetFont(small, 0);
+        pane->Relayout(false);
+        Pump(50);
+        EXPECT_EQ(pane->Surface()->minimumSize().height(), FakeExtent(small, text).cy + 8);
+    }
 }
 
 TEST_F(TimePanes, BorderLinesOfClockAndTimer)

@@ -164,23 +164,35 @@ def saved_windows(x):
     return False
 
 
+def close_help(x):
+    """Closes the first run's quick-start help, which stands over the main window, through
+    the window manager (Alt+F4, every key released)."""
+    help_window = named(x, "Helmora Help")
+    if not help_window:
+        return
+    activate(x, help_window)
+    x.tool("xdotool", "keydown", "alt", "keydown", "F4", "keyup", "F4", "keyup", "alt")
+    wait_for("the help to close", lambda: not named(x, "Helmora Help"), 10)
+
+
 def close_tips(x, open_chart=None):
     """Closes the tips; then, unless an earlier run's chart windows come back (or when
-    open_chart says so), opens the plotting grid from the Open Chart dialog."""
+    open_chart says so), opens the plotting grid from the Open Chart dialog. The first run's
+    quick-start help is closed too."""
     if open_chart is None:
         open_chart = not saved_windows(x)
     tips = wait_for("Helmora Tips", lambda: named(x, "Helmora Tips"), 30)
     activate(x, tips)
     key(x, "Return")
     wait_for("the tips to close", lambda: not named(x, "Helmora Tips"), 10)
-    if not open_chart:
-        return
-    # With no saved chart windows the Open Chart dialog follows, on the plotting grid at the
-    # boat's position: Return opens it.
-    chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 20)
-    activate(x, chooser)
-    key(x, "Return")
-    wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
+    if open_chart:
+        # With no saved chart windows the Open Chart dialog follows, on the plotting grid at
+        # the boat's position: Return opens it.
+        chooser = wait_for("the Open Chart dialog", lambda: named(x, "Open Chart"), 20)
+        activate(x, chooser)
+        key(x, "Return")
+        wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
+    close_help(x)
 
 
 def put_eap_charts(x, noaa, charts):

@@ -22,7 +22,7 @@ import subprocess
 import sys
 
 from e2e_boat_pages import photograph
-from e2e_helmora import first_start_to_open_chart, put_eap_charts, activate, check, end_run, geometry, key, named, wait_for, window_name
+from e2e_helmora import close_help, first_start_to_open_chart, put_eap_charts, activate, check, end_run, geometry, key, named, wait_for, window_name
 from xsession import Failure, XSession
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
@@ -81,6 +81,7 @@ def main(helmora, fixtures, output):
         app, window, dialog = first_start_to_open_chart(x, helmora)
         key(x, "Return")
         wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 20)
+        close_help(x)  # the first run's quick start, over the main window
         wait_for("the main window named after the chart",
                  lambda: (window_name(x, window) or "").startswith("Helmora - " + CHOSEN + " - "), 30)
         x.tool("xdotool", "sleep", "1")

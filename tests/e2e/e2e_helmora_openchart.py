@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 from xsession import Failure, XSession
-from e2e_helmora import first_start_to_open_chart, put_eap_charts, activate, check, geometry, key, named, wait_for, window_name
+from e2e_helmora import close_help, first_start_to_open_chart, put_eap_charts, activate, check, geometry, key, named, wait_for, window_name
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
 CHOSEN = "11361_3"
@@ -60,6 +60,7 @@ def main(helmora, fixtures, output):
         x.tool("import", "-window", "root", os.path.join(output, "dialog-chosen.png"))
         key(x, "Return")
         wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 20)
+        close_help(x)  # the first run's quick start, over the main window
 
         title = wait_for("the main window named after the chart",
                          lambda: (window_name(x, window) or "").startswith("Helmora - " + CHOSEN + " - ")

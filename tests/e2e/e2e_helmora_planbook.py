@@ -16,6 +16,7 @@ import sys
 
 from xsession import Failure, XSession
 from e2e_helmora import activate, check, close_tips, end_run, key, main_window, named, wait_for, window_name
+from e2e_helmora_windows import active_title_bar
 
 SPEED = "7.5"
 # The speed in km/h: knots, the display unit of a fresh settings file.
@@ -75,10 +76,14 @@ def main(helmora, out_dir):
         check("Route Created:" in text, "the printout has no route name: %r" % text[:300])
         check("Helmora -- Page 1" in text, "the printout has no footer of page 1")
 
-        # The Marks and the Tracks pages, through the sheet's tabs (where the PlanBook's
-        # window opens in the maximised main window at this screen size).
-        # On the Marks page, Display Route Marks (Waypoints) lists the new route's marks.
-        for name, at in (("marks-tab", (973, 111)), ("marks", (896, 278)), ("tracks", (1033, 111))):
+        # The Marks and the Tracks pages, through the sheet's tabs, found from the PlanBook's
+        # title bar. On the Marks page, Display Route Marks (Waypoints) lists the new route's
+        # marks.
+        bar = active_title_bar(shot(x, out_dir, "planbook-before-tabs.png"))
+        check(bar, "the PlanBook's title bar is not to be seen")
+        left, top = bar[0], bar[1]
+        for name, at in (("marks-tab", (105, 42)), ("marks", (28, 209)), ("tracks", (165, 42))):
+            at = (left + at[0], top + at[1])
             x.tool("xdotool", "mousemove", "--sync", str(at[0]), str(at[1]))
             x.tool("xdotool", "click", "1")
             x.tool("xdotool", "sleep", "0.6")

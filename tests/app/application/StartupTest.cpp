@@ -38,6 +38,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <QCloseEvent>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
 
@@ -137,6 +138,63 @@ TEST_F(PlacementTest, SheetWithoutSavedPositionSitsAtTheMainWindowsLowerLeft)
     ASSERT_GE(sheet->calls.size(), 2u);
     EXPECT_EQ(sheet->calls.front(), "ShowProperties - - force");
     EXPECT_EQ(sheet->calls.back(), "SetShown 0");
+}
+
+// The window manager gives the main window its final place and size after start-up has
+// placed the sheet: the sheet goes to the lower-left corner of that when it is first shown,
+// or, never shown, when the placements are stored at the end of the run; then it is the
+// user's.
+TEST_F(PlacementTest, SheetWithoutSavedPositionTakesTheFinalMainWindowsCorner)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown in the run" : "never shown");
+        g_pSettings->SetValue(AppSetting::PropertySheetPosition, "");
+        g_pSettings->SetValue(AppSetting::WindowPosition, "1,100,50,900,650");
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Create());
+        theApp.RestoreMainWindowPlacement(frame);
+        Pump();
+        auto* sheet = dynamic_cast<StandInPropertySheetFrame*>(frame.PropertySheetFrame());
+        ASSERT_NE(sheet, nullptr);
+        QWidget* window = sheet->Window();
+        window->resize(200, 120);
+        theApp.PlacePropertySheetFrame(frame);
+        Pump();
+        ASSERT_FALSE(window->isVisible());
+
+        // The window manager's final place and size.
+        frame.setGeometry(0, 0, 1200, 900);
+        Pump();
+        const QRect main = frame.frameGeometry();
+        if (!shown) {
+            frame.DestroyWindow();
+            // The sheet's own rectangle without its frame (of a few pixels at most) is stored.
+            const SheetPosition stored = ParseSheetPosition(g_pSettings->Value(AppSetting::PropertySheetPosition));
+            EXPECT_EQ(stored.shownAtExit, 0);
+            EXPECT_EQ(stored.rect.Width(), 200);
+            EXPECT_EQ(stored.rect.Height(), 120);
+            EXPECT_GE(stored.rect.left, main.left());
+            EXPECT_LE(stored.rect.left, main.left() + 8);
+            EXPECT_LE(stored.rect.bottom, main.bottom() + 1);
+            EXPECT_GE(stored.rect.bottom, main.bottom() + 1 - 8);
+            continue;
+        }
+        sheet->ShowProperties(nullptr, nullptr, true);
+        Pump();
+        QRect own = window->frameGeometry();
+        EXPECT_EQ(own.left(), main.left());
+        EXPECT_EQ(own.bottom(), main.bottom());
+        EXPECT_EQ(window->size(), QSize(200, 120));
+
+        // From then on its place is the user's, whatever the main window does.
+        window->move(300, 200);
+        sheet->SetShown(false);
+        frame.setGeometry(40, 40, 800, 560);
+        Pump();
+        sheet->SetShown(true);
+        Pump();
+        EXPECT_EQ(window->pos(), QPoint(300, 200));
+    }
 }
 
 TEST_F(PlacementTest, SheetWithSavedPositionStaysAndShowsAsItWasAtExit)
@@ -367,6 +425,7 @@ TEST(StartupChild, StartAndEnd)
     std::printf("SPLASH %d\n", theApp.m_pSplash ? 1 : 0);
     std::printf("RUNCOUNT %s\n", g_pSettings->Value(AppSetting::RunCount).c_str());
     std::printf("HELP %s\n", pf::Help::CurrentAddress().c_str());
+    std::printf("HELP_OWNER %d\n", pf::Help::Window() && pf::Help::Window()->parentWidget() == theApp.m_pMainWnd);
     std::printf("DOCS %zu\n", theApp.m_openDocuments.size());
     if (!theApp.m_openDocuments.empty()) {
         auto* view = dynamic_cast<AppStandInView*>(theApp.m_openDocuments.ViewsInOrder().front());
@@ -507,6 +566,8 @@ TEST(Startup, CountsTheRunAndOpensTheQuickStartOnTheFirst)
         const std::string help = run.Line("HELP");
         if (c.quickStart) {
             EXPECT_NE(help.find("quickstart"), std::string::npos) << c.set << ": " << help;
+            // A window of the main window's: never behind it.
+            EXPECT_EQ(run.Line("HELP_OWNER"), "1") << c.set;
         } else {
             EXPECT_EQ(help, "") << c.set;
         }

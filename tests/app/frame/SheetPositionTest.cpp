@@ -1,8 +1,15 @@
 // PropertySheetPosition: "shown,left,top,right,bottom", read as the frame is created.
 #include "tests/app/frame/MainFrameFixture.h"
 
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <cstdlib>
+#include <new>
+
 #include <QDockWidget>
 #include <QWidget>
+
+#include <gmock/gmock.h>
 
 using namespace helmora::test;
 
@@ -94,9 +101,7 @@ TEST_F(MainFrameTest, CreationFailsWhenALinkGivesNothing)
     };
     ShellLinks noConsole;
     noConsole.makeConsoleManager = [] { return std::unique_ptr<IConsoleManager>(); };
-    ShellLinks noSheet;
-    noSheet.makePropertySheetFrame = [](QWidget*, const pf::Rect&) { return std::unique_ptr<IPropertySheetFrame>(); };
-    for (const Case& c : {Case{"console", noConsole}, Case{"property sheet", noSheet}}) {
+    for (const Case& c : {Case{"console", noConsole}}) {
         SCOPED_TRACE(c.name);
         SetShellLinks(c.links);
         auto frame = std::make_unique<CMainFrame>();
@@ -105,4 +110,37 @@ TEST_F(MainFrameTest, CreationFailsWhenALinkGivesNothing)
         // Nothing of the frame is left behind for the broadcast to reach.
         BroadcastUpdateHint(nullptr, HINT_REFRESH_ALL, nullptr);
     }
+}
+
+namespace {
+
+// The child of the death test: a frame whose property-sheet frame cannot be made.
+[[noreturn]] void CreateWithoutASheetFrame(bool outOfMemory)
+{
+    static ScriptedMessageBoxes* boxes = new ScriptedMessageBoxes;  // outlives the exit
+    boxes->EchoToStderr(true);
+    ShellLinks links;
+    links.makePropertySheetFrame = [outOfMemory](QWidget*, const pf::Rect&) -> std::unique_ptr<IPropertySheetFrame> {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        return nullptr;
+    };
+    SetShellLinks(links);
+    CMainFrame frame;
+    frame.Create();
+    std::_Exit(2);  // not reached
+}
+
+} // namespace
+
+// A property-sheet frame that cannot be made ends the program with "Out of resources." and
+// the system's code; out of memory gives the memory text.
+TEST_F(MainFrameTest, APropertySheetFrameThatCannotBeMadeIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CreateWithoutASheetFrame(false), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(::testing::HasSubstr("BOX Fatal Error: Warning! An error occurred in Helmora."),
+                                 ::testing::HasSubstr("System error number: 1450.\nOut of resources.")));
+    EXPECT_EXIT(CreateWithoutASheetFrame(true), ::testing::ExitedWithCode(1),
+                ::testing::HasSubstr("BOX Fatal Error: The system has run out of memory."));
 }

@@ -29,6 +29,7 @@ TEST_F(TimerTest, FixWatchdogTable)
         const char* name;
         const char* startDR;
         bool userDeadReckoning;               // switched on as the D.R. page does
+        int userStopsBefore;                  // the tick before which the user ends it (0: never)
         std::function<bool(int)> fixBefore;
         int ticks;
         std::vector<int> indicator;           // the states shown after creation
@@ -43,18 +44,25 @@ TEST_F(TimerTest, FixWatchdogTable)
     const std::vector<std::string> drSheet = {"ShowProperties object - force", "SetShown 1",
                                               "SetActivePageByIndex 2", "RefreshDeadReckoningPage"};
     const Case cases[] = {
-        {"no fixes, F: No GPS from the start, one re-set, no box", "F", false, [](int) { return false; }, 45, {},
-         {}, {15}, {}, false, {}},
-        {"no fixes, T: dead reckoning at 15 and one box", "T", false, [](int) { return false; }, 45, {2},
+        {"no fixes, F: No GPS from the start, one re-set, no box", "F", false, 0, [](int) { return false; }, 45,
+         {}, {}, {15}, {}, false, {}},
+        {"no fixes, T: dead reckoning at 15 and one box", "T", false, 0, [](int) { return false; }, 45, {2},
          {"No GPS"}, {15}, drSheet, true, {16}},
-        {"fixes from tick 3: GPS OK from 3", "T", false, [](int t) { return t >= 3; }, 45, {0}, {}, {}, {}, false,
+        {"fixes from tick 3: GPS OK from 3", "T", false, 0, [](int t) { return t >= 3; }, 45, {0}, {}, {}, {},
+         false, {}},
+        {"fixes after the watchdog's dead reckoning: it ends once", "T", false, 0, [](int t) { return t >= 18; },
+         45, {2, 0}, {"No GPS", "GPS Information Received"}, {15}, drSheet, false, {16, 18, 19}},
+        {"the user's dead reckoning stays on", "T", true, 0, [](int) { return true; }, 45, {2}, {}, {}, {}, true,
          {}},
-        {"fixes after the watchdog's dead reckoning: it ends once", "T", false, [](int t) { return t >= 18; }, 45,
-         {2, 0}, {"No GPS", "GPS Information Received"}, {15}, drSheet, false, {16, 18, 19}},
-        {"the user's dead reckoning stays on", "T", true, [](int) { return true; }, 45, {2}, {}, {}, {}, true, {}},
-        {"fixes that stop after the first cycle, F: the stopped branch once", "F", false,
+        // The user's dead reckoning from the start, ended later with no fix: D.R. to No GPS at
+        // the next cycle's end, no box, no re-set, no dead reckoning of the watchdog's.
+        {"the user's dead reckoning ended after the first cycle, T: 2 to 1, no box", "T", true, 20,
+         [](int) { return false; }, 45, {2, 1}, {}, {}, {}, false, {20}},
+        {"the user's dead reckoning ended within the first cycle, T: 2 to 1 at 15, no box", "T", true, 8,
+         [](int) { return false; }, 45, {2, 1}, {}, {}, {}, false, {8}},
+        {"fixes that stop after the first cycle, F: the stopped branch once", "F", false, 0,
          [](int t) { return t <= 15; }, 60, {0, 1}, {}, {30}, {}, false, {}},
-        {"fixes that stop after the first cycle, T", "T", false, [](int t) { return t <= 15; }, 60, {0, 1, 2},
+        {"fixes that stop after the first cycle, T", "T", false, 0, [](int t) { return t <= 15; }, 60, {0, 1, 2},
          {"No GPS"}, {30}, drSheet, true, {31}},
     };
     for (const Case& c : cases) {
@@ -71,6 +79,8 @@ TEST_F(TimerTest, FixWatchdogTable)
 
         std::vector<int> resets, refreshes;
         for (int t = 1; t <= c.ticks; ++t) {
+            if (t == c.userStopsBefore)
+                boat->SetSimulation(false, true);  // as the D.R. page ends it
             if (c.fixBefore(t))
                 Fix();
             const std::size_t before = Console()->updates.size();
@@ -165,7 +175,7 @@ TEST_F(TimerTest, DeviceDataExpireOnTheCyclesLastTick)
         Frame().OnTimer(kMainTimerId);
     EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_DEVICE);
     Frame().OnTimer(kMainTimerId);
-    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_NONE);
+    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_UNSET);
     EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_DEVICE);
     EXPECT_EQ(boat->ItemReceivedCount(NavItem::Aws), 0u);
     // A whole further cycle: the depth's hint came once, the wind speed's not at all.
@@ -175,7 +185,7 @@ TEST_F(TimerTest, DeviceDataExpireOnTheCyclesLastTick)
     EXPECT_EQ(ConsoleHints(HINT_BOAT_APPARENT_WIND_SPEED), 0);
     // Nothing received in the second cycle: now the wind speed goes too.
     Frame().OnTimer(kMainTimerId);
-    EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_NONE);
+    EXPECT_EQ(boat->ItemState(NavItem::Aws), NAV_DATA_UNSET);
     EXPECT_EQ(ConsoleHints(HINT_BOAT_APPARENT_WIND_SPEED), 1);
 }
 

@@ -183,9 +183,15 @@ void StopVoyage(EveryKind& k)
     k.active->Deactivate(k.boat);
     k.boat->ForgetLiveTrack(k.live);
     k.live->m_live = false;
-    for (int i = 0; i < kNavItemCount; ++i)
-        if (k.boat->ItemState(NavItem(i)) > NAV_DATA_NONE)
+    // What the user gave (dead reckoning) is the value held; what a device gave, or was
+    // computed from one, is not shown.
+    for (int i = 0; i < kNavItemCount; ++i) {
+        const std::int32_t state = k.boat->ItemState(NavItem(i));
+        if (state == NAV_DATA_SIMULATED)
             k.boat->SetItemState(NavItem(i), NAV_DATA_NONE);
+        else if (state == NAV_DATA_DEVICE || state == NAV_DATA_COMPUTED)
+            k.boat->SetItemState(NavItem(i), NAV_DATA_UNSET);
+    }
 }
 
 void ChangeTheModel()

@@ -47,8 +47,8 @@ struct EveryKind {
 // carry UTF-8 and line breaks.
 EveryKind BuildEveryKind(navtest::TestChartView& chart);
 // The model as a restart finds it: the links of the running voyage gone (the route and
-// its mark deactivated, the track no longer recorded) and no data item current; every
-// object and every value stays as it was.
+// its mark deactivated, the track no longer recorded) and no data item current (a
+// device's not shown at all); every object and every value stays as it was.
 void StopVoyage(EveryKind& k);
 // The same change of a loaded every-kind model each time, with the same new identities:
 // the loop deleted, points added to the live track, the kept mark renamed, an

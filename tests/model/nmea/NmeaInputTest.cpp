@@ -68,8 +68,8 @@ TEST(NmeaInput, EachSentenceGivesItsItemsInInternalUnits)
     };
     const std::vector<Case> cases = {
         {"GGA quality 1", "GPGGA,120000,4732.7010,N,12203.5870,W,1,08,1.0,10.0,M,,,,", true, {}, {Fix(lat, lon)}},
-        {"GGA quality 8 (simulator)", "GPGGA,120000,4732.7010,S,12203.5870,E,8,08,1.0,10.0,M,,,,", true, {},
-         {Fix(-lat, -lon)}},
+        {"GGA quality 2 (differential), south and east", "GPGGA,120000,4732.7010,S,12203.5870,E,2,08,1.0,10.0,M,,,,",
+         true, {}, {Fix(-lat, -lon)}},
         {"GLL with status and mode", "ECGLL,4732.7010,N,12203.5870,W,120000,A,D", true, {}, {Fix(lat, lon)}},
         {"GLL of NMEA 1.5 without status", "LCGLL,4732.7010,N,12203.5870,W", true, {}, {Fix(lat, lon)}},
         {"GNS with one system fixed", "GNGNS,120000,4732.7010,N,12203.5870,W,NA,08,1.0,10.0,,,,S", true, {},
@@ -192,6 +192,13 @@ TEST(NmeaInput, VoidFixesAndInvalidDataAreNeverTaken)
         "LCRMA,V,4023.8600,N,00339.1630,W,,,3.0,180.0,2.0,E",
         "GPVTG,77.5,T,93.3,M,5.2,N,9.7,K,N",
         "WIMWV,57.5,R,13.0,N,V",
+        // A receiver in its simulation mode (a Garmin's demonstration track): GGA quality 8
+        // and the mode letter S, whatever the status says.
+        "GPGGA,214350,4023.8600,N,00339.1630,W,8,09,2.0,695.7,M,51.6,M,,",
+        "GPRMC,214350,A,4023.8600,N,00339.1630,W,10.8,0.0,140605,2.5,W,S",
+        "GPGLL,4023.8600,N,00339.1630,W,214350,A,S",
+        "GNGNS,214350,4023.8600,N,00339.1630,W,SS,08,1.0,10.0,,,",
+        "GPVTG,77.5,T,93.3,M,5.2,N,9.7,K,S",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

@@ -4,10 +4,12 @@
 usage: nmea_fixtures.py PROBE CAPTURE...
 
 For each capture (NAME.log, with gpsd's decode in NAME.log.chk beside it):
- 1. every position gpsd decoded (the lat/lon of each TPV report) is among the fixes the
-    probe took, to 1e-6 degree;
+ 1. every position gpsd decoded as a fix (the lat/lon of each TPV report) is among the fixes
+    the probe took, to 1e-6 degree, and none that gpsd marked simulated (status 8, a receiver
+    in its demonstration mode) is;
  2. the values the probe took, in their order, are those the capture's own sentences say,
-    read field by field with pynmea2 (check=True): fixes from valid GGA/GLL/RMC/GNS/RMA,
+    read field by field with pynmea2 (check=True): fixes from valid GGA/GLL/RMC/GNS/RMA
+    (status A or none, GGA quality 1 to 7, no mode letter N or S),
     course and speed from RMC/VTG/RMA, headings from HDG/HDT/HDM (the stand-in boat holds
     true bearings), speed through water from VHW, depth from DBT/DPT, wind from MWV and
     MWD, variation from RMC/HDG/RMA; each kind of data from the first talker that sent it
@@ -22,6 +24,9 @@ import sys
 import pynmea2
 
 KNOT = 1.852
+# Mode letters of NMEA 2.3 that carry no fix: data not valid, simulator.
+NO_FIX_MODES = ("N", "S")
+GPSD_SIMULATED = 8
 FEET = 0.3048
 FATHOM = 1.8288
 
@@ -58,15 +63,15 @@ class Expected:
         fix = cog = sog = heading_true = heading_mag = stw = depth = variation = None
         aws = awa = tws = twa = twd_true = twd_mag = None
         if t == "GGA":
-            if msg.gps_qual not in ("", None) and 1 <= int(msg.gps_qual) <= 8 and msg.lat:
+            if msg.gps_qual not in ("", None) and 1 <= int(msg.gps_qual) <= 7 and msg.lat:
                 fix = (msg.latitude, -msg.longitude)
         elif t == "GLL":
-            if msg.status in ("A", "", None) and getattr(msg, "faa_mode", "") != "N" and msg.lat:
+            if msg.status in ("A", "", None) and getattr(msg, "faa_mode", "") not in NO_FIX_MODES and msg.lat:
                 fix = (msg.latitude, -msg.longitude)
         elif t in ("RMC", "RMA"):
             status = msg.status if t == "RMC" else msg.data_status
             mode = msg.data[11] if len(msg.data) > 11 else ""
-            if status == "A" and mode != "N":
+            if status == "A" and mode not in NO_FIX_MODES:
                 fix = (msg.latitude, -msg.longitude) if msg.lat else None
                 speed = num(msg.spd_over_grnd)
                 sog = speed * KNOT if speed is not None else None
@@ -76,10 +81,10 @@ class Expected:
                 if v is not None:
                     variation = v if side == "E" else -v
         elif t == "GNS":
-            if msg.mode_indicator.strip("N") and msg.lat:
+            if msg.mode_indicator.strip("".join(NO_FIX_MODES)) and msg.lat:
                 fix = (msg.latitude, -msg.longitude)
         elif t == "VTG":
-            if msg.faa_mode != "N":
+            if msg.faa_mode not in NO_FIX_MODES:
                 cog = num(msg.true_track)
                 if cog is None and num(msg.mag_track) is not None:
                     cog = "magnetic:%r" % num(msg.mag_track)
@@ -178,18 +183,26 @@ def check(probe, capture):
     ours = probe_values(probe, capture)
     fixes = [(v[1], v[2]) for v in ours if v[0] == "fix"]
 
-    positions = set()
+    positions, simulated = set(), set()
     with open(capture + ".chk") as chk:
         for line in chk:
             if line.startswith("{"):
                 report = json.loads(line)
                 if report.get("class") == "TPV" and "lat" in report and "lon" in report:
-                    positions.add((report["lat"], report["lon"]))
-    if not positions:
+                    at = (report["lat"], report["lon"])
+                    (simulated if report.get("status") == GPSD_SIMULATED else positions).add(at)
+    if not positions and not simulated:
         problems.append("gpsd decoded no position")
+
+    def among_fixes(lat, lon):
+        return any(abs(lat - f[0]) <= 1e-6 and abs(-lon - f[1]) <= 1e-6 for f in fixes)
+
     for lat, lon in sorted(positions):
-        if not any(abs(lat - f[0]) <= 1e-6 and abs(-lon - f[1]) <= 1e-6 for f in fixes):
+        if not among_fixes(lat, lon):
             problems.append("gpsd's position %.9f %.9f is not among our %d fixes" % (lat, lon, len(fixes)))
+    for lat, lon in sorted(simulated):
+        if among_fixes(lat, lon):
+            problems.append("gpsd's simulated position %.9f %.9f was taken as a fix" % (lat, lon))
 
     expected = Expected()
     with open(capture) as f:
@@ -210,7 +223,8 @@ def check(probe, capture):
         if not same:
             problems.append("value %d: ours %r, the sentence's %r" % (i, a, b))
             break
-    print("%s: %d values, %d fixes, %d gpsd positions" % (capture, len(ours), len(fixes), len(positions)))
+    print("%s: %d values, %d fixes, %d gpsd positions, %d simulated" %
+          (capture, len(ours), len(fixes), len(positions), len(simulated)))
     for p in problems:
         print("  " + p)
     return not problems

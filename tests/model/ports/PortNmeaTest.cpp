@@ -110,8 +110,9 @@ std::vector<std::string> CaptureLines(const fs::path& path)
     return lines;
 }
 
-// The positions of gpsd's TPV reports (longitude east-positive, as gpsd gives it).
-std::vector<std::pair<double, double>> GpsdPositions(const fs::path& chk)
+// The positions of gpsd's TPV reports (longitude east-positive, as gpsd gives it): its
+// fixes, or those it marks simulated (status 8, a receiver's demonstration mode).
+std::vector<std::pair<double, double>> GpsdPositions(const fs::path& chk, bool simulated = false)
 {
     std::vector<std::pair<double, double>> out;
     std::istringstream in(Slurp(chk));
@@ -125,8 +126,9 @@ std::vector<std::pair<double, double>> GpsdPositions(const fs::path& chk)
     while (std::getline(in, line)) {
         if (line.find("\"class\":\"TPV\"") == std::string::npos)
             continue;
-        double lat = 0, lon = 0;
-        if (number("lat", lat) && number("lon", lon))
+        double lat = 0, lon = 0, status = 0;
+        const bool isSimulated = number("status", status) && status == 8;
+        if (isSimulated == simulated && number("lat", lat) && number("lon", lon))
             out.emplace_back(lat, lon);
     }
     return out;
@@ -215,15 +217,19 @@ TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
         EXPECT_TRUE(reports.Reports().empty());
         EXPECT_EQ(DroppedHintCount(), 0u);
 
-        // Every position gpsd decoded is among the fixes the boat took.
-        const auto gpsd = GpsdPositions(fixtures / "nmea" / (std::string(name) + ".chk"));
+        // Every position gpsd decoded as a fix is among the fixes the boat took, and none
+        // that it marked simulated.
+        const fs::path chk = fixtures / "nmea" / (std::string(name) + ".chk");
         const auto fixes = viaPort.boat.Fixes();
-        for (const auto& [lat, lon] : gpsd) {
-            const bool found = std::any_of(fixes.begin(), fixes.end(), [&](const LatLon& f) {
+        auto taken = [&](double lat, double lon) {
+            return std::any_of(fixes.begin(), fixes.end(), [&](const LatLon& f) {
                 return std::fabs(f.latitude - lat) < 1e-6 && std::fabs(f.longitude + lon) < 1e-6;
             });
-            EXPECT_TRUE(found) << lat << " " << lon;
-        }
+        };
+        for (const auto& [lat, lon] : GpsdPositions(chk))
+            EXPECT_TRUE(taken(lat, lon)) << lat << " " << lon;
+        for (const auto& [lat, lon] : GpsdPositions(chk, true))
+            EXPECT_FALSE(taken(lat, lon)) << "simulated: " << lat << " " << lon;
     }
 }
 

@@ -85,7 +85,7 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
                 if (sog.value > 1) {
                     EXPECT_EQ(sog.prevValue, sog.value - 1);
                 }
-                EXPECT_EQ(sog.state, NAV_DATA_NONE) << "stored as no current value";
+                EXPECT_EQ(sog.state, NAV_DATA_UNSET) << "a device's value is stored as not shown after a restart";
             }
             if (r.mark) {
                 // Place(i) was moved to from Place(i - 1): find i by the latitude.

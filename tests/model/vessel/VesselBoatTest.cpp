@@ -254,9 +254,9 @@ TEST_F(VesselBoat, SwitchingTheSimulationSetsStatesGateAndZeroSpeedsThatExpireOn
     EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_DEVICE);
     EXPECT_TRUE(recorder.hints.empty());
     boat->ExpireDeviceData();
-    EXPECT_EQ(boat->ItemState(NavItem::Sog), NAV_DATA_NONE);
-    EXPECT_EQ(boat->ItemState(NavItem::Stw), NAV_DATA_NONE);
-    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_NONE);
+    EXPECT_EQ(boat->ItemState(NavItem::Sog), NAV_DATA_UNSET);
+    EXPECT_EQ(boat->ItemState(NavItem::Stw), NAV_DATA_UNSET);
+    EXPECT_EQ(boat->ItemState(NavItem::Depth), NAV_DATA_UNSET);
     EXPECT_EQ(boat->ItemValue(NavItem::Depth), 9.0f) << "the value held stays";
     EXPECT_EQ(recorder.Count(HINT_BOAT_MOTION_DATA, boat->HintObject()), 2);
     EXPECT_EQ(recorder.Count(HINT_BOAT_DEPTH, boat->HintObject()), 1);

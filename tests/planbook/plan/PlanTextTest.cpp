@@ -193,12 +193,16 @@ TEST(PlanText, StartTimeReadsTwelveAndTwentyFourHourTimesOnTheStoredDate)
         {"25:00", nullptr},
         {"24:00", nullptr},
         {"13:00 P", nullptr},
-        {"13:00 A", nullptr},
+        {"13:00 A", "13:00:00"},  // A changes no hour past 12
+        {"23:59:59 a", "23:59:59"},
+        {"24:00 A", nullptr},
         {"7:60", nullptr},
         {"7:30:60", nullptr},
         {"ab:cd", nullptr},
         {"7:cd", nullptr},
-        {"7x:30", nullptr},
+        {"7x:30", "07:30:00"},  // the number the hours start with
+        {"7 x:30", "07:30:00"},
+        {"x7:30", nullptr},
         {"7:30 X", nullptr},
         {"7:30:15 X", nullptr},
         {"7:30X", nullptr},

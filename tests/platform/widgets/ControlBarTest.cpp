@@ -2,6 +2,7 @@
 // docks below another, floats and docks again, and the program's own resizes never count
 // as the user's.
 #include "platform/widgets/ControlBar.h"
+#include "platform/widgets/DockState.h"
 #include "tests/support/GuiFixture.h"
 
 #include <memory>
@@ -112,6 +113,36 @@ TEST_F(ControlBars, ShowNowHidesAndShowsAtOnce)
     EXPECT_TRUE(a->isVisible());
 }
 
+// Docked back by a double click between the bars it stood among, with its own height; one
+// dragged to another side first docks back there.
+TEST_F(ControlBars, DoubleClickDocksAFloatingBarBackInThePlaceItLeft)
+{
+    Bar* a = Add(59645, {90, 23});
+    Bar* b = Add(59644, {90, 31}, a);
+    Bar* c = Add(59643, {90, 23}, b);
+    Pump(50);
+    auto top = [&](Bar* bar) { return bar->mapTo(&Frame(), QPoint(0, 0)).y(); };
+    const int ya = top(a), yb = top(b), yc = top(c);
+    ASSERT_LT(ya, yb);
+    ASSERT_LT(yb, yc);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseDClick(b->Surface(), Qt::LeftButton, {}, QPoint(10, 10));
+        Pump(50);
+        ASSERT_TRUE(b->IsFloating());
+        EXPECT_LT(top(c), yc) << "the column closes up";
+        QTest::mouseDClick(b->Surface(), Qt::LeftButton, {}, QPoint(10, 10));
+        Pump(50);
+        EXPECT_FALSE(b->IsFloating());
+        EXPECT_EQ(Frame().dockWidgetArea(b), Qt::RightDockWidgetArea);
+        EXPECT_EQ(top(a), ya);
+        EXPECT_EQ(top(b), yb);
+        EXPECT_EQ(top(c), yc);
+        EXPECT_EQ(b->ShownSize().height(), 31);
+        EXPECT_EQ(c->ShownSize().height(), 23);
+    }
+}
+
 TEST_F(ControlBars, DoubleClickFloatsADockedBarAndDocksAFloatingOneWhereItWas)
 {
     Bar* a = Add(59645, {90, 23});
@@ -125,4 +156,31 @@ TEST_F(ControlBars, DoubleClickFloatsADockedBarAndDocksAFloatingOneWhereItWas)
     EXPECT_FALSE(a->IsFloating());
     EXPECT_EQ(Frame().dockWidgetArea(a), Qt::LeftDockWidgetArea);
     EXPECT_EQ(a->ShownSize().height(), 23);
+}
+
+
+// A layout restored over bars that already float (the panes floated by the default layout
+// before the state file is read): Qt makes their windows again without the window manager's
+// frame; each comes back framed, where the layout had it, with its own size.
+TEST_F(ControlBars, ARestoredLayoutKeepsFloatingBarsFramedWhereTheyWere)
+{
+    Bar* docked = Add(59645, {90, 23});
+    Bar* floating = Add(59644, {70, 27}, docked);
+    floating->FloatAt(QPoint(300, 200));
+    Pump(50);
+    const std::vector<std::uint8_t> record = pf::SaveDockState(Frame());
+    const QPoint at = floating->pos();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(pf::RestoreDockState(Frame(), record), pf::DockStateResult::Ok);
+        Pump(50);
+        EXPECT_TRUE(floating->IsFloating());
+        const Qt::WindowFlags flags = floating->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint)) << "a caption to drag it by";
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(floating->pos(), at);
+        EXPECT_EQ(floating->ShownSize(), QSize(70, 27));
+        EXPECT_FALSE(docked->IsFloating());
+    }
 }

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 #include <QToolButton>
 
 using namespace helmora::test;
@@ -62,6 +63,7 @@ protected:
     void TearDown() override
     {
         pf::Help::Close();
+        pf::Help::SetOwner(nullptr);
         pf::Help::SetPages({}, {});
         pf::Help::SetMessageSink(nullptr);
         GuiFixture::TearDown();
@@ -269,6 +271,35 @@ TEST_F(Dialogs, HelpOpensTheAnchorOfItsContextOrTheContents)
     EXPECT_TRUE(m_helpMessages.empty());
     ASSERT_TRUE(pf::Help::ShowQuickStart());
     EXPECT_TRUE(pf::Help::Window()->toPlainText().contains(QStringLiteral("QuickStart")));
+}
+
+// The help window belongs to its owner (the main window) once one is set, also when it was
+// first opened without one: a window of the owner's, which the window system keeps above it.
+TEST_F(Dialogs, TheHelpWindowBelongsToItsOwner)
+{
+    ASSERT_TRUE(pf::Help::ShowContents());
+    ASSERT_NE(pf::Help::Window(), nullptr);
+    EXPECT_EQ(pf::Help::Window()->parentWidget(), nullptr);
+    QWidget main;
+    main.show();
+    pf::Help::SetOwner(&main);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(pf::Help::ShowQuickStart());
+        QTextBrowser* window = pf::Help::Window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget(), &main);
+        EXPECT_TRUE(window->isWindow());
+        // The window system stacks it over its owner (a transient) and it stays modeless.
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_FALSE(window->isModal());
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("QuickStart")));
+        pf::Help::Close();
+        Pump();
+    }
 }
 
 TEST_F(Dialogs, AMissingHelpPageGivesAClearMessage)

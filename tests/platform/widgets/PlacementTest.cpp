@@ -158,6 +158,100 @@ TEST(MdiLayoutRects, TilesSideBySideOrStackedAndIconsAlongTheBottom)
               (std::vector<pf::Point>{{0, 40}, {40, 40}, {0, 20}}));
 }
 
+TEST(MdiLayoutRects, CascadeStepsDownARowPerChildAndFittingMovesLeftAndUp)
+{
+    struct Cascade {
+        int created, spacing;
+        pf::Size client;
+        pf::Point at;
+    };
+    const Cascade cascades[] = {
+        {0, 20, {900, 600}, {0, 0}},
+        {1, 20, {900, 600}, {20, 20}},
+        {10, 20, {900, 600}, {200, 200}},
+        {11, 20, {900, 600}, {0, 0}},     // a third of 600 used: back to the corner
+        {13, 20, {900, 600}, {40, 40}},
+        {3, 20, {900, 50}, {0, 0}},       // a client too low for a step
+        {2, 0, {900, 600}, {2, 2}},       // no title bar: one pixel a step
+    };
+    for (const Cascade& c : cascades)
+        EXPECT_EQ(pf::CascadePosition(c.created, c.spacing, c.client), c.at) << c.created << " " << c.spacing;
+    struct Fit {
+        pf::Point at;
+        pf::Size frame, client;
+        pf::Point fitted;
+    };
+    const Fit fits[] = {
+        {{40, 40}, {560, 400}, {1131, 900}, {40, 40}},
+        {{1000, 40}, {560, 400}, {1131, 900}, {571, 40}},
+        {{40, 700}, {560, 400}, {1131, 900}, {40, 500}},
+        {{1000, 700}, {560, 400}, {500, 300}, {0, 0}},  // larger than the client: its corner
+        {{-30, -5}, {560, 400}, {1131, 900}, {0, 0}},
+    };
+    for (const Fit& f : fits)
+        EXPECT_EQ(pf::FitInside(f.at, f.frame, f.client), f.fitted) << f.at.x << "," << f.at.y;
+}
+
+// The fixed-size child opens at the MDI client's next cascade position (a title bar down and
+// right per child created before it), moved left and up so that all of it shows; closed and
+// opened again in the run it comes back where it was left.
+TEST_F(Placement, TheFixedFrameOpensAtTheNextCascadePositionInsideTheClientAndComesBackWhereItWas)
+{
+    ASSERT_TRUE(OpenChart("A"));
+    ASSERT_TRUE(OpenChart("B"));
+    StandInView* book = OpenPlanBook();
+    ASSERT_TRUE(book);
+    pf::ChildFrame* frame = book->GetParentFrame();
+    const int step = frame->contentsMargins().top();
+    ASSERT_GT(step, 10) << "a title bar";
+    const QRect client = Frame().MdiArea()->viewport()->rect();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(2 * step, 2 * step)) << "the third child created";
+    EXPECT_TRUE(client.contains(frame->geometry()));
+
+    // Dragged elsewhere, closed and opened again: where it was.
+    frame->move(300, 120);
+    Pump();
+    m_documents.CloseAll();
+    Pump();
+    book = OpenPlanBook();
+    ASSERT_TRUE(book);
+    frame = book->GetParentFrame();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(300, 120));
+
+    // In a client too small for that place it moves left and up until it fits.
+    const QSize size = frame->size();
+    frame->move(client.width() - 40, client.height() - 30);
+    Pump();
+    m_documents.CloseAll();
+    Pump();
+    Frame().resize(size.width() + 60, Frame().height() - client.height() + size.height() + 30);
+    Pump();
+    const QRect smaller = Frame().MdiArea()->viewport()->rect();
+    ASSERT_LT(smaller.width(), client.width());
+    book = OpenPlanBook();
+    ASSERT_TRUE(book);
+    frame = book->GetParentFrame();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(smaller.width() - size.width(), smaller.height() - size.height()));
+    EXPECT_TRUE(smaller.contains(frame->geometry()));
+    EXPECT_EQ(frame->size(), size);
+}
+
+// Over a maximised chart window the fixed frame opens normal, at its place, wholly shown.
+TEST_F(Placement, TheFixedFrameOverAMaximisedWindowOpensNormalAtItsCascadePosition)
+{
+    StandInView* chart = OpenChart("A");
+    chart->GetParentFrame()->showMaximized();
+    Pump();
+    StandInView* book = OpenPlanBook();
+    ASSERT_TRUE(book);
+    Pump(20);
+    pf::ChildFrame* frame = book->GetParentFrame();
+    EXPECT_FALSE(frame->isMaximized());
+    const int step = frame->contentsMargins().top();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(step, step));
+    EXPECT_TRUE(Frame().MdiArea()->viewport()->rect().contains(frame->geometry()));
+}
+
 TEST_F(Placement, WindowCommandsArrangeTheChildren)
 {
     StandInView* a = OpenChart("A");

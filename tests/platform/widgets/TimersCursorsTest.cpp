@@ -4,6 +4,9 @@
 #include "platform/widgets/WindowTimers.h"
 #include "tests/support/GuiFixture.h"
 
+#include <cerrno>
+#include <thread>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -37,6 +40,29 @@ TEST_F(TimersCursors, TimersTickByIdUntilKilledAndKeepTickingInAModalLoop)
     EXPECT_GT(ticks[0], 3);
     EXPECT_TRUE(timers.Set(0, 1000));  // a running id restarts with the new period
     EXPECT_EQ(timers.PeriodMs(0), 1000);
+}
+
+// A timer the system cannot give says why: where the failed call left no errno, the failure
+// says so with 0; a period that is not positive is EINVAL; a start that works clears it.
+TEST_F(TimersCursors, ASetThatFailsKeepsTheErrnoItLeft)
+{
+    pf::WindowTimers timers([](std::uint32_t) {});
+    EXPECT_FALSE(timers.Set(3, -5));
+    EXPECT_EQ(timers.LastErrno(), EINVAL);
+    ASSERT_TRUE(timers.Set(3, 1000));
+    EXPECT_EQ(timers.LastErrno(), 0);
+    // A thread without an event loop has no timers: the set fails without a stale errno.
+    bool set = true;
+    int error = -1;
+    std::thread worker([&] {
+        pf::WindowTimers elsewhere([](std::uint32_t) {});
+        errno = ENOENT;  // left over from an earlier call
+        set = elsewhere.Set(0, 1000);
+        error = elsewhere.LastErrno();
+    });
+    worker.join();
+    EXPECT_FALSE(set);
+    EXPECT_EQ(error, 0);
 }
 
 TEST_F(TimersCursors, AWindowDestroyedByItsOwnTimerTickIsSafe)

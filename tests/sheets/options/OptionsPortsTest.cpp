@@ -256,3 +256,96 @@ TEST_F(OptionsPorts, ANewDeviceForARunningPortRestartsThatPortAloneOnTheNewDevic
     ASSERT_TRUE(reread.Load(g_pSettings->IniPath()));
     EXPECT_EQ(reread.DevicePath(3), second.A().string());
 }
+
+// A GPS that talks 38400 baud 7E1 on a pseudo-terminal: the device chosen from the list,
+// the speed and the frame chosen beside it, OK: the [SerialPorts] keys hold them and the
+// port is open on that device with that speed and frame, as stty reads it.
+TEST_F(OptionsPorts, ADeviceASpeedAndAFrameChosenOnThePageOpenThePortSo)
+{
+    HELMORA_REQUIRE_SOCAT();
+    if (::access("/usr/bin/stty", X_OK) != 0)
+        GTEST_SKIP() << "no stty";
+    SocatPair gps(TestDir() / "gps", TestDir() / "gps-far");
+    // Offered as a device present would be: the page lists what the machine has, and a
+    // pseudo-terminal is one of them once it is a COM number's device.
+    g_portDevices.SetDevicePath(2, gps.A().string());
+    ASSERT_TRUE(g_portDevices.Save(g_pSettings->IniPath()));
+    g_pSettings->SetValue(AppSetting::InputCommPorts, std::string(32, 'F'));
+    boat->StartPorts();
+
+    RunSheet([&](CPSOptions& sheet) {
+        CPPOptionsDevices& page = *sheet.devicesPage;
+        CCheckedListBox* input = page.List(CPPOptionsDevices::kIdInput);
+        ToggleItem(*input, 0);  // COM1: input, its device shown
+        ASSERT_EQ(page.DeviceCom(), 1);
+        QComboBox* device = page.DeviceCombo();
+        QComboBox* speed = page.SpeedCombo();
+        QComboBox* frame = page.FrameCombo();
+        ASSERT_TRUE(device && speed && frame);
+        EXPECT_EQ(speed->currentText(), QStringLiteral("4800"));
+        EXPECT_EQ(frame->currentText(), QStringLiteral("8N1"));
+        QStringList speeds, frames;
+        for (int i = 0; i < speed->count(); ++i)
+            speeds << speed->itemText(i);
+        for (int i = 0; i < frame->count(); ++i)
+            frames << frame->itemText(i);
+        EXPECT_EQ(speeds, (QStringList{"4800", "9600", "19200", "38400", "57600", "115200"}));
+        EXPECT_EQ(frames, (QStringList{"8N1", "8N2", "8E1", "8O1", "7E1", "7O1"}));
+
+        // COM2's device (the pseudo-terminal) is among COM1's choices: pick it from the
+        // list, then the speed and the frame, as a user does with the keyboard.
+        const int at = device->findText(QString::fromStdString(gps.A().string()));
+        ASSERT_GE(at, 0) << "the device of another COM number is offered";
+        device->setFocus();
+        device->setCurrentIndex(at);
+        emit device->activated(at);
+        EXPECT_EQ(page.DevicePaths()[0], gps.A().string());
+        speed->setFocus();
+        QTest::keyClick(speed, Qt::Key_End);   // 115200
+        QTest::keyClick(speed, Qt::Key_Up);
+        QTest::keyClick(speed, Qt::Key_Up);    // 38400
+        EXPECT_EQ(speed->currentText(), QStringLiteral("38400"));
+        EXPECT_EQ(page.Speeds()[0], "38400");
+        frame->setFocus();
+        QTest::keyClick(frame, Qt::Key_End);   // 7O1
+        QTest::keyClick(frame, Qt::Key_Up);    // 7E1
+        EXPECT_EQ(page.Frames()[0], "7E1");
+        EXPECT_TRUE(page.IsModified());
+
+        // Another number shows its own, and coming back shows the choice.
+        input->setCurrentRow(4);
+        EXPECT_EQ(speed->currentText(), QStringLiteral("4800"));
+        input->setCurrentRow(0);
+        EXPECT_EQ(speed->currentText(), QStringLiteral("38400"));
+        EXPECT_EQ(frame->currentText(), QStringLiteral("7E1"));
+    });
+    EXPECT_EQ(boxes.Count(), 0u);
+    CPortDeviceSettings reread;
+    ASSERT_TRUE(reread.Load(g_pSettings->IniPath()));
+    EXPECT_EQ(reread.DevicePath(1), gps.A().string());
+    EXPECT_EQ(reread.SpeedText(1), "38400");
+    EXPECT_EQ(reread.FrameText(1), "7E1");
+    EXPECT_EQ(reread.SpeedText(2), "4800") << "COM2 as it was";
+    {
+        std::ifstream ini(g_pSettings->IniPath());
+        std::stringstream text;
+        text << ini.rdbuf();
+        EXPECT_NE(text.str().find("COM1Speed=38400"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("COM1Frame=7E1"), std::string::npos) << text.str();
+    }
+
+    // The port as the system has it set: its speed as stty reads it (a pseudo-terminal
+    // keeps the speed it is given but always eight data bits without parity, so the frame
+    // is the one the port was opened with).
+    ASSERT_TRUE(WaitFor([] { return WorkerOpen(g_portTable, 1); }));
+    const ProcessResult stty = RunProcess({"/usr/bin/stty", "-a", "-F", gps.A().string()});
+    ASSERT_EQ(stty.exitCode, 0) << stty.err;
+    EXPECT_NE(stty.out.find("speed 38400 baud"), std::string::npos) << stty.out;
+    const pf::SerialLineSettings opened = g_portTable.Worker(1)->Config().line;
+    EXPECT_EQ(opened, (pf::SerialLineSettings{38400, 7, 'E', 1}));
+    EXPECT_EQ(g_portTable.Worker(1)->Config().devicePath, gps.A().string());
+    // And it reads what the GPS sends at that speed.
+    PtyEnd far(gps.B());
+    ASSERT_TRUE(far.WriteAll("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"));
+    EXPECT_TRUE(WaitFor([&] { return boat->FixCount() > 0; }));
+}

@@ -73,15 +73,13 @@ TEST(DeviceRows, ReadBackAsApplyTakesThem)
         {"SN : COM32 : Time Out 5", "SN", 32, 5},
         {"- : COM12 : Time Out 30", "", 12, 30},
         {"", "", 1, 10},
-        {"GP : COM99 : Time Out 30", "GP", 1, 30},   // the port outside 1-32
-        {"GP : COM33 : Time Out 30", "GP", 1, 30},
-        {"GP : COM3 : Time Out 5000", "GP", 3, 10},  // the time-out outside 5-600
-        {"GP : COM3 : Time Out 4", "GP", 3, 10},
-        {"GP : COM0 : Time Out 15", "GP", 1, 15},
+        {"GP : COM3 : Time Out 4", "GP", 3, 4},  // a stored entry's time-out, as it stands
+        {"GP : COM3 : Time Out 0", "GP", 3, 0},
+        {"GP : COM3 4: Time Out 20", "GP", 3, 20},  // a blank after the first digit ends it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        const DeviceRow r = ParseDeviceRowForApply(c.row);
+        const DeviceRow r = ParseDeviceRow(c.row);
         EXPECT_EQ(r.talker, c.talker);
         EXPECT_EQ(r.port, c.port);
         EXPECT_EQ(r.timeoutS, c.timeout);
@@ -194,16 +192,38 @@ TEST_F(PrecedencePage, ArrowsDeleteAndEditKeepTheirRowSelectedAndTheOrderSurvive
     EXPECT_EQ(boat->DevicePrecedence().size(), 2u);  // Cancel kept the list
 }
 
-TEST_F(PrecedencePage, AStoredPortOrTimeOutBeyondItsRangeShowsClampedWhileTheBoatKeepsItUntilApply)
+// A port above 32 and a time-out above 600 are set to 32 and 600 in the boat's entry itself
+// when the page opens (kept by Cancel, with the entry's stamps); a time-out below 5 that an
+// entry holds is shown and applied as it stands, never replaced without a word.
+TEST_F(PrecedencePage, AStoredPortOrTimeOutAboveItsRangeIsClampedInTheEntryWhenThePageOpens)
 {
-    boat->SetDevicePrecedence({CDevicePrecedence("GP", 40, 900, 0)});
-    RunSheet([&](CPSOptions& sheet) {
-        EXPECT_EQ(Page(sheet).Rows(), (std::vector<std::string>{"GP : COM32 : Time Out 600"}));
-        EXPECT_EQ(boat->DevicePrecedence()[0].m_port, 40);
-        EXPECT_EQ(boat->DevicePrecedence()[0].m_timeout, 900);
-    });
-    EXPECT_EQ(boat->DevicePrecedence()[0].m_port, 32);
-    EXPECT_EQ(boat->DevicePrecedence()[0].m_timeout, 600);
+    CDevicePrecedence stored("GP", 40, 900, 1000);
+    stored.m_lastHeardByKind[std::size_t(NmeaDataKind::Depth)] = 1234;
+    boat->SetDevicePrecedence({stored, CDevicePrecedence("SD", 3, 4, 1000)});
+    RunSheet(
+        [&](CPSOptions& sheet) {
+            EXPECT_EQ(Page(sheet).Rows(),
+                      (std::vector<std::string>{"GP : COM32 : Time Out 600", "SD : COM3 : Time Out 4"}));
+            ASSERT_EQ(boat->DevicePrecedence().size(), 2u);
+            EXPECT_EQ(boat->DevicePrecedence()[0].m_port, 32);
+            EXPECT_EQ(boat->DevicePrecedence()[0].m_timeout, 600);
+        },
+        2);
+    const std::vector<CDevicePrecedence> kept = boat->DevicePrecedence();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].m_port, 32);
+    EXPECT_EQ(kept[0].m_timeout, 600);
+    EXPECT_EQ(kept[0].m_lastHeard, stored.m_lastHeard);
+    EXPECT_EQ(kept[0].m_lastHeardByKind[std::size_t(NmeaDataKind::Depth)], 1234);
+    EXPECT_EQ(kept[1].m_timeout, 4);
+
+    RunSheet([&](CPSOptions& sheet) { Page(sheet); });  // OK applies the rows as they read
+    const std::vector<CDevicePrecedence> applied = boat->DevicePrecedence();
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[0].m_port, 32);
+    EXPECT_EQ(applied[0].m_timeout, 600);
+    EXPECT_EQ(applied[1].m_port, 3);
+    EXPECT_EQ(applied[1].m_timeout, 4);
 }
 
 TEST_F(PrecedencePage, TheDeviceDialogRefusesATimeOutOutside5To600AndStaysOpen)
@@ -212,7 +232,7 @@ TEST_F(PrecedencePage, TheDeviceDialogRefusesATimeOutOutside5To600AndStaysOpen)
         const char* typed;
         bool accepted;
     };
-    const Case cases[] = {{"4", false}, {"601", false}, {"x", false}, {"5", true}, {"600", true}};
+    const Case cases[] = {{"0", false}, {"4", false}, {"601", false}, {"x", false}, {"5", true}, {"600", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes.Clear();

@@ -159,7 +159,10 @@ TEST_F(GeneralVesselPage, TheVariationIsReadWithItsDirectionAndConfirmed)
         {"200", std::nullopt, 0, "3.00 E"},
         {"-180.5", std::nullopt, 0, "3.00 E"},
         {"19.4 X", std::nullopt, 0, "3.00 E"},
-        {"-19.4 W", std::nullopt, 0, "3.00 E"},
+        {"-19.40 W", 19.4, IDYES, "19.40 E"},  // W negates the number as typed
+        {"-12.5 e", -12.5, IDYES, "12.50 W"},
+        {"-180 w", 180.0, IDYES, "180.00 E"},
+        {"-180.5 W", std::nullopt, 0, "3.00 E"},
         {"-200 E", std::nullopt, 0, "3.00 E"},
         {"181 E", std::nullopt, 0, "3.00 E"},
         {"abc", std::nullopt, 0, "3.00 E"},

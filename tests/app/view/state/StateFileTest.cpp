@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include <QJsonArray>
@@ -57,6 +58,13 @@ void PutInt32(Bytes& b, std::size_t at, std::int32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
+}
+
+// A copy of the bytes with one 32-bit value replaced.
+Bytes WithInt32(Bytes b, std::size_t at, std::int32_t v)
+{
+    PutInt32(b, at, v);
+    return b;
 }
 
 fs::path Decoder() { return SourceDir() / "tests" / "app" / "view" / "state" / "navstate.py"; }
@@ -372,11 +380,7 @@ TEST_F(StateFile, ADamagedFileEndsTheProgramAndStaysAsItWas)
     const std::size_t record = console + 4;
     const std::size_t nameLength = record + 4 + 44;
     auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)); };
-    auto with = [&](std::size_t at, std::int32_t v) {
-        Bytes b = good;
-        PutInt32(b, at, v);
-        return b;
-    };
+    auto with = [&](std::size_t at, std::int32_t v) { return WithInt32(good, at, v); };
     struct Case {
         const char* name;
         Bytes bytes;
@@ -387,9 +391,9 @@ TEST_F(StateFile, ADamagedFileEndsTheProgramAndStaysAsItWas)
         {"cut inside the name", cut(nameLength + 6)},
         {"cut inside the view state", cut(good.size() - 40)},
         {"a placement length of 43", with(record, 43)},
-        {"a count of -1", with(console, -1)},
         {"a name length of 2^31 - 1", with(nameLength, 0x7FFFFFFF)},
-        {"a name length of 0", with(nameLength, 0)},
+        {"a name length of 65537", with(nameLength, 65537)},
+        {"a name length of -1", with(nameLength, -1)},
         {"a placement whose own length is not 44", with(record + 4, 40)},
     };
     const std::string path = Dat().string();
@@ -416,6 +420,45 @@ TEST_F(StateFile, ADamagedFileEndsTheProgramAndStaysAsItWas)
     const ProcessResult r = RunProcess({self.string(), "--gtest_filter=StateFile.ChildLoads"}, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("LOADED 1"), std::string::npos) << r.out;
+}
+
+// A count below 0 names no window: the console is read and start-up goes on to the Open
+// Chart dialog. A name length of 0 gives an empty name, which no installed chart has: the
+// "Saved State Error" box, and start-up goes on. Neither file is touched.
+TEST_F(StateFile, ANegativeCountOrAnEmptyNameOpensNoWindowAndStartUpGoesOn)
+{
+    ASSERT_TRUE(OpenShown(GridRecord()));
+    theApp.SaveState();
+    theApp.m_openDocuments.CloseAll();
+    Pump();
+    const Bytes good = ReadAll(Dat());
+    const std::size_t console = ConsoleLength();
+    const std::size_t nameLength = console + 4 + 4 + 44;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool box;
+    };
+    const Case cases[] = {
+        {"a count of -1", WithInt32(good, console, -1), false},
+        {"a count of -2^31", WithInt32(good, console, std::numeric_limits<std::int32_t>::min()), false},
+        {"a name length of 0", WithInt32(good, nameLength, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Dat(), c.bytes);
+        m_boxes.Clear();
+        EXPECT_FALSE(theApp.LoadState()) << "no window: start-up shows the Open Chart dialog";
+        EXPECT_TRUE(theApp.m_openDocuments.Documents().empty());
+        if (c.box) {
+            ASSERT_EQ(m_boxes.Count(), 1u);
+            EXPECT_EQ(m_boxes.Last().caption, "Saved State Error");
+        } else {
+            EXPECT_EQ(m_boxes.Count(), 0u);
+        }
+        EXPECT_EQ(ReadAll(Dat()), c.bytes);
+        EXPECT_EQ(theApp.m_pStateArchive, nullptr);
+    }
 }
 
 TEST_F(StateFile, SaveFailuresAreReportedOnceAndKeepTheOldFile)

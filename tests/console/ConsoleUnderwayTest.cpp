@@ -1,0 +1,260 @@
+// Underway, through the real main frame, boat and console, the frame's one-second timer called
+// once a "second": device values that stop arriving read "N/A" after the pass that finds a
+// whole cycle without them, what a receiver marks void or simulated is never a fix, and
+// dead reckoning that the watchdog starts goes on from the last course and speed.
+#include "tests/console/ConsoleFixture.h"
+
+#include "model/core/MessageBox.h"
+#include "model/nmea/NmeaHintPoster.h"
+#include "model/nmea/NmeaInput.h"
+#include "tests/model/nmea/NmeaFakeBoat.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace helmora::test;
+using nmea_test::WithChecksum;
+
+namespace {
+
+constexpr double kKnot = 1.852; // km/h
+
+// The sentences of a capture of the shared fixtures, in order.
+std::vector<std::string> CaptureSentences(const std::filesystem::path& capture)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(capture);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '$')
+            lines.push_back(line);
+    return lines;
+}
+
+class ConsoleUnderway : public ConsoleManagerTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleManagerTest::SetUp();
+        ShowAll();
+        Console().SetUpdatesEnabled(true);
+        g_mainTimerTick = 0;
+        m_input = std::make_unique<CNmeaInput>(boat->NmeaSink(), m_poster);
+        // As start-up ends: the whole console once, the indicator at the frame's state.
+        Console().OnUpdate(HINT_REFRESH_ALL, nullptr);
+        Console().SetFixIndicator(m_frame->FixState());
+    }
+
+    void TearDown() override
+    {
+        m_input.reset();
+        g_mainTimerTick = 0;
+        ConsoleManagerTest::TearDown();
+    }
+
+    // One second of the main timer.
+    void Tick() { m_frame->OnTimer(kMainTimerId); }
+
+    // A line from COM1, as the port's reading thread hands it to the input layer.
+    void Receive(const std::string& line) { m_input->Feed(line, 1); }
+
+    // A value as a device's sentence gives it: stored by the input layer's sink, its hint
+    // posted.
+    void DeviceSends(NavItem item, double value)
+    {
+        boat->NmeaSink().SetItemValue(item, value);
+        PostUpdateHint(NavItemHint(item), boat->HintObject());
+    }
+
+    std::string Indicator() { return Text(kPaneFix); }
+
+    ScriptedMessageBoxes m_boxes;
+    CNmeaHintPoster m_poster;
+    std::unique_ptr<CNmeaInput> m_input;
+};
+
+// Every row of the expiry table: a device value heard at the third second of a cycle is kept
+// by that cycle's pass and gone ("N/A") at the next, its value held.
+TEST_F(ConsoleUnderway, EveryDeviceItemReadsNotAvailableAtThePassAfterACycleWithoutIt)
+{
+    struct Row {
+        NavItem item;
+        int pane;
+        double value;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {NavItem::Stw, kPaneSow, 5.5 * kKnot, "5.5 kts"},
+        {NavItem::Sog, kPaneSog, 6.0 * kKnot, "6.0 kts"},
+        {NavItem::Heading, kPaneHdg, 55, "055 T"},
+        {NavItem::Cog, kPaneCog, 60, "060 T"},
+        {NavItem::Aws, kPaneAws, 12.5 * kKnot, "12.5 kts"},
+        {NavItem::Awd, kPaneAwd, 300, "300 T"},
+        {NavItem::Tws, kPaneTws, 14.0 * kKnot, "14.0 kts"},
+        {NavItem::Twd, kPaneTwd, 280, "280 T"},
+        {NavItem::Depth, kPaneDpt, 4.2, "4.2 m"},
+        {NavItem::Drift, kPaneDft, 1.5 * kKnot, "1.5 kts"},
+        {NavItem::Set, kPaneSet, 135, "135 T"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(NavItemName(row.item));
+        ASSERT_EQ(g_mainTimerTick, 0);
+        EXPECT_EQ(Text(row.pane), "N/A");
+        for (int t = 1; t <= 2 * kMainTimerCycle; ++t) {
+            if (t == 3)
+                DeviceSends(row.item, row.value);
+            Tick();
+            if (t == 3 || t == kMainTimerCycle) {
+                EXPECT_EQ(Text(row.pane), row.shown) << "second " << t;
+                EXPECT_EQ(boat->ItemState(row.item), NAV_DATA_DEVICE) << "second " << t;
+            }
+            if (t == kMainTimerCycle + 1) {
+                EXPECT_EQ(Text(row.pane), row.shown) << "nothing expires between the passes";
+            }
+        }
+        EXPECT_EQ(Text(row.pane), "N/A");
+        EXPECT_EQ(boat->ItemState(row.item), NAV_DATA_UNSET);
+        EXPECT_DOUBLE_EQ(boat->ItemValue(row.item), row.value) << "the value is held";
+    }
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A real instrument feed (B&G: heading, log, wind, depth and a GPS, the current computed from
+// them) that falls silent: every pane it filled reads "N/A" once a pass finds a cycle without
+// it, the computed current too, and the indicator says "No GPS".
+TEST_F(ConsoleUnderway, ARealFeedThatFallsSilentLeavesEveryPaneItFilledNotAvailable)
+{
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    const std::filesystem::path capture = fixtures / "nmea" / "bundg_zeus_9.log";
+    if (!std::filesystem::exists(capture))
+        GTEST_SKIP() << "bundg_zeus_9.log is not in the fixtures";
+    const std::vector<std::string> lines = CaptureSentences(capture);
+    ASSERT_GT(lines.size(), 1000u);
+    const int filled[] = {kPaneSog, kPaneCog, kPaneSow, kPaneHdg, kPaneAws, kPaneAwd,
+                          kPaneTws, kPaneTwd, kPaneDpt, kPaneSet, kPaneDft};
+    // The capture spread over the first cycle's fourteen seconds.
+    std::size_t next = 0;
+    for (int t = 1; t <= kMainTimerCycle; ++t) {
+        const std::size_t until = lines.size() * std::size_t(std::min(t, 14)) / 14;
+        for (; next < until; ++next)
+            Receive(lines[next]);
+        Tick();
+    }
+    ASSERT_EQ(next, lines.size());
+    EXPECT_EQ(Indicator(), "GPS OK");
+    for (int pane : filled) {
+        SCOPED_TRACE(pane);
+        EXPECT_NE(Text(pane), "N/A");
+        EXPECT_NE(Text(pane).find_first_of("0123456789"), std::string::npos) << Text(pane);
+    }
+    EXPECT_EQ(boat->ItemState(NavItem::Set), NAV_DATA_COMPUTED) << "ground and water track known";
+    const LatLon last = boat->GetPosition();
+
+    for (int t = 1; t <= kMainTimerCycle; ++t)
+        Tick();
+    for (int pane : filled) {
+        SCOPED_TRACE(pane);
+        EXPECT_EQ(Text(pane), "N/A");
+    }
+    for (int pane : {kPaneVmg, kPaneTtg, kPaneEta})
+        EXPECT_EQ(Text(pane), "N/A") << "no speed to make good";
+    EXPECT_EQ(Indicator(), "No GPS");
+    EXPECT_EQ(boat->GetPosition(), last) << "the boat stays where the last fix put it";
+    EXPECT_EQ(m_boxes.Count(), 0u) << "StartDRIfNoGPS is F";
+}
+
+// What a receiver marks void (RMC status V, GGA quality 0) or invents (GGA quality 8, mode
+// S: a demonstration track) is no fix for the watchdog, the boat's position or the
+// indicator: a GPS that lost its fix and repeats its last position reads as lost.
+TEST_F(ConsoleUnderway, VoidAndSimulatedSentencesAreNoFix)
+{
+    const LatLon fixed(47.5, 122.25);
+    const std::string good = WithChecksum("GPRMC,120000,A,4730.000,N,12215.000,W,6.0,060.0,010124,,");
+    struct Case {
+        const char* name;
+        std::string lost; // sent every second of the second cycle, a little further on
+    };
+    const Case cases[] = {
+        {"RMC status V", WithChecksum("GPRMC,120015,V,4731.000,N,12214.000,W,6.0,060.0,010124,,")},
+        {"GGA quality 0", WithChecksum("GPGGA,120015,4731.000,N,12214.000,W,0,00,,,M,,M,,")},
+        {"GGA quality 8 (a demonstration)",
+         WithChecksum("GPGGA,214350,4023.8600,N,00339.1630,W,8,09,2.0,695.7,M,51.6,M,,")},
+        {"RMC mode S", WithChecksum("GPRMC,214350,A,4023.8600,N,00339.1630,W,10.8,0.0,140605,2.5,W,S")},
+        {"GLL status V, mode S", WithChecksum("GPGLL,4023.8600,N,00339.1630,W,214350,V,S")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(g_mainTimerTick, 0);
+        for (int t = 1; t <= kMainTimerCycle; ++t) {
+            Receive(good);
+            Tick();
+            EXPECT_EQ(Indicator(), "GPS OK") << "second " << t;
+        }
+        for (int t = 1; t <= kMainTimerCycle; ++t) {
+            Receive(c.lost);
+            Tick();
+        }
+        EXPECT_EQ(Indicator(), "No GPS");
+        EXPECT_EQ(boat->GetPosition(), fixed);
+        EXPECT_EQ(Text(kPaneSog), "N/A");
+        EXPECT_EQ(Lat(kPaneBoat), fixed.FormatLatitude());
+        EXPECT_EQ(Lon(kPaneBoat), fixed.FormatLongitude());
+    }
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The Garmin's own capture in demonstration mode (GGA quality 8, RMC and GLL status V, mode
+// S) played over three cycles: never a fix.
+TEST_F(ConsoleUnderway, AReceiverInDemonstrationModeNeverMovesTheBoat)
+{
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    const std::filesystem::path capture = fixtures / "nmea" / "garmin-geko201.log";
+    if (!std::filesystem::exists(capture))
+        GTEST_SKIP() << "garmin-geko201.log is not in the fixtures";
+    const std::vector<std::string> lines = CaptureSentences(capture);
+    const LatLon start = boat->GetPosition();
+    std::set<std::string> shown;
+    std::size_t next = 0;
+    for (int t = 1; t <= 3 * kMainTimerCycle; ++t) {
+        for (int k = 0; k < 12; ++k)
+            Receive(lines[next++ % lines.size()]);
+        Tick();
+        shown.insert(Indicator());
+    }
+    EXPECT_GE(next, lines.size()) << "the whole capture, at least once";
+    EXPECT_EQ(shown, std::set<std::string>{"No GPS"});
+    EXPECT_EQ(boat->GetPosition(), start);
+    EXPECT_EQ(boat->FixCount(), 0u);
+    for (int pane : {kPaneSog, kPaneCog})
+        EXPECT_EQ(Text(pane), "N/A");
+}
+
+// With StartDRIfNoGPS "T", the GPS that falls silent hands over to dead reckoning on the
+// course and speed it gave last: what the panes show is simulated, not the GPS's.
+TEST_F(ConsoleUnderway, DeadReckoningTheWatchdogStartsGoesOnFromTheLastCourseAndSpeed)
+{
+    g_pSettings->SetValue(AppSetting::StartDRIfNoGPS, "T");
+    const std::string rmc = WithChecksum("GPRMC,120000,A,4730.000,N,12215.000,W,6.0,060.0,010124,,");
+    for (int t = 1; t <= kMainTimerCycle; ++t) {
+        Receive(rmc);
+        Tick();
+    }
+    ASSERT_EQ(Text(kPaneSog), "6.0 kts");
+    for (int t = 1; t <= kMainTimerCycle; ++t)
+        Tick();
+    EXPECT_EQ(Indicator(), "D.R.");
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "No GPS");
+    EXPECT_TRUE(boat->Simulating());
+    EXPECT_EQ(boat->ItemState(NavItem::Sog), NAV_DATA_SIMULATED);
+    EXPECT_EQ(boat->ItemState(NavItem::Cog), NAV_DATA_SIMULATED);
+    Tick(); // the switch's own refresh
+    EXPECT_EQ(Text(kPaneSog), "6.0 kts");
+    EXPECT_EQ(Text(kPaneCog), "060 T");
+}
+
+} // namespace
