@@ -61,7 +61,10 @@ Pool& ThreadPool()
     return pool;
 }
 
-// The scratch image labels are drawn into, grown as needed (one per thread).
+// The scratch image labels are drawn into, grown as needed (one per thread); one grown
+// past this many pixels by a long description is let go after its use.
+constexpr std::int64_t kKeptScratchPixels = 512 * 512;
+
 QImage& Scratch(std::int32_t w, std::int32_t h)
 {
     thread_local QImage image;
@@ -149,7 +152,10 @@ bool Capture(const Font& font, BkMode mode, const Rect& bounds, bool contained, 
         draw(scratch, origin);
     }
     ink.clear();
-    return CollectInk(image, std::int32_t(w), std::int32_t(h), origin, contained, ink);
+    const bool kept = CollectInk(image, std::int32_t(w), std::int32_t(h), origin, contained, ink);
+    if (std::int64_t(image.width()) * image.height() > kKeptScratchPixels)
+        image = QImage();
+    return kept;
 }
 
 // Glyphs may reach past their advances and the line's height: the box with a margin,

@@ -148,6 +148,13 @@ TEST(TextRun, DrawTextThroughARunSetsThePixelsOfThePlainCode)
         {"Right\tafter a tab", pf::TextFormat::kRight | pf::TextFormat::kExpandTabs | pf::TextFormat::kNoClip, {30, 40, 100, 60}},
         {"Words that wrap inside a narrow box", pf::TextFormat::kWordBreak | pf::TextFormat::kNoClip, {60, 20, 120, 100}},
         {"One line, centred vertically", pf::TextFormat::kSingleLine | pf::TextFormat::kVCenter, {10, 50, 190, 80}},
+        // A description taller and wider than the picture (its scratch is let go after).
+        {"Many lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\n"
+         "Many lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\n"
+         "Many lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\n"
+         "Many lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\n"
+         "Many lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nMany lines\nthe last",
+         pf::TextFormat::kLeft | pf::TextFormat::kNoPrefix, {30, 20, 700, 620}},
     };
     for (const Case& c : cases)
         for (pf::BkMode mode : {pf::BkMode::Opaque, pf::BkMode::Transparent})
