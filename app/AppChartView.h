@@ -25,6 +25,12 @@ public:
     // Takes the tool state back from the record (not the source view, chart, scale or
     // centre), and the mouse capture when the record says it was held.
     virtual void RestoreToolState(const ViewHandOver& record) = 0;
+    // Around a hand-over of the state SaveToolState wrote: it starts (the deactivation it
+    // brings keeps the tool), then it went to `target`, or nowhere (null, or this view
+    // itself). A view whose state went to another one lets all of it go, so that exactly
+    // one window holds a construction, a drag or a rubber band; otherwise it keeps it.
+    virtual void HandOverStarting() {}
+    virtual void HandedOverTo(IAppChartView* target) { (void)target; }
     // The same object as a view of the window layer.
     virtual pf::View* AsView() = 0;
 };

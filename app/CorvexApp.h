@@ -133,8 +133,9 @@ public:
     IAppChartView* OpenChartView(CInstalledChart* record, std::int32_t frameMode, const ViewHandOver* source,
                                  bool showQuickView);
     // The chart window that suits a position, brought forward and centred there, or a new
-    // one; `reference` (may be null) hands its tool state over. Null when nothing suits
-    // (or `refuseGrid` forbids the plotting grid).
+    // one; `reference` (may be null) hands its tool state over, and holds none of it
+    // afterwards when another window took it. Null when nothing suits (or `refuseGrid`
+    // forbids the plotting grid). A window found without a reference keeps its own state.
     IAppChartView* FindOrOpenChartView(IAppChartView* reference, const LatLon& position, bool refuseGrid);
     // Brings a chart window showing the mark's position forward and centres it there.
     void ShowObjectInView(CNavMarkBase* mark);
@@ -195,6 +196,8 @@ private:
     bool StartMainTimer(CMainFrame& frame);
     // The main frame's final destruction after its close.
     void DestroyMainFrame();
+    // FindOrOpenChartView's search, the record already written.
+    IAppChartView* FindOrOpenChartViewFor(IAppChartView* reference, const LatLon& position, bool refuseGrid);
 
     void Trace(std::string_view step) const
     {

@@ -110,12 +110,22 @@ IAppChartView* CCorvexApp::OpenChartView(CInstalledChart* record, std::int32_t f
 
 IAppChartView* CCorvexApp::FindOrOpenChartView(IAppChartView* reference, const LatLon& position, bool refuseGrid)
 {
-    if (reference)
-        reference->SaveToolState(m_handOver);
-    else
+    if (!reference) {
         ResetViewHandOver();
+        m_handOver.center = position;
+        return FindOrOpenChartViewFor(nullptr, position, refuseGrid);
+    }
+    reference->SaveToolState(m_handOver);
     m_handOver.center = position;
+    reference->HandOverStarting();
+    IAppChartView* target = FindOrOpenChartViewFor(reference, position, refuseGrid);
+    reference->HandedOverTo(target);
+    return target;
+}
 
+IAppChartView* CCorvexApp::FindOrOpenChartViewFor(IAppChartView* reference, const LatLon& position,
+                                                  bool refuseGrid)
+{
     // The window whose chart is nearest in native scale to the reference's; among equal
     // distances the one opened first. Without a reference, the first window that contains
     // the position and is not the plotting grid.
@@ -148,7 +158,9 @@ IAppChartView* CCorvexApp::FindOrOpenChartView(IAppChartView* reference, const L
 
     if (best && !IsGridRecord(RecordOf(best))) {
         ActivateViewAndCenter(*best, position);
-        best->RestoreToolState(m_handOver);
+        // Nothing was handed over without a reference: the window keeps its own state.
+        if (reference)
+            best->RestoreToolState(m_handOver);
         return best;
     }
 

@@ -25,8 +25,8 @@ public:
     void OnUpdate(int hint, void* object) override;
     void SetFixIndicator(int state) override { indicatorStates.push_back(state); }
     void SetBoatName(const std::string& name) override { boatName = name; }
-    void SetCursorPosition(const LatLon&) override {}
-    void SetCursorRangeBearing(const LatLon&) override {}
+    void SetCursorPosition(const LatLon& position) override { cursorPositions.push_back(position); }
+    void SetCursorRangeBearing(const LatLon& position) override { cursorRangeBearings.push_back(position); }
     // Border style, the shown flag, then the dock-state record behind its 32-bit byte
     // count. A record the frame cannot take is skipped (the layout stays).
     void Serialize(pf::Archive& ar) override;
@@ -46,6 +46,8 @@ public:
     std::vector<int> indicatorStates;
     std::vector<std::pair<int, void*>> updates;  // only while updates are enabled
     std::string boatName;
+    std::vector<LatLon> cursorPositions;     // the Cursor Position pane's feed, in order
+    std::vector<LatLon> cursorRangeBearings; // the range/bearing-to-cursor panes' feed
 
 protected:
     // The pane bars (tests may add their own before the frame uses them).

@@ -10,6 +10,7 @@
 #include "model/core/MessageBox.h"
 #include "planbook/plan/PrintRefusal.h"
 #include "platform/gui/Dc.h"
+#include "platform/print/AppPrinter.h"
 #include "platform/print/PrintJob.h"
 #include "platform/widgets/CommandIds.h"
 #include "platform/widgets/Document.h"
@@ -237,12 +238,23 @@ void CPlanBookView::OnEndPrintPreview(pf::PrintInfo& info)
 
 void CPlanBookView::OnFilePrint()
 {
-    pf::PrintView(*this, window());
+    if (pf::PrintView(*this, window()) == pf::PrintOutcome::Failed)
+        OnPrintFailed(false);
 }
 
 void CPlanBookView::OnFilePrintPreview()
 {
     g_bPreviewRunning = true;
-    if (pf::PreviewView(*this, window()) != pf::PrintOutcome::Printed)
+    const pf::PrintOutcome outcome = pf::PreviewView(*this, window());
+    if (outcome != pf::PrintOutcome::Printed)
         g_bPreviewRunning = false;
+    if (outcome == pf::PrintOutcome::Failed)
+        OnPrintFailed(true);
+}
+
+void CPlanBookView::OnPrintFailed(bool preview)
+{
+    FormattedMessageBox(preview ? kPreviewRefusalCaption : kPrintRefusalCaption, MB_OK | MB_ICONEXCLAMATION, "%s",
+                        pf::PrintFailureText(pf::AppPrinter()).c_str());
+    setFocus(Qt::OtherFocusReason);
 }

@@ -41,6 +41,9 @@ public:
     void OnEndPrintPreview(pf::PrintInfo& info) override;
     void OnFilePrint();
     void OnFilePrintPreview();
+    // A job whose printer or file could not be opened: the box that names it and why, and
+    // the focus back here.
+    void OnPrintFailed(bool preview);
     // The first page in the order Routes, Marks, Tracks, Boundaries that is shown, or null.
     CPlanBookPage* ShownPage() const;
 

@@ -3,6 +3,7 @@
 #include "model/core/MessageBox.h"
 #include "model/core/UnitSettings.h"
 #include "model/objects/NavMarkBase.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/core/Text.h"
 
 #include <QLineEdit>
@@ -58,7 +59,10 @@ void CArrivalRadiusDlg::OnOK()
             edit->setFocus();
         return;
     }
-    if (m_pMark)
+    if (m_pMark) {
+        // The arrival watch reads the radius on its thread, under the model lock.
+        auto lock = LockNavModel();
         m_pMark->m_arrivalRadius = *km;
+    }
     EndDialog(1);
 }

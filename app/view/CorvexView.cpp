@@ -32,18 +32,6 @@
 
 #include <QMdiArea>
 
-TrackedObjectPtr& TrackedObjectPtr::operator=(CNavObject* object)
-{
-    m_object = object;
-    m_id = object ? object->Id() : 0;
-    return *this;
-}
-
-bool TrackedObjectPtr::IsLive() const
-{
-    return m_object && g_pNavObjects && g_pNavObjects->IsLiveObject(m_id, m_object);
-}
-
 namespace {
 
 // The longest prefix of at most maxBytes bytes that ends on a character boundary.
@@ -166,7 +154,45 @@ void CCorvexView::RestoreToolState(const ViewHandOver& record)
     for (int i = 0; i < 3; ++i)
         m_cursors[i] = record.cursors[i] ? *record.cursors[i] : arrow;
     if (record.captured)
-        pf::MouseCapture::SetCapture(this, [this] { SetEdgeScroll(0); });
+        TakeCapture();
+}
+
+void CCorvexView::HandOverStarting()
+{
+    // The deactivation the target brings keeps the tool, and the capture goes down without
+    // ending the drag the target goes on with (the record says it was held).
+    m_switchingChart = true;
+    m_handOverHeldCapture = pf::MouseCapture::GetCapture() == this;
+    pf::MouseCapture::ReleaseIfOwner(this);
+}
+
+void CCorvexView::HandedOverTo(IAppChartView* target)
+{
+    m_switchingChart = false;
+    const bool heldCapture = m_handOverHeldCapture;
+    m_handOverHeldCapture = false;
+    if (!target || target == this) {
+        if (heldCapture && !pf::MouseCapture::GetCapture())
+            TakeCapture();
+        return;
+    }
+    // The target holds all of it now: only the pointers go here (the Pointer tool's own
+    // ending would finish or delete the construction the target goes on with).
+    m_construction = nullptr;
+    m_rubberBand = false;
+    m_selection = nullptr;
+    m_dragObject = nullptr;
+    m_labelObject = nullptr;
+    m_resizeCircle = nullptr;
+    m_toolMode = TOOL_POINTER;
+    m_panSector = 0;
+    const QCursor arrow = pf::LoadStandardCursor(pf::StandardCursor::Arrow);
+    for (QCursor& cursor : m_cursors)
+        cursor = arrow;
+    setCursor(arrow);
+    pf::MouseCapture::ReleaseIfOwner(this);
+    SetEdgeScroll(0);
+    InvalidateObjectRect(nullptr);
 }
 
 // --- creation -----------------------------------------------------------------------------
@@ -223,17 +249,18 @@ void CCorvexView::OnInitialUpdate()
 
     // 8. The image, for the widget's own client rectangle whatever a state file said.
     ReadClientGeometry();
-    if (m_chart) {
-        ViewModelScope scope;
-        m_chart->CreateImage(m_client);
-    }
+    if (m_chart)
+        RunLockedStep([this] { return m_chart->CreateImage(m_client); });
 
     // 9. The handed-over centre.
     if (center.latitude != 999.999 && center.longitude != 999.999)
         CenterOnLatLon(center);
 
-    // 10. A held capture keeps edge scrolling from where the cursor is.
-    if (record.captured) {
+    // 10. A held capture keeps edge scrolling from where the cursor is. A window not shown
+    // yet has no place on the screen to measure the cursor from: its first mouse move (the
+    // capture brings them, inside or outside it) starts the scrolling instead.
+    const bool placed = isVisible();
+    if (record.captured && placed) {
         const QPoint p = mapFromGlobal(QCursor::pos());
         int flags = 0;
         if (p.x() < m_client.left)
@@ -251,8 +278,8 @@ void CCorvexView::OnInitialUpdate()
     CheckAutoScroll(boat);
     EdgeScrollStep();
 
-    // 12. A dragged object follows to this chart.
-    if (m_dragObject && m_chart) {
+    // 12. A dragged object follows to this chart (once shown: else at its first move).
+    if (m_dragObject && m_chart && placed) {
         const QPoint p = mapFromGlobal(QCursor::pos());
         m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
     }
@@ -261,6 +288,7 @@ void CCorvexView::OnInitialUpdate()
     if (g_pNavObjects && m_registered)
         g_pNavObjects->UpdateAllForView(m_viewIndex);
     KeepZoomMenuCurrent();
+    FollowCursorInPanes();
     AssertInvariants();
 }
 

@@ -4,7 +4,9 @@
 // for it), paints from the chart's image and the object layers into a back buffer, and
 // scrolls, recentres and follows the boat. Sources by concern: CorvexView.cpp (creation,
 // hand-over, title, destruction, frame), CorvexViewPaint.cpp (invalidation and painting),
-// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll), and one file
+// CorvexViewScroll.cpp (size, scrolling, centring, edge scrolling, AutoScroll, the steps
+// under the model lock), CorvexViewDrags.cpp (the capture, the ends of drags, the cursor
+// panes), and one file
 // for each concern whose block is marked below (hints, state, input, tools, zoom, commands,
 // printing); each concern routes its own command ids.
 //
@@ -18,8 +20,10 @@
 #include "charts/ui/QuickViewHost.h"
 #include "charts/ui/ThumbNailWindow.h"
 #include "model/core/MessageBox.h"
+#include "model/core/NavClock.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavChartView.h"
+#include "model/objects/NavObject.h"
 #include "model/objects/NavObjectManager.h"
 #include "platform/core/Types.h"
 #include "platform/gui/DrawObjects.h"
@@ -27,6 +31,7 @@
 #include "platform/widgets/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +60,10 @@ class Archive;
 
 inline constexpr std::uint32_t EDGE_SCROLL_TIMER_ID = 17;
 inline constexpr int kEdgeScrollPeriodMs = 10;
+// The pace of edge scrolling and of the Pan tool: at most one step of m_scrollStep in this
+// much wall time, counted from the end of the last step (its repaint included), whatever
+// the timer and the mouse moves ask for.
+inline constexpr std::chrono::milliseconds kEdgeScrollPace{100};
 
 // Edge-scroll direction bits.
 inline constexpr int EDGE_NORTH = 1;
@@ -68,22 +77,41 @@ inline constexpr int AUTOSCROLL_BOAT = 1;
 inline constexpr int AUTOSCROLL_PREDICTOR = 2;
 
 // A pointer to a navigation object that remembers the identity of the object it was given,
-// so that whether it still names a live object can be asked without touching it.
-class TrackedObjectPtr {
+// so that whether it still names a live object can be asked without touching it (the
+// object may have been freed by another window meanwhile).
+inline bool IsLiveNavObject(std::uint32_t id, const CNavObject* object)
+{
+    return g_pNavObjects && g_pNavObjects->IsLiveObject(id, object);
+}
+
+template <class T>
+class TrackedPtr {
 public:
-    TrackedObjectPtr() = default;
-    TrackedObjectPtr& operator=(CNavObject* object);
-    operator CNavObject*() const { return m_object; }
-    CNavObject* operator->() const { return m_object; }
-    CNavObject* get() const { return m_object; }
+    TrackedPtr() = default;
+    TrackedPtr& operator=(T* object)
+    {
+        m_object = object;
+        m_id = object ? object->Id() : 0;
+        return *this;
+    }
+    TrackedPtr& operator=(std::nullptr_t)
+    {
+        m_object = nullptr;
+        m_id = 0;
+        return *this;
+    }
+    operator T*() const { return m_object; }
+    T* operator->() const { return m_object; }
+    T* get() const { return m_object; }
     std::uint32_t Identity() const { return m_id; }
     // Whether the object is still the one the manager holds under the identity.
-    bool IsLive() const;
+    bool IsLive() const { return m_object && IsLiveNavObject(m_id, static_cast<const CNavObject*>(m_object)); }
 
 private:
-    CNavObject* m_object = nullptr;
+    T* m_object = nullptr;
     std::uint32_t m_id = 0;
 };
+using TrackedObjectPtr = TrackedPtr<CNavObject>;
 
 // One item of a zoom menu: its command, text ("%s\t1:%u"), effective scale, check mark.
 inline constexpr int kZoomLevelCount = 16;
@@ -109,6 +137,8 @@ public:
     void ApplyNightColors(bool night) override;
     void SaveToolState(ViewHandOver& record) override;
     void RestoreToolState(const ViewHandOver& record) override;
+    void HandOverStarting() override;
+    void HandedOverTo(IAppChartView* target) override;
     pf::View* AsView() override { return this; }
     bool IsFrameMinimized() const override;
     void RestoreFrame() override;
@@ -129,6 +159,15 @@ public:
     void Serialize(pf::Archive& archive);
 
     // --- operations ----------------------------------------------------------------------
+    // Runs a step that changes the chart's place or image in one scope of the model lock
+    // (ViewModelScope). A chart read error inside gives the step up and puts the view back
+    // as it was before it (the chart's place and the objects' screen records; the window
+    // shows its last picture); once the lock is released the error's box asks: Retry draws
+    // the image afresh and runs the step again, Cancel closes the window, and no step runs
+    // in it any more. The step's result; false after a read error that was not retried.
+    bool RunLockedStep(const std::function<bool()>& step);
+    // A read error's box is open or its window closing: the image is not the view's.
+    bool ImageStale() const { return m_imageStale; }
     bool SetOriginLatLon(const LatLon& position) override;
     bool ScrollPointToCenter(const pf::Point& point);
     bool ScrollEastBy(std::int32_t n, bool redraw);
@@ -166,6 +205,9 @@ public:
     void InvalidateNow(const pf::Rect& rect) override;
     // HINT_OBJECT_MOVED for the boat, in its seven steps.
     void OnBoatMoved(INavVesselLink& boat);
+    // After a deletion: the selection, the drags and the construction that name an object
+    // no longer alive are let go (a construction with its rubber band and capture).
+    void LetGoOfDeletedObjects();
 
     // --- the state file and the QuickView window (CorvexViewState.cpp) -------------------
     bool RouteStateCommands(std::uint32_t id, pf::CommandCall& call);
@@ -213,6 +255,11 @@ public:
     static bool IsOutside(const pf::Rect& client, const pf::Point& point);
     void OnLButtonDown(unsigned flags, pf::Point point);
     void OnMouseMove(unsigned flags, pf::Point point);
+    // The console's cursor panes: the position under a client point (the Cursor Position
+    // pane shows where a dragged object went instead); FollowCursorInPanes does it for the
+    // pointer after every change of the view, when the pointer is over this window.
+    void FeedCursorPanes(pf::Point point);
+    void FollowCursorInPanes();
     void OnLButtonUp(unsigned flags, pf::Point point);
     void OnLButtonDblClk(unsigned flags, pf::Point point);
     void OnRButtonDown(unsigned flags, pf::Point point);
@@ -229,9 +276,16 @@ public:
     void ShowContextMenu(pf::Point point);
     // The tools' end of a construction (CorvexViewTools.cpp).
     void FinishConstruction(unsigned flags, pf::Point point, bool replayClick);
-    // The mouse capture of this view, and what its loss ends.
+    // The mouse capture of this view, and what its loss ends: every drag (finished where it
+    // stands, as a release would), never a construction.
     void TakeCapture();
     void OnCaptureLost();
+    // Ends an object drag, a label drag or a radius drag where it stands: the other windows
+    // and the object's owners told as on the release (a radius drag has nothing left to
+    // tell: every move told them).
+    void EndDrags();
+    // The release's end of an object drag: the owners' legs, the boat, the other windows.
+    void FinishObjectDrag(CNavMarkBase& object);
     // The view as the sender of its hints, and a hint given to this view alone.
     const IUpdateHintReceiver* HintSender() const;
     void NotifySelf(int hint, CNavObject* object);
@@ -404,6 +458,9 @@ public:
     bool RoutePrintCommands(std::uint32_t id, pf::CommandCall& call);
     void OnFilePrint();
     void OnFilePrintPreview();
+    // A job whose printer or file could not be opened: the box that names it and why, then
+    // the focus back here as OnEndPrinting gives it.
+    void OnPrintFailed(bool preview);
     bool OnPreparePrinting(pf::PrintInfo& info) override;
     void OnBeginPrinting(QPainter& painter, pf::PrintInfo& info) override;
     void OnPrint(QPainter& painter, pf::PrintInfo& info) override;
@@ -452,11 +509,11 @@ public:
     QCursor m_cursors[3];
     QCursor m_waitCursor{Qt::WaitCursor};
     std::uint32_t m_effectiveScale = 0;
-    CNavCollectionBase* m_construction = nullptr;
-    CNavMarkBase* m_dragObject = nullptr;
-    CNavMarkBase* m_labelObject = nullptr;
+    TrackedPtr<CNavCollectionBase> m_construction;
+    TrackedPtr<CNavMarkBase> m_dragObject;
+    TrackedPtr<CNavMarkBase> m_labelObject;
     int m_labelPart = 0;
-    CNavBoundaryCircle* m_resizeCircle = nullptr;
+    TrackedPtr<CNavBoundaryCircle> m_resizeCircle;
     bool m_dragOnChart = false;
     pf::Point m_dragOffset{0, 0};
     pf::Point m_rubberEnd{0, 0};
@@ -508,6 +565,8 @@ private:
     bool ScrollInDirection(int direction, std::int32_t n, bool redraw);
     // A dragged non-vessel object to the position under the cursor.
     void FollowDragWithObject();
+    // OnMouseMove's work, the panes apart.
+    void MouseMoveSteps(unsigned flags, pf::Point point);
     void Unregister();
     void AssertInvariants() const;
 
@@ -516,6 +575,11 @@ private:
     std::vector<pf::Rect> m_invalidated;
     bool m_recordInvalidations = false;
     bool m_registered = false;
+    bool m_handOverHeldCapture = false;  // the capture, put down while a hand-over runs
+    NavTicks m_lastEdgeStep{};            // when the last edge-scroll step ended
+    bool m_edgeStepped = false;           // whether there was one
+    bool m_imageStale = false;            // paint the last picture, not the chart's image
+    bool m_closing = false;               // a read error's Cancel: the window is closing
 };
 
 // The scope of a change of the shown chart's origin, zoom or calibration and of the

@@ -25,4 +25,6 @@ void CCorvexView::OnActivateView(bool activate, pf::View*, pf::View*)
         setFocus(Qt::OtherFocusReason);
     }
     m_keepProperties = false;
+    // Another window under the pointer: its position there.
+    FollowCursorInPanes();
 }

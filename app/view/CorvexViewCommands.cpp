@@ -411,6 +411,8 @@ void CCorvexView::OnWindowCopy()
         copy->InvalidateObjectRect(nullptr);
         copy->UpdateWindowNow();
     }
+    // The QuickView's red rectangle: the copy's client area at its zoom, on its origin.
+    copy->SyncQuickViewToView();
     copy->UpdateTitle();
 }
 

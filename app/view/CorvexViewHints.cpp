@@ -20,6 +20,7 @@
 #include "model/vessel/NavVesselLink.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/Cursors.h"
+#include "platform/widgets/MouseCapture.h"
 
 #include <algorithm>
 #include <mutex>
@@ -188,10 +189,10 @@ void CCorvexView::OnUpdate(const IUpdateHintReceiver*, int hint, void* pointer)
     case HINT_BOUNDARY_DELETED:
     case HINT_TRACK_DELETED:
     case HINT_MARK_DELETED:
-        // The object may be freed already, and the hint's object is null: the selection
-        // is asked by its identity before anything touches it.
-        if (m_selection.get() && !m_selection.IsLive())
-            m_selection = nullptr;
+    case HINT_OBJECT_REMOVED:
+        // The object may be freed already, and the hint's object is null: the pointers
+        // are asked by their identities before anything touches them.
+        LetGoOfDeletedObjects();
         InvalidateObjectRect(nullptr);
         return;
     case HINT_TRACK_POINTS_DROPPED: {
@@ -207,6 +208,24 @@ void CCorvexView::OnUpdate(const IUpdateHintReceiver*, int hint, void* pointer)
     }
     default:
         return;
+    }
+}
+
+void CCorvexView::LetGoOfDeletedObjects()
+{
+    if (m_selection.get() && !m_selection.IsLive())
+        m_selection = nullptr;
+    if (m_dragObject && !m_dragObject.IsLive())
+        m_dragObject = nullptr;
+    if (m_labelObject && !m_labelObject.IsLive())
+        m_labelObject = nullptr;
+    if (m_resizeCircle && !m_resizeCircle.IsLive())
+        m_resizeCircle = nullptr;
+    if (m_construction && !m_construction.IsLive()) {
+        m_construction = nullptr;
+        m_rubberBand = false;
+        pf::MouseCapture::ReleaseIfOwner(this);
+        SetEdgeScroll(0);
     }
 }
 
@@ -240,15 +259,9 @@ void CCorvexView::OnBoatMoved(INavVesselLink& boat)
         if (answer != IDYES) {
             OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
         } else if (!ask) {
-            if (m_dragObject != &boatObject) {
-                m_switchingChart = true;
+            // The application hands the tool state over, and this view lets it go.
+            if (m_dragObject != &boatObject)
                 theApp.FindOrOpenChartView(this, position, m_chart->FrameMode() == CHART_MODE_GRID);
-                if (!self)
-                    return;
-                // No deactivation came (nothing opened, or this view stayed current).
-                if (m_active)
-                    m_switchingChart = false;
-            }
         } else if (g_pChartManager) {
             m_switchingChart = true;
             IAppChartView* opened = g_pChartManager->OpenChartDialog(position);
@@ -325,28 +338,25 @@ void CCorvexView::OnCenterOnBoat()
     const LatLon position = boat->VesselPosition();
     CInstalledChart* record = m_chart->Record();
     if (m_chart->FrameMode() == CHART_MODE_FRAME && record && !record->ContainsPosition(position)) {
-        const QPointer<CCorvexView> self(this);
         if (!AutoSelectIsOff()) {
-            m_switchingChart = true;
+            // The application hands the tool state over, and this view lets it go.
             theApp.FindOrOpenChartView(this, position, false);
-        } else {
-            {
-                MessageBoxScope scope(*this);
-                FormattedMessageBox("Boat is Outside of Framed Chart", MB_OK,
-                                    "Your boat is outside the boundaries of this framed chart (%s) and framed charts "
-                                    "do not support off-chart navigation. Please choose a new chart appropriate for "
-                                    "your boat's location or a non-framed chart for off-chart (plotting grid) "
-                                    "navigation.",
-                                    m_chart->Title().c_str());
-            }
-            if (!self)
-                return;
-            m_switchingChart = true;
-            if (g_pChartManager)
-                g_pChartManager->OpenChartDialog(position);
+            return;
         }
-        if (self && m_active)
-            m_switchingChart = false;
+        const QPointer<CCorvexView> self(this);
+        {
+            MessageBoxScope scope(*this);
+            FormattedMessageBox("Boat is Outside of Framed Chart", MB_OK,
+                                "Your boat is outside the boundaries of this framed chart (%s) and framed charts "
+                                "do not support off-chart navigation. Please choose a new chart appropriate for "
+                                "your boat's location or a non-framed chart for off-chart (plotting grid) "
+                                "navigation.",
+                                m_chart->Title().c_str());
+        }
+        // Nothing is handed to the window the dialog opens: its activation ends this
+        // view's tool as any other does.
+        if (self && g_pChartManager)
+            g_pChartManager->OpenChartDialog(position);
         return;
     }
     const CNavMarkViewData* data = m_registered ? boat->VesselObject().MarkViewData(m_viewIndex) : nullptr;

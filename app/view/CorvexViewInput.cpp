@@ -42,6 +42,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -174,19 +175,6 @@ void CCorvexView::NotifySelf(int hint, CNavObject* object)
     OnUpdate(this, hint, object);
 }
 
-void CCorvexView::TakeCapture()
-{
-    pf::MouseCapture::SetCapture(this, [this] { OnCaptureLost(); });
-}
-
-void CCorvexView::OnCaptureLost()
-{
-    SetEdgeScroll(0);
-    m_dragObject = nullptr;
-    m_labelObject = nullptr;
-    m_resizeCircle = nullptr;
-}
-
 void CCorvexView::InvalidateBox(CNavObject* object)
 {
     if (!object)
@@ -297,6 +285,13 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
         FinishConstruction(flags, point, true);
         return;
     }
+    // A radius drag whose release never came (it went to a box) ends with this click,
+    // which does nothing else.
+    if (m_resizeCircle) {
+        m_resizeCircle = nullptr;
+        pf::MouseCapture::ReleaseIfOwner(this);
+        return;
+    }
     switch (m_toolMode) {
     case TOOL_PAN:
         SetEdgeScroll(PanSectorFlags(m_panSector));
@@ -312,7 +307,8 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
         return;
     }
 
-    // The Pointer tool.
+    // The Pointer tool. A drag whose release never came ends here: one drag at a time.
+    EndDrags();
     CNavObject* old = m_selection.IsLive() ? m_selection.get() : nullptr;
     m_selection = nullptr;
     if (!(flags & MK_CONTROL) && g_pNavObjects) {
@@ -343,6 +339,9 @@ void CCorvexView::OnLButtonDown(unsigned flags, pf::Point point)
                 InvalidateBox(old);
             InvalidateBox(circle);
             ShowPropertiesOf(circle, m_chart.get());
+            // Held as every drag is, so that whatever takes the mouse away (a box, the
+            // focus, another application) ends the radius drag too.
+            TakeCapture();
             return;
         }
     }
@@ -373,15 +372,19 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
 {
     if (!m_chart)
         return;
+    const QPointer<CCorvexView> self(this);
+    MouseMoveSteps(flags, point);
+    // The panes after the move: unless another window took the pointer over meanwhile.
+    if (self && (!pf::MouseCapture::GetCapture() || pf::MouseCapture::GetCapture() == this))
+        FeedCursorPanes(point);
+}
+
+void CCorvexView::MouseMoveSteps(unsigned flags, pf::Point point)
+{
     if (m_toolMode != TOOL_PAN && !IsOutside(m_client, point))
         SetEdgeScroll(0);
     const LatLon position = m_chart->PointToLatLon(point);
     const bool left = flags & MK_LBUTTON;
-    if (IConsoleManager* console = Console()) {
-        const bool dragging = left && m_toolMode == TOOL_POINTER && m_dragObject;
-        console->SetCursorPosition(dragging ? m_dragObject->GetPosition() : position);
-        console->SetCursorRangeBearing(position);
-    }
 
     // The rubber band.
     if (m_rubberBand && m_construction && m_construction->MarkCount() > 0) {
@@ -442,6 +445,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     };
 
     if (m_toolMode == TOOL_POINTER && m_dragObject) {
+        if (!m_dragObject.IsLive()) {
+            m_dragObject = nullptr;
+            return;
+        }
         CNavMarkBase* object = m_dragObject;
         switch (object->GetLockState()) {
         case LOCK_STATE_LOCKED:
@@ -466,6 +473,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     }
 
     if (m_labelObject) {
+        if (!m_labelObject.IsLive()) {
+            m_labelObject = nullptr;
+            return;
+        }
         CNavMarkBase* object = m_labelObject;
         if (object->GetLockState() == LOCK_STATE_LOCKED) {
             m_labelObject = nullptr;
@@ -495,6 +506,10 @@ void CCorvexView::OnMouseMove(unsigned flags, pf::Point point)
     }
 
     if (m_resizeCircle) {
+        if (!m_resizeCircle.IsLive()) {
+            m_resizeCircle = nullptr;
+            return;
+        }
         CNavBoundaryCircle* circle = m_resizeCircle;
         const double radius = ComputeRangeBearing(circle->GetPosition(), position).distanceKm;
         {
@@ -512,38 +527,33 @@ void CCorvexView::OnLButtonUp(unsigned, pf::Point point)
 {
     setCursor(m_cursors[0]);
     if (m_dragObject) {
-        CNavMarkBase* object = m_dragObject;
+        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
-        if (auto* mark = dynamic_cast<CNavMark*>(object)) {
-            auto lock = LockNavModel();
-            for (const CNavObjRef& owner : mark->m_owners)
-                if (owner.m_pObject)
-                    owner.m_pObject->UpdateViewData(m_viewIndex);
-        }
-        if (auto* vessel = dynamic_cast<CNavVesselBase*>(object))
-            CheckAutoScroll(vessel);
-        if (object->LinkedBoat())
-            object->UpdateLinkedBoat();
-        BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-        BroadcastUpdateHint(HintSender(), HINT_MARK_DRAG_ENDED, static_cast<CNavObject*>(object));
         m_dragObject = nullptr;
+        if (object)
+            FinishObjectDrag(*object);
         if (IsOutside(m_client, point))
             ScrollPointToCenter(point);
     } else if (m_labelObject) {
-        CNavMarkBase* object = m_labelObject;
+        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
+        m_labelObject = nullptr;
         if (IsOutside(m_client, point))
             ScrollPointToCenter(point);
-        BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-        m_labelObject = nullptr;
+        if (object)
+            BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
     } else if (m_toolMode == TOOL_PAN) {
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
     }
-    if (m_resizeCircle && m_chart) {
-        CNavBoundaryCircle* circle = m_resizeCircle;
+    if (m_resizeCircle) {
+        CNavBoundaryCircle* circle = m_resizeCircle.IsLive() ? m_resizeCircle.get() : nullptr;
+        m_resizeCircle = nullptr;
+        pf::MouseCapture::ReleaseIfOwner(this);
+        if (!circle || !m_chart)
+            return;
         const double radius = ComputeRangeBearing(circle->GetPosition(), m_chart->PointToLatLon(point)).distanceKm;
         {
             auto lock = LockNavModel();
@@ -553,7 +563,6 @@ void CCorvexView::OnLButtonUp(unsigned, pf::Point point)
         if (INavVesselLink* boat = g_pBoat.load())
             boat->UpdateNavigation();
         BroadcastUpdateHint(nullptr, HINT_CIRCLE_RADIUS_CHANGED, static_cast<CNavObject*>(circle));
-        m_resizeCircle = nullptr;
     }
 }
 

@@ -106,7 +106,8 @@ void CCorvexView::paintEvent(QPaintEvent* event)
             ReportError(SYSERR_NOT_ENOUGH_MEMORY, ERROR_KIND_FATAL, "Out of resources.");
     }
     const pf::Rect paint{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-    {
+    // A read error left the image half drawn: the last picture stands until it is redrawn.
+    if (!m_imageStale) {
         pf::Dc dc(m_backBuffer);
         dc.SetClipRect(paint);
         if (!m_chart) {

@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/PrintCanvas.h"
+#include "platform/print/AppPrinter.h"
 #include "platform/print/PrintJob.h"
 #include "platform/widgets/Cursors.h"
 
@@ -76,15 +77,31 @@ bool CCorvexView::RoutePrintCommands(std::uint32_t id, pf::CommandCall& call)
 
 void CCorvexView::OnFilePrint()
 {
-    pf::PrintView(*this, g_pMainFrame);
+    if (pf::PrintView(*this, g_pMainFrame) == pf::PrintOutcome::Failed)
+        OnPrintFailed(false);
 }
 
 void CCorvexView::OnFilePrintPreview()
 {
     g_bPreviewRunning = true;
-    pf::PreviewView(*this, g_pMainFrame);
+    const pf::PrintOutcome outcome = pf::PreviewView(*this, g_pMainFrame);
     // A preparation that said no never reaches OnEndPrintPreview.
     g_bPreviewRunning = false;
+    if (outcome == pf::PrintOutcome::Failed)
+        OnPrintFailed(true);
+}
+
+void CCorvexView::OnPrintFailed(bool preview)
+{
+    // OnEndPrinting never ran: what it ends ends here, after the box that says why.
+    m_printTitleFont = pf::Font();
+    m_printTitleFontPage = {0, 0};
+    {
+        MessageBoxScope box(*this);
+        FormattedMessageBox(preview ? "Can Not Display Print Preview" : "Can Not Print", MB_OK | MB_ICONEXCLAMATION,
+                            "%s", pf::PrintFailureText(pf::AppPrinter()).c_str());
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 pf::Font CCorvexView::FindPrintTitleFont(const std::string& name, int w, int h, int* height)

@@ -5,19 +5,26 @@
 #include "app/view/CorvexView.h"
 
 #include "charts/manager/InstalledChart.h"
+#include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
 #include "model/objects/NavMarkBase.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "model/vessel/NavVesselLink.h"
+#include "platform/core/Archive.h"
 #include "platform/widgets/Cursors.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include <QCursor>
 #include <QFocusEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace {
@@ -39,18 +46,23 @@ void CCorvexView::resizeEvent(QResizeEvent* event)
     pf::View::resizeEvent(event);
     pf::WaitCursor wait;
     ReadClientGeometry();
-    if (m_backBuffer.size() != size() && !size().isEmpty())
-        m_backBuffer = QImage(size(), QImage::Format_RGB32);
+    if (m_backBuffer.size() != size() && !size().isEmpty()) {
+        // The last picture goes on where it fits: it is what the window shows while a read
+        // error's box is open.
+        QImage resized(size(), QImage::Format_RGB32);
+        resized.fill(Qt::white);
+        if (!m_backBuffer.isNull())
+            QPainter(&resized).drawImage(0, 0, m_backBuffer);
+        m_backBuffer = std::move(resized);
+    }
     if (!m_chart)
         return;
-    {
-        ViewModelScope scope;
-        if (!m_chart->UpdateImage(m_client, false))
-            return;
-    }
+    if (!RunLockedStep([this] { return m_chart->UpdateImage(m_client, false); }))
+        return;
     FitQuickViewToClient();
     if (!CheckAutoScroll(g_pBoat.load()))
         InvalidateObjectRect(nullptr);
+    FollowCursorInPanes();
 }
 
 void CCorvexView::focusOutEvent(QFocusEvent* event)
@@ -88,39 +100,81 @@ bool CCorvexView::ScrollChartLocked(int direction, std::int32_t n)
 
 void CCorvexView::FollowDragWithObject()
 {
-    if (!m_dragObject || !m_chart || dynamic_cast<CNavVesselBase*>(m_dragObject))
+    if (!m_dragObject || !m_chart || dynamic_cast<CNavVesselBase*>(m_dragObject.get()))
         return;
     const QPoint p = mapFromGlobal(QCursor::pos());
     m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
 }
 
+// --- steps under the model lock -------------------------------------------------------------
+
 namespace {
 
-template <class Fn>
-bool ScrollOnce(CCorvexView& view, Fn&& scroll, bool redraw)
+// The chart's place (origin, zoom and what its class keeps of the view) as the state file
+// stores it.
+std::vector<std::uint8_t> SavedPlace(CChartBase& chart)
 {
-    bool moved;
-    {
-        ViewModelScope scope;
-        moved = scroll();
-    }
-    if (!moved)
-        return false;
-    if (redraw)
-        view.UpdateWindowNow();
-    return true;
+    std::vector<std::uint8_t> bytes;
+    pf::Archive out(&bytes);
+    chart.Serialize(out);
+    out.Close();
+    return bytes;
 }
 
 } // namespace
 
+bool CCorvexView::RunLockedStep(const std::function<bool()>& step)
+{
+    if (!m_chart || m_closing)
+        return false;
+    CCorvexDoc* document = m_chart->Document();
+    for (;;) {
+        const std::vector<std::uint8_t> before = SavedPlace(*m_chart);
+        std::optional<HeldChartError> error;
+        bool result;
+        {
+            ViewModelScope scope;
+            result = step();
+            error = TakeHeldChartError(document);
+            if (error) {
+                // The place before the step, and every object's screen record for it.
+                pf::Archive in{std::span<const std::uint8_t>(before)};
+                m_chart->Serialize(in);
+                if (g_pNavObjects && m_registered)
+                    g_pNavObjects->UpdateAllForView(m_viewIndex);
+            }
+        }
+        if (!error)
+            return result;
+        // The image is half rendered: the window keeps showing its last picture.
+        m_imageStale = true;
+        m_pending = {0, 0, 0, 0};
+        const QPointer<CCorvexView> self(this);
+        const int answer = AskAboutHeldChartError(*error);
+        if (!self)
+            return false;
+        if (answer != IDRETRY || !m_chart->RebuildImage(m_client)) {
+            // The window closes once the caller is back in the event loop.
+            m_closing = true;
+            SetEdgeScroll(0);
+            return false;
+        }
+        m_imageStale = false;
+        InvalidateObjectRect(nullptr);
+    }
+}
+
+// --- scrolling ------------------------------------------------------------------------------
+
 bool CCorvexView::ScrollInDirection(int direction, std::int32_t n, bool redraw)
 {
-    if (!ScrollOnce(*this, [&] { return ScrollChartLocked(direction, n); }, false))
+    if (!RunLockedStep([&] { return ScrollChartLocked(direction, n); }))
         return false;
     FollowDragWithObject();
     if (redraw)
         UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -147,24 +201,25 @@ bool CCorvexView::ScrollWestBy(std::int32_t n, bool redraw)
 bool CCorvexView::ScrollPointToCenter(const pf::Point& point)
 {
     pf::WaitCursor wait;
-    bool moved = false;
-    {
-        ViewModelScope scope;
+    const bool moved = RunLockedStep([&] {
+        bool any = false;
         const std::int32_t dx = point.x - m_center.x;
         if (dx > 0)
-            moved |= ScrollChartLocked(kEast, dx);
+            any |= ScrollChartLocked(kEast, dx);
         else if (dx < 0)
-            moved |= ScrollChartLocked(kWest, -dx);
+            any |= ScrollChartLocked(kWest, -dx);
         const std::int32_t dy = point.y - m_center.y;
         if (dy > 0)
-            moved |= ScrollChartLocked(kSouth, dy);
+            any |= ScrollChartLocked(kSouth, dy);
         else if (dy < 0)
-            moved |= ScrollChartLocked(kNorth, -dy);
-    }
+            any |= ScrollChartLocked(kNorth, -dy);
+        return any;
+    });
     if (moved) {
         FollowDragWithObject();
         UpdateWindowNow();
         SyncQuickViewOrigin();
+        FollowCursorInPanes();
     }
     return moved;
 }
@@ -193,6 +248,7 @@ bool CCorvexView::CenterOnLatLon(const LatLon& position)
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -215,6 +271,7 @@ bool CCorvexView::SetOriginLatLon(const LatLon& position)
     InvalidateObjectRect(nullptr);
     UpdateWindowNow();
     SyncQuickViewOrigin();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -243,16 +300,14 @@ bool CCorvexView::EdgeScrollStep()
         int direction;
     };
     static constexpr Step kSteps[] = {{EDGE_NORTH, kNorth}, {EDGE_SOUTH, kSouth}, {EDGE_EAST, kEast}, {EDGE_WEST, kWest}};
+    // The timer ticks every 10 ms and every move of a drag asks too: the view moves a step
+    // only once the pace allows.
+    const bool due = !m_edgeStepped || NavSteadyNow() - m_lastEdgeStep >= kEdgeScrollPace;
     for (const Step& step : kSteps) {
-        if (!(m_edgeScroll & step.bit))
+        if (!due || !(m_edgeScroll & step.bit))
             continue;
         const std::int32_t n = (step.direction == kNorth || step.direction == kSouth) ? m_scrollStep.cy : m_scrollStep.cx;
-        bool stepMoved;
-        {
-            ViewModelScope scope;
-            stepMoved = ScrollChartLocked(step.direction, n);
-        }
-        if (stepMoved) {
+        if (RunLockedStep([&] { return ScrollChartLocked(step.direction, n); })) {
             moved = true;
             m_autoScroll = AUTOSCROLL_NONE;
             FollowDragWithObject();
@@ -261,6 +316,9 @@ bool CCorvexView::EdgeScrollStep()
     if (moved) {
         UpdateWindowNow();
         SyncQuickViewOrigin();
+        m_lastEdgeStep = NavSteadyNow();
+        m_edgeStepped = true;
+        FollowCursorInPanes();
     }
     if ((m_construction || m_dragObject || m_labelObject) && m_chart) {
         const QPoint p = mapFromGlobal(QCursor::pos());

@@ -197,9 +197,10 @@ void CCorvexView::Serialize(pf::Archive& ar)
     m_center = v.center;
     // Kept as read; the image is sized from the widget itself.
     m_client = v.client;
-    if (!m_quickView)
-        return;  // the flag stays as the opening left it: there is no window to show
+    // Taken also without a window: the next save writes it back as it was.
     m_quickViewShown = v.quickViewShown;
+    if (!m_quickView)
+        return;
     m_quickView->setVisible(m_quickViewShown != 0);
     if (!v.quickView.IsRectEmpty())
         m_quickView->MoveWindowTo(v.quickView);

@@ -194,6 +194,7 @@ void CCorvexView::SelectTool(int tool, std::uint32_t cursorId)
         Deselect(false);
     if (tool == TOOL_ROUTE || tool == TOOL_MARK || tool == TOOL_BOUNDARY || tool == TOOL_RB_POINT)
         EndConstruction();
+    EndDrags();
     SetToolCursor(cursorId ? pf::LoadCursor(cursorId) : pf::LoadStandardCursor(pf::StandardCursor::Arrow));
     m_toolMode = tool;
     if (tool == TOOL_PAN)
@@ -280,6 +281,7 @@ void CCorvexView::EndConstruction()
 
 void CCorvexView::OnToolPointer()
 {
+    EndDrags();
     SetToolCursor(pf::LoadStandardCursor(pf::StandardCursor::Arrow));
     m_toolMode = TOOL_POINTER;
     EndConstruction();

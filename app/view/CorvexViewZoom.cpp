@@ -223,6 +223,7 @@ bool CCorvexView::ZoomAbout(int zoom, const LatLon& position)
         InvalidateObjectRect(nullptr);
         UpdateWindowNow();
         RebuildZoomMenu();
+        FollowCursorInPanes();
         return false;
     }
     InvalidateObjectRect(nullptr);
@@ -234,6 +235,7 @@ bool CCorvexView::ZoomAbout(int zoom, const LatLon& position)
             sheet->OnUpdateHint(nullptr, HINT_CHART_VIEW_CHANGED, this);
     SyncQuickViewToView();
     RebuildZoomMenu();
+    FollowCursorInPanes();
     return true;
 }
 
@@ -463,29 +465,12 @@ bool CCorvexView::CheckDragAtChartEdge(const LatLon& position)
         return false;
 
     SetEdgeScroll(0);
-    // The deactivation that follows keeps the tool: it travels to the target.
-    m_switchingChart = true;
+    // The application hands the state over and this view lets it go (HandedOverTo).
     IAppChartView* found = theApp.FindOrOpenChartView(this, position, m_chart->FrameMode() == CHART_MODE_GRID);
     auto* target = dynamic_cast<CCorvexView*>(found);
-    if (!target || target == this) {
-        m_switchingChart = false;
+    if (!target || target == this)
         return false;
-    }
-
-    // The target holds the drag or the construction now: only the pointers go here (the
-    // Pointer tool's own ending would finish or delete what the target goes on with).
-    m_construction = nullptr;
-    m_selection = nullptr;
-    m_dragObject = nullptr;
-    m_labelObject = nullptr;
-    const QCursor arrow = pf::LoadStandardCursor(pf::StandardCursor::Arrow);
-    for (QCursor& cursor : m_cursors)
-        cursor = arrow;
-    setCursor(arrow);
-    m_rubberBand = false;
-    m_toolMode = 1;
     target->setCursor(target->m_cursors[0]);
-    InvalidateObjectRect(nullptr);
     return true;
 }
 

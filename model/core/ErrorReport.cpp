@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 
@@ -55,6 +56,8 @@ constexpr const char* kUnlistedFormat =
     "Warning! An error occurred in Helmora.\n%s\nSystem error number: %d.\n%s.";
 constexpr const char* kFatalClosing = "\nSorry, but Helmora cannot continue.\n";
 constexpr const char* kChartClosing = "\nThe chart will be closed.\n";
+// The closing text of a chart report that offers Retry.
+constexpr const char* kChartClosingOnCancel = "\nThe chart will be closed on <Cancel>.\n";
 constexpr const char* kUnknownKindContext = "Unknown error.  Memory may be corrupt.";
 
 const ErrorText* FindErrorText(int code)
@@ -165,7 +168,59 @@ int ReportGeneral(int code, std::string_view context)
     return ShowMessageBox(ComposeBox(code, "General Error", "", true, context));
 }
 
+// The chart kind's box with a document, shown now; unless Retry, the window closes later.
+int ShowChartReport(int code, CCorvexDoc* document, std::string_view context)
+{
+    // A box that offers Retry says what Cancel does.
+    const ErrorText* row = FindErrorText(code);
+    const bool retry = row && TypeOffers(row->type, IDRETRY);
+    const int answer =
+        ShowMessageBox(ComposeBox(code, "View Error", retry ? kChartClosingOnCancel : kChartClosing, true, context));
+    if (answer != IDRETRY)
+        CloseDocumentLater(document);
+    return answer;
+}
+
+// GUI thread only: the chart reports kept while boxes are held.
+std::vector<HeldChartError> g_heldChartErrors;
+
+void KeepChartReport(int code, CCorvexDoc* document, std::string_view context)
+{
+    for (const HeldChartError& held : g_heldChartErrors)
+        if (held.document == document)
+            return;  // the step that failed first is the one asked about
+    g_heldChartErrors.push_back({code, document, std::string(context)});
+    if (g_heldChartErrors.size() == 1)
+        AfterHeldBoxes([] {
+            std::vector<HeldChartError> left;
+            left.swap(g_heldChartErrors);
+            for (const HeldChartError& error : left)
+                AskAboutHeldChartError(error);
+        });
+}
+
 } // namespace
+
+std::optional<HeldChartError> TakeHeldChartError(const CCorvexDoc* document)
+{
+    for (auto it = g_heldChartErrors.begin(); it != g_heldChartErrors.end(); ++it) {
+        if (it->document == document) {
+            HeldChartError error = std::move(*it);
+            g_heldChartErrors.erase(it);
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+int AskAboutHeldChartError(const HeldChartError& error)
+{
+    const ErrorReportHooks hooks = CurrentHooks();
+    // The window may have gone while the report waited.
+    if (hooks.isOpenDocument && !hooks.isOpenDocument(error.document))
+        return IDCANCEL;
+    return ShowChartReport(error.code, error.document, error.context);
+}
 
 int ReportError(int systemErrorCode, int kind, std::string_view context)
 {
@@ -189,13 +244,12 @@ int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string
         const ErrorReportHooks hooks = CurrentHooks();
         if (hooks.stopEdgeScroll)
             RunOnGuiThread([stop = hooks.stopEdgeScroll, document] { stop(*document); });
-        // Code 21 offers Retry, so it does not say that the chart will be closed.
-        const char* closing = systemErrorCode == SYSERR_NOT_READY ? "" : kChartClosing;
-        const int answer =
-            ShowMessageBox(ComposeBox(systemErrorCode, "View Error", closing, true, context));
-        if (answer != IDRETRY)
-            CloseDocumentLater(document);
-        return answer;
+        if (BoxesHeld()) {
+            // Answered for the caller, not the user: the step is given up.
+            KeepChartReport(systemErrorCode, document, context);
+            return IDCANCEL;
+        }
+        return ShowChartReport(systemErrorCode, document, context);
     }
     case ERROR_KIND_GENERAL:
         return ReportGeneral(systemErrorCode, context);

@@ -40,7 +40,27 @@ int ReportError(int systemErrorCode, int kind, std::string_view context);
 // shows the box and returns the answer; unless the answer is Retry the window is
 // closed after the caller has returned to the event loop (never under it). Without a
 // document it is the general kind. Any other kind is handled as above.
+//
+// Raised while the GUI thread's boxes are held (inside a scope of the model lock, where a
+// box would stop the boat's threads), a chart-kind report with a document is not shown:
+// it is kept for the code that holds the boxes (TakeHeldChartError), its caller gets
+// IDCANCEL, which gives the failed step up, and nothing is closed. That code puts the view
+// back as it was before the step, releases the lock and asks the user with
+// AskAboutHeldChartError. A report no one takes is asked about when the hold ends.
 int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string_view context);
+
+// A chart-kind report kept while boxes were held (the first one of its document).
+struct HeldChartError {
+    int code = 0;
+    CCorvexDoc* document = nullptr;  // compared by identity
+    std::string context;
+};
+// The report kept for the document, taken out (nothing when there is none). GUI thread.
+std::optional<HeldChartError> TakeHeldChartError(const CCorvexDoc* document);
+// Shows the kept report's box now, as the chart kind shows it (Retry and Cancel for a
+// device that is not ready): Retry is returned and nothing closed; any other answer closes
+// the window once the caller has returned to the event loop. GUI thread, no box held.
+int AskAboutHeldChartError(const HeldChartError& error);
 
 // The system error code of an errno value: ENOENT and EISDIR (a directory where a file
 // was looked for) 2, ENOTDIR and ELOOP 3, EACCES, EPERM, EBUSY, ETXTBSY and EROFS 5, ENOMEM 8, EIO, ENXIO, ENODEV and

@@ -159,6 +159,7 @@ namespace {
 // GUI thread only.
 int g_holdDepth = 0;
 std::vector<MessageBoxRequest> g_heldBoxes;
+std::vector<std::function<void()>> g_afterHeld;
 
 } // namespace
 
@@ -176,6 +177,23 @@ MessageBoxHold::~MessageBoxHold()
     held.swap(g_heldBoxes);
     for (const MessageBoxRequest& request : held)
         ShowHere(request);
+    std::vector<std::function<void()>> after;
+    after.swap(g_afterHeld);
+    for (auto& fn : after)
+        fn();
+}
+
+bool BoxesHeld()
+{
+    return OnGuiThread() && g_holdDepth > 0;
+}
+
+void AfterHeldBoxes(std::function<void()> fn)
+{
+    if (g_holdDepth > 0)
+        g_afterHeld.push_back(std::move(fn));
+    else
+        fn();
 }
 
 int ShowMessageBox(MessageBoxRequest request)

@@ -144,6 +144,12 @@ public:
     MessageBoxHold& operator=(const MessageBoxHold&) = delete;
 };
 
+// Whether the GUI thread's boxes are held now (false on any other thread).
+bool BoxesHeld();
+// Runs fn once the outermost hold has ended and its boxes were shown (at once when no
+// hold is up). GUI thread only.
+void AfterHeldBoxes(std::function<void()> fn);
+
 // Shutdown: from the moment it is set, every box asked for on a worker thread,
 // pending or new, gets its Escape answer at once, so that no thread that the shutdown
 // waits for is left waiting on a box. Boxes of the GUI thread are still shown. The

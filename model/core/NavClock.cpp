@@ -5,8 +5,9 @@
 
 namespace {
 
-std::mutex g_clockLock; // guards g_source
+std::mutex g_clockLock; // guards g_source and g_steadySource
 std::function<NavTime()> g_source;
+std::function<NavTicks()> g_steadySource;
 
 // 1899-12-30 is 25569 days before 1970-01-01.
 constexpr double kOleUnixEpochDays = 25569.0;
@@ -29,6 +30,22 @@ void SetNavClock(std::function<NavTime()> source)
 {
     std::scoped_lock lock(g_clockLock);
     g_source = std::move(source);
+}
+
+NavTicks NavSteadyNow()
+{
+    std::function<NavTicks()> source;
+    {
+        std::scoped_lock lock(g_clockLock);
+        source = g_steadySource;
+    }
+    return source ? source() : std::chrono::steady_clock::now();
+}
+
+void SetNavSteadyClock(std::function<NavTicks()> source)
+{
+    std::scoped_lock lock(g_clockLock);
+    g_steadySource = std::move(source);
 }
 
 std::time_t NavSeconds(NavTime t)

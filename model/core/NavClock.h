@@ -17,6 +17,14 @@ NavTime NavNow();
 // thread reads the clock and remove it afterwards.
 void SetNavClock(std::function<NavTime()> source);
 
+// The monotonic clock, for paces and time-outs measured in wall time that must not jump
+// with the calendar clock; from the installed source (the steady clock by default). Any
+// thread.
+using NavTicks = std::chrono::steady_clock::time_point;
+NavTicks NavSteadyNow();
+// Replaces its source (nothing: the steady clock), as SetNavClock does.
+void SetNavSteadyClock(std::function<NavTicks()> source);
+
 // Calendar seconds of a time (truncated toward the past).
 std::time_t NavSeconds(NavTime t);
 inline std::time_t NavNowSeconds() { return NavSeconds(NavNow()); }

@@ -5,6 +5,12 @@
 #include "platform/widgets/View.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -61,6 +67,32 @@ PrintOutcome RunPages(View& view, PrintInfo& info, QPrinter& printer)
 }
 
 } // namespace
+
+std::string PrintFailureText(const QPrinter& printer)
+{
+    const std::string file = printer.outputFileName().toStdString();
+    if (file.empty()) {
+        const std::string name = printer.printerName().toStdString();
+        return "The printer " + (name.empty() ? std::string("chosen") : name) + " could not be opened.";
+    }
+    // The reason, asked of the folder and the file the way opening them would fail.
+    namespace fs = std::filesystem;
+    std::string folder = fs::path(file).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    int error = 0;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        error = errno;
+    else if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    else if (::access(folder.c_str(), W_OK) != 0)
+        error = errno;
+    else if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+        error = errno;
+    const std::string reason = error ? std::generic_category().message(error) : std::string("it could not be opened");
+    return "The file " + file + " could not be written: " + reason + ".";
+}
 
 void DescribePrinter(const QPrinter& printer, PrintInfo& info)
 {

@@ -9,6 +9,8 @@
 // runs. GUI thread only.
 #include "platform/widgets/PrintInfo.h"
 
+#include <string>
+
 class QPrinter;
 class QWidget;
 
@@ -24,6 +26,11 @@ enum class PrintOutcome {
 
 PrintOutcome PrintView(View& view, QWidget* parent);
 PrintOutcome PreviewView(View& view, QWidget* parent);
+
+// Why a job came back Failed, for the box that says so: the output file with the system's
+// reason it could not be written ("The file /x/a.pdf could not be written: No such file or
+// directory."), or the printer that could not be opened.
+std::string PrintFailureText(const QPrinter& printer);
 
 // What the job tells a view about a printer (also for tests): device name, grey scale,
 // page size in device pixels, resolution.

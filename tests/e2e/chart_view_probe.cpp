@@ -19,6 +19,13 @@
 //                                    a collection's marks joined by ",", else "-")
 //   save                             writes the navigation database (navobj.mdb in the load
 //                                    and save directory under HOME) and prints "saved PATH"
+//   views                            prints one line per chart window, in opening order:
+//                                    "view NAME TOOL CONSTRUCTION RUBBER CAPTURE DRAG" (the
+//                                    chart record's name up to its first blank, the tool, the
+//                                    construction's identity or "-", 1/0 for a rubber band,
+//                                    the mouse capture and a drag of any kind)
+//   activate NAME                    brings forward the first window whose chart is NAME
+//   setting NAME VALUE               sets a setting of helmora.ini by its name
 //   quit
 // Every command's answer ends with "ok COMMAND"; the commands act on the current chart window.
 // Chart files given after the first are installed in place too (the first one's window is
@@ -50,6 +57,8 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/Document.h"
+#include "platform/widgets/MouseCapture.h"
 #include "tests/charts/support/KapWriter.h"
 
 #include <cstdio>
@@ -58,6 +67,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -115,24 +125,42 @@ void Objects()
     }
 }
 
+std::string ChartNameOf(const CCorvexView& view)
+{
+    const CInstalledChart* record = view.Chart() ? view.Chart()->Record() : nullptr;
+    const std::string name = record ? record->m_name : "-";
+    return name.substr(0, name.find(' '));
+}
+
+std::vector<CCorvexView*> ChartViews()
+{
+    std::vector<CCorvexView*> views;
+    for (pf::Document* d : theApp.m_openDocuments.Documents())
+        if (auto* v = dynamic_cast<CCorvexView*>(d->FirstView()))
+            views.push_back(v);
+    return views;
+}
+
+void Views()
+{
+    for (CCorvexView* v : ChartViews()) {
+        std::ostringstream out;
+        out << "view " << ChartNameOf(*v) << " " << v->m_toolMode << " "
+            << (v->m_construction ? std::to_string(v->m_construction->Id()) : std::string("-")) << " "
+            << int(v->m_rubberBand) << " " << int(pf::MouseCapture::GetCapture() == v) << " "
+            << int(v->m_dragObject || v->m_labelObject || v->m_resizeCircle);
+        Say(out.str());
+    }
+}
+
 // WEST.KAP and EAST.KAP: 600 x 500 pixels at 1:20000, EAST's west edge on WEST's east edge.
 int WriteSyntheticCharts(const std::filesystem::path& dir)
 {
     using namespace helmora::test;
     std::filesystem::create_directories(dir);
-    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
-    west.scale = 20000;
-    west.title = "WEST";
-    KapSpec east = west;
-    east.title = "EAST";
-    east.rows = PatternRows(600, 500, 5, 4);
-    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
-    for (KapRef& r : east.refs)
-        r.lonEast += width;
-    for (KapPly& p : east.ply)
-        p.lonEast += width;
-    WriteKap(dir / "WEST.KAP", west);
-    WriteKap(dir / "EAST.KAP", east);
+    const SideBySideSpecs specs = SideBySideCharts();
+    WriteKap(dir / "WEST.KAP", specs.west);
+    WriteKap(dir / "EAST.KAP", specs.east);
     return 0;
 }
 
@@ -314,6 +342,22 @@ int main(int argc, char* argv[])
             Objects();
         } else if (command == "save") {
             Say(SaveNavDatabase() ? "saved " + NavDatabasePath() : "save failed");
+        } else if (command == "views") {
+            Views();
+        } else if (command == "activate") {
+            std::string name;
+            words >> name;
+            for (CCorvexView* v : ChartViews())
+                if (ChartNameOf(*v) == name) {
+                    v->GetParentFrame()->ActivateFrame();
+                    break;
+                }
+        } else if (command == "setting") {
+            std::string name, value;
+            words >> name >> value;
+            for (int i = 0; i < kAppSettingCount; ++i)
+                if (CAppSettings::Name(AppSetting(i)) == name)
+                    g_pSettings->SetValue(AppSetting(i), value);
         } else if (command == "quit") {
             QApplication::quit();
         }

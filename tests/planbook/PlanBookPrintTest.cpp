@@ -410,6 +410,30 @@ TEST_F(PlanBookPrintTest, PrintIsEnabledByTheShownPage)
         check(c);
 }
 
+// The PDF goes to a folder that does not exist: nothing is written, the box names the file
+// and the reason, and the focus comes back to the PlanBook.
+TEST_F(PlanBookPrintTest, APrintThatCannotOpenItsFileSaysWhichAndWhy)
+{
+    MakeMark({47.6, 122.0}, "Buoy");
+    Open(1);
+    const std::filesystem::path missing = helmora::test::TestDir() / "no such folder" / "planbook.pdf";
+    ::setenv(pf::kPrintToPdfVariable, missing.c_str(), 1);
+    for (std::uint32_t id : {pf::kCmdFilePrint, pf::kCmdFilePrintPreview}) {
+        SCOPED_TRACE(id);
+        boxes.Clear();
+        view->clearFocus();
+        pf::CommandCall call = pf::CommandCall::Run();
+        EXPECT_TRUE(view->OnCmdMsg(id, call));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, id == pf::kCmdFilePrint ? kPrintRefusalCaption : kPreviewRefusalCaption);
+        EXPECT_EQ(boxes.Last().text,
+                  "The file " + missing.string() + " could not be written: No such file or directory.");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        EXPECT_EQ(view->window()->focusWidget(), view);
+        EXPECT_FALSE(g_bPreviewRunning);
+    }
+}
+
 TEST_F(PlanBookPrintTest, ThePreparationRefusesWithAWarningAndACancelSilently)
 {
     MakeMark({47.6, 122.0}, "Buoy");

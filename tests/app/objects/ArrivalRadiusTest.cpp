@@ -1,10 +1,16 @@
 // The arrival circle radius of a mark, in the display unit of distances.
 #include "app/objects/ArrivalRadiusDlg.h"
 #include "model/objects/NavMark.h"
+#include "model/objects/NavObjectManager.h"
 #include "tests/app/objects/ObjectDialogFixture.h"
 #include "tests/support/GuiModalDriver.h"
 
 #include <QLineEdit>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace helmora::test {
 namespace {
@@ -118,6 +124,81 @@ TEST_F(ArrivalRadiusTest, ZeroNegativeOrNoNumberWarnsAndStaysOpen)
         EXPECT_EQ(m_boxes.Last().text, "Arrival circle radius must be greater than 0.");
         EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
         EXPECT_DOUBLE_EQ(mark->m_arrivalRadius, 0.5);
+    }
+}
+
+// The arrival watch reads the radius on its own thread under the model lock: OK writes it
+// under that lock, never while another thread holds it.
+TEST_F(ArrivalRadiusTest, OkWritesTheRadiusUnderTheModelLock)
+{
+    g_pUnits->m_distanceUnit = UNIT_METRIC;
+    auto* mark = MakeAt<CNavMark>("M", LatLon{10.0, 20.0});
+    mark->m_arrivalRadius = 5.0;
+    CArrivalRadiusDlg dlg;
+    dlg.m_pMark = mark;
+    std::atomic<bool> held{false};
+    std::atomic<bool> changedWhileHeld{false};
+    std::thread watch;
+    ModalDriver driver;
+    driver.Expect("275")
+        .Type(1546, "2")
+        .Do([&](QWidget*) {
+            // A thread that holds the lock while the user presses OK, as the arrival watch does
+            // while it reads the radius.
+            watch = std::thread([&] {
+                auto lock = LockNavModel();
+                held = true;
+                for (int i = 0; i < 20; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (mark->m_arrivalRadius != 5.0)
+                        changedWhileHeld = true;
+                }
+            });
+            while (!held)
+                std::this_thread::yield();
+        })
+        .Press(1);
+    EXPECT_EQ(dlg.DoModal(), 1);
+    driver.Verify();
+    watch.join();
+    EXPECT_FALSE(changedWhileHeld) << "written while the watch held the lock";
+    EXPECT_DOUBLE_EQ(mark->m_arrivalRadius, 2.0);
+}
+
+// The unit after the radius shows whole, clear of the buttons, for each unit, in the dialog's
+// font.
+TEST_F(ArrivalRadiusTest, TheUnitShowsBesideTheRadiusClearOfTheButtons)
+{
+    for (int unit : {UNIT_METRIC, UNIT_NAUTICAL, UNIT_US}) {
+        SCOPED_TRACE(unit);
+        g_pUnits->m_distanceUnit = unit;
+        auto* mark = MakeAt<CNavMark>("Buoy 7", LatLon{10.0, 20.0});
+        CArrivalRadiusDlg dlg;
+        dlg.m_pMark = mark;
+        ModalDriver driver;
+        driver.Expect("275")
+            .Do([](QWidget* w) {
+                auto& d = *static_cast<pf::Dialog*>(w);
+                QWidget* label = d.Item(1834);
+                ASSERT_TRUE(label);
+                const QString text = QString::fromStdString(d.GetItemText(1834));
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width()) << text.toStdString();
+                EXPECT_LE(label->fontMetrics().height(), label->height());
+                EXPECT_TRUE(w->rect().contains(label->geometry()));
+                for (int id : {1, 2, 1546}) {
+                    SCOPED_TRACE(id);
+                    QWidget* other = d.Item(id);
+                    ASSERT_TRUE(other);
+                    EXPECT_FALSE(label->geometry().intersects(other->geometry()));
+                    EXPECT_TRUE(w->rect().contains(other->geometry()));
+                }
+                EXPECT_FALSE(d.Item(1)->geometry().intersects(d.Item(1546)->geometry()));
+                if (const char* dir = std::getenv("HELMORA_SHOT_DIR"))
+                    w->grab().save(QString::fromLocal8Bit(dir) + "/arrival-radius.png");
+            })
+            .Press(2);
+        dlg.DoModal();
+        driver.Verify();
     }
 }
 

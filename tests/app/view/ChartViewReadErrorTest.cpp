@@ -1,6 +1,6 @@
 // A chart whose file is cut short under an open window: its read error, raised while the
-// view scrolls under the model lock, is shown once the lock is released, so the boat's
-// threads go on while the box is open.
+// view scrolls under the model lock, is shown once the lock is released (the view as it was
+// before the scroll), so the boat's threads go on while the box is open.
 #include "tests/app/ChartViewFixture.h"
 
 #include "model/objects/NavObjectManager.h"
@@ -51,16 +51,18 @@ TEST_F(ChartViewTest, AReadErrorInsideALockedScrollIsShownAfterTheLockWhileTheWo
         progressed = progressed || conversions.load() >= before + 10;
         return IDCANCEL;
     });
-    const pf::Point origin = view->Chart()->OriginPixel();
-    for (int i = 0; i < 12 && boxes == 0; ++i)
+    pf::Point origin = view->Chart()->OriginPixel();
+    for (int i = 0; i < 12 && boxes == 0; ++i) {
+        origin = view->Chart()->OriginPixel();
         view->ScrollSouthBy(250, true);
+    }
     stop = true;
     worker.join();
     m_boxes.SetResponder({});
     ASSERT_GE(boxes, 1) << "the cut file was reported";
     EXPECT_NE(m_boxes.Boxes().front().text.find(file.string()), std::string::npos) << "the chart's own report";
     EXPECT_TRUE(progressed) << "the worker was not held at the lock while the box was open";
-    EXPECT_GT(view->Chart()->OriginPixel().y, origin.y);
+    EXPECT_EQ(view->Chart()->OriginPixel(), origin) << "the view as it was before the failed scroll";
     Pump(50);
 }
 

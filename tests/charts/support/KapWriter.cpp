@@ -223,4 +223,30 @@ KapSpec MercatorSpec(std::int32_t width, std::int32_t height, int ifm, int color
     return s;
 }
 
+SideBySideSpecs SideBySideCharts()
+{
+    SideBySideSpecs specs;
+    specs.west = MercatorSpec(600, 500, 4, 5, 3);
+    specs.west.scale = 20000;
+    specs.west.title = "WEST";
+    specs.east = specs.west;
+    specs.east.title = "EAST";
+    specs.east.rows = PatternRows(600, 500, 5, 4);
+    MoveEast(specs.east, OutlineWidth(specs.west));
+    return specs;
+}
+
+void MoveEast(KapSpec& spec, double degrees)
+{
+    for (KapRef& r : spec.refs)
+        r.lonEast += degrees;
+    for (KapPly& p : spec.ply)
+        p.lonEast += degrees;
+}
+
+double OutlineWidth(const KapSpec& spec)
+{
+    return spec.ply.size() < 2 ? 0.0 : spec.ply[1].lonEast - spec.ply[0].lonEast;
+}
+
 } // namespace helmora::test

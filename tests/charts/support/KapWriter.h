@@ -83,4 +83,17 @@ std::vector<std::vector<std::uint8_t>> PatternRows(std::int32_t width, std::int3
 // north-up around (lat, lonEast), and a palette of `colors` grey levels, black first.
 KapSpec MercatorSpec(std::int32_t width, std::int32_t height, int ifm, int colors, std::uint32_t seed);
 
+// The two north-up charts the chart-switch tests sail between: WEST, 600 x 500 pixels at
+// 1:20000, and EAST, the same raster size with other rows, whose west edge lies on WEST's
+// east edge.
+struct SideBySideSpecs {
+    KapSpec west;
+    KapSpec east;
+};
+SideBySideSpecs SideBySideCharts();
+// The chart moved east by `degrees` of longitude (its reference points and its outline).
+void MoveEast(KapSpec& spec, double degrees);
+// The width in longitude of a chart's outline (its first two outline points).
+double OutlineWidth(const KapSpec& spec);
+
 } // namespace helmora::test

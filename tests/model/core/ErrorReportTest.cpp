@@ -7,6 +7,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +106,10 @@ const TextCase kGeneralAndChartTexts[] = {
      "be closed.\n"},
     {"8 chart", 8, ERROR_KIND_CHART, "x", "Not Enough Memory", MB_OK,
      "The system has run out of memory.  Can not process current request.\n\nThe chart will be closed.\n"},
-    {"21 chart: no closing text, the user may retry", 21, ERROR_KIND_CHART, "/media/cdrom/",
+    {"21 chart: the box says what Cancel does", 21, ERROR_KIND_CHART, "/media/cdrom/",
      "Device Not Ready", MB_RETRYCANCEL,
      "Warning!  The device for the path /media/cdrom/ is not ready.\nPress <Retry> to try again or "
-     "<Cancel> to end the operation.\n"},
+     "<Cancel> to end the operation.\n\nThe chart will be closed on <Cancel>.\n"},
     {"unlisted chart", 1234, ERROR_KIND_CHART, "/charts/a.KAP", "View Error", MB_OK,
      "Warning! An error occurred in Helmora.\n\nThe chart will be closed.\n\nSystem error number: "
      "1234.\n/charts/a.KAP."},
@@ -172,6 +173,63 @@ TEST_F(ErrorReportTest, ChartKindClosesTheWindowAfterTheCallerReturnedUnlessRetr
     ReportError(2, ERROR_KIND_CHART, docs.first(), "/charts/a.KAP");
     DeliverDeferredCloses();
     EXPECT_EQ(docs.calls, std::vector<std::string>{"stopEdgeScroll(first)"});
+}
+
+// Inside a hold (the model lock held), the chart report is kept: its caller gives the step
+// up, nothing is shown or closed; the holder takes it and asks once the lock is gone, or,
+// when no one takes it, it is asked about as the hold ends.
+TEST_F(ErrorReportTest, AChartReportWhileBoxesAreHeldIsKeptForTheHolderAndAskedAfterwards)
+{
+    FakeDocuments docs;
+    docs.Install();
+    docs.open = {docs.first()};
+    ScriptedMessageBoxes boxes;
+    std::optional<HeldChartError> taken;
+    {
+        MessageBoxHold hold;
+        EXPECT_TRUE(BoxesHeld());
+        EXPECT_EQ(ReportError(21, ERROR_KIND_CHART, docs.first(), "/media/cdrom/"), IDCANCEL);
+        // A second failure of the same step adds nothing.
+        EXPECT_EQ(ReportError(2, ERROR_KIND_CHART, docs.first(), "/media/cdrom/b"), IDCANCEL);
+        EXPECT_EQ(boxes.Count(), 0u);
+        taken = TakeHeldChartError(docs.first());
+        EXPECT_FALSE(TakeHeldChartError(docs.first()));
+    }
+    EXPECT_FALSE(BoxesHeld());
+    DeliverDeferredCloses();
+    EXPECT_EQ(boxes.Count(), 0u) << "taken: the hold's end asks nothing";
+    EXPECT_EQ(docs.calls, (std::vector<std::string>{"stopEdgeScroll(first)", "stopEdgeScroll(first)"}))
+        << "nothing closed";
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->code, 21);
+    EXPECT_EQ(taken->context, "/media/cdrom/");
+
+    for (int answer : {IDRETRY, IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        docs.calls.clear();
+        boxes.Clear();
+        boxes.Script({answer});
+        EXPECT_EQ(AskAboutHeldChartError(*taken), answer);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().type, unsigned(MB_RETRYCANCEL));
+        EXPECT_THAT(boxes.Last().text, HasSubstr("The chart will be closed on <Cancel>."));
+        DeliverDeferredCloses();
+        EXPECT_EQ(docs.calls, answer == IDRETRY ? std::vector<std::string>{} : std::vector<std::string>{"close(first)"});
+    }
+
+    // Kept and never taken: asked about when the hold ends; Cancel closes.
+    docs.open = {docs.first()};
+    docs.calls.clear();
+    boxes.Clear();
+    boxes.Script({IDCANCEL});
+    {
+        MessageBoxHold hold;
+        ReportError(21, ERROR_KIND_CHART, docs.first(), "/media/cdrom/");
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    EXPECT_EQ(boxes.Count(), 1u);
+    DeliverDeferredCloses();
+    EXPECT_EQ(docs.calls, (std::vector<std::string>{"stopEdgeScroll(first)", "close(first)"}));
 }
 
 struct FatalCase {

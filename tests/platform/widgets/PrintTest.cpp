@@ -11,6 +11,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QFont>
 #include <QPageSize>
@@ -249,3 +251,40 @@ TEST_F(Printing, PrintSetupRunsThePrintAndPageSetupDialogsOnTheOnePrinter)
     EXPECT_FALSE(pf::PrintSetup(&Frame()));
     EXPECT_TRUE(driver.Verify());
 }
+
+namespace {
+
+// A job whose printer could not be opened says which file and why: the folder missing, a
+// file in the folder's place, or a named printer.
+TEST(PrintFailure, TheTextNamesTheFileAndTheSystemsReasonOrThePrinter)
+{
+    const std::filesystem::path dir = TestDir() / "print-failure";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "plain").put('x');
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", dir / "missing" / "a.pdf", "No such file or directory"},
+        {"a file where the folder should be", dir / "plain" / "a.pdf", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(c.file.string()));
+        QPainter painter;
+        EXPECT_FALSE(painter.begin(&printer)) << "the printer really cannot be opened";
+        EXPECT_EQ(pf::PrintFailureText(printer), "The file " + c.file.string() + " could not be written: " + c.reason + ".");
+    }
+    QPrinter named;
+    named.setOutputFileName(QString());
+    named.setPrinterName(QStringLiteral("Plotter 9"));
+    if (named.printerName() == QStringLiteral("Plotter 9")) {
+        EXPECT_EQ(pf::PrintFailureText(named), "The printer Plotter 9 could not be opened.");
+    }
+}
+
+} // namespace

@@ -182,7 +182,8 @@ TEST_F(ChartViewHintTable, TrackHintsGiveTheBoatWidenedToTheLastPointAndTheTrack
 
 TEST_F(ChartViewHintTable, ADeletionHintClearsADeletedSelectionAndKeepsALiveOne)
 {
-    const int deletions[] = {HINT_COLLECTION_DELETED, HINT_BOUNDARY_DELETED, HINT_TRACK_DELETED, HINT_MARK_DELETED};
+    const int deletions[] = {HINT_COLLECTION_DELETED, HINT_BOUNDARY_DELETED, HINT_TRACK_DELETED, HINT_MARK_DELETED,
+                             HINT_OBJECT_REMOVED};
     for (int hint : deletions) {
         SCOPED_TRACE(hint);
         auto* gone = g_pNavObjects->CreateNavObject<CNavMark>();

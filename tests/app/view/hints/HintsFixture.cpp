@@ -21,20 +21,9 @@ void ChartViewHints::SetUp()
     pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
     const std::filesystem::path source = TestDir() / "cd";
     std::filesystem::create_directories(source);
-    KapSpec west = MercatorSpec(600, 500, 4, 5, 3);
-    west.scale = 20000;
-    west.title = "WEST";
-    KapSpec east = west;
-    east.title = "EAST";
-    east.rows = PatternRows(600, 500, 5, 4);
-    // The raster's width in longitude: east starts where west ends.
-    const double width = west.ply[1].lonEast - west.ply[0].lonEast;
-    for (KapRef& r : east.refs)
-        r.lonEast += width;
-    for (KapPly& p : east.ply)
-        p.lonEast += width;
-    WriteKap(source / "WEST.KAP", west);
-    WriteKap(source / "EAST.KAP", east);
+    const SideBySideSpecs specs = SideBySideCharts();
+    WriteKap(source / "WEST.KAP", specs.west);
+    WriteKap(source / "EAST.KAP", specs.east);
     m_west = InstallInPlace(source / "WEST.KAP");
     m_east = InstallInPlace(source / "EAST.KAP");
     ASSERT_TRUE(m_west && m_east);

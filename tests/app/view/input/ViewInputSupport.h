@@ -4,19 +4,65 @@
 // pixels of a view on the plotting grid.
 #include "tests/app/ChartViewFixture.h"
 
+#include "app/MessageBoxBackend.h"
 #include "app/ShellStandIns.h"
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavMark.h"
 #include "model/objects/NavObjectManager.h"
+#include "platform/widgets/Beep.h"
+#include "platform/widgets/MouseCapture.h"
+#include "tests/support/GuiModalDriver.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 namespace helmora::test {
+
+// A chart window on the plotting grid, its client 600 x 400, with the focus; the capture
+// let go at the end.
+class GridViewTest : public ChartViewTest {
+public:
+    void SetUp() override
+    {
+        ChartViewTest::SetUp();
+        view = Open(GridRecord());
+        ASSERT_NE(view, nullptr);
+        SetClientSize(*view, 600, 400);
+        view->setFocus();
+        pf::ResetBeepCounts();
+        Pump();
+    }
+    void TearDown() override
+    {
+        pf::MouseCapture::ReleaseCapture();
+        ChartViewTest::TearDown();
+    }
+
+    CCorvexView* view = nullptr;
+};
+
+// A box of the program (an alarm's, say) over the windows, the program's own QMessageBox,
+// answered OK by the user; the scripted boxes are back afterwards.
+inline void AnswerAProgramBox(CMainFrame& frame)
+{
+    std::shared_ptr<IMessageBoxBackend> scripted = SetMessageBoxBackend(nullptr);
+    pf::InstallQtMessageBoxes(&frame);
+    ModalDriver driver;
+    driver.Expect("").Do([](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->button(QMessageBox::Ok)->click();
+    });
+    FormattedMessageBox("Alarm", MB_OK, "%s", "An alarm over the chart.");
+    EXPECT_TRUE(driver.Verify());
+    SetMessageBoxBackend(scripted);
+}
 
 // Every broadcast hint, in the console's place while it lives.
 class HintSpy : public IUpdateHintReceiver {

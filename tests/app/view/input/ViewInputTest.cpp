@@ -41,32 +41,14 @@ void OpenModalByTimer()
     ChartViewTest::Pump(60);
 }
 
-class ViewInput : public ChartViewTest {
+class ViewInput : public GridViewTest {
 public:
-    void SetUp() override
-    {
-        ChartViewTest::SetUp();
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        pf::ResetBeepCounts();
-        Pump();
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewTest::TearDown();
-    }
-
     CNavVesselBase* Boat(QPoint at)
     {
         CNavVesselBase* boat = CreateOrFindBoat();
         boat->SetPositionQuiet(view->Chart()->PointToLatLon({at.x(), at.y()}));
         return boat;
     }
-
-    CCorvexView* view = nullptr;
 };
 
 // --- pure tables --------------------------------------------------------------------------------

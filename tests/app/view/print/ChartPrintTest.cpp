@@ -416,5 +416,31 @@ TEST_F(ChartPrintTest, APreparationWithoutAPrinterSaysSoAndARejectedDialogSaysNo
     }
 }
 
+// A printer that cannot be opened (a PDF in a folder that does not exist): nothing is written,
+// the box names the file and the reason, and the focus comes back to the view as after a
+// printout.
+TEST_F(ChartPrintTest, APrintThatCannotOpenItsFileSaysWhichAndWhyAndGivesTheFocusBack)
+{
+    CCorvexView* view = OpenView(400, 300);
+    ASSERT_NE(view, nullptr);
+    const std::filesystem::path missing = TestDir() / "no such folder" / "chart.pdf";
+    ::setenv(pf::kPrintToPdfVariable, missing.c_str(), 1);
+    for (std::uint32_t id : {kPrint, kPrintPreview}) {
+        SCOPED_TRACE(id);
+        m_boxes.Clear();
+        view->clearFocus();
+        Run(*view, id);
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().caption, id == kPrint ? "Can Not Print" : "Can Not Display Print Preview");
+        EXPECT_EQ(m_boxes.Last().text,
+                  "The file " + missing.string() + " could not be written: No such file or directory.");
+        EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        EXPECT_TRUE(view->m_printTitleFont.IsNull()) << "what OnEndPrinting ends";
+        EXPECT_EQ(view->window()->focusWidget(), view);
+        EXPECT_FALSE(g_bPreviewRunning);
+    }
+}
+
 } // namespace
 } // namespace helmora::test

@@ -9,6 +9,7 @@
 #include "charts/ui/ThumbNailWindow.h"
 #include "model/core/AppSettings.h"
 #include "platform/widgets/CommandTarget.h"
+#include "platform/widgets/Document.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
@@ -152,6 +153,29 @@ TEST_F(ChartViewQuickView, TheRectangleFollowsScrollsCentringsAndResizesOnARealC
         EXPECT_EQ(q->ViewRect(), Expected(*view)) << step.what << " from origin " << before.x << "," << before.y;
     }
     EXPECT_EQ(view->QuickViewWindow(), q) << "the same window throughout";
+}
+
+// Copy Window at a zoom: the copy's red rectangle is its client area at that zoom, on its
+// origin (the formulas of Expected), not the zoom-1 size the window opened with.
+TEST_F(ChartViewQuickView, CopyWindowSizesTheCopysRectangleToItsClientArea)
+{
+    CInstalledChart* record = InstallSynthetic(true);
+    ASSERT_TRUE(record);
+    CCorvexView* view = OpenShown(record);
+    ASSERT_TRUE(view && view->QuickViewWindow());
+    SetClientSize(*view, 400, 300);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(view->OnZoomKey(Qt::Key_Minus, false));
+    ASSERT_EQ(view->Chart()->Zoom(), 4);
+    ASSERT_TRUE(RunCommand(*view, 32824));
+    Pump();
+    CCorvexView* copy = nullptr;
+    for (pf::Document* d : theApp.m_openDocuments.Documents())
+        if (auto* v = dynamic_cast<CCorvexView*>(d->FirstView()); v && v != view)
+            copy = v;
+    ASSERT_TRUE(copy && copy->QuickViewWindow());
+    EXPECT_EQ(copy->Chart()->Zoom(), 4);
+    EXPECT_EQ(copy->QuickViewWindow()->ViewRect(), Expected(*copy));
 }
 
 TEST_F(ChartViewQuickView, ShowQuickViewHidesAndShowsAndTheFlagFollows)

@@ -304,16 +304,21 @@ TEST_F(StateFile, AFileBuiltFromTheLayoutOpensItsWindow)
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+// A view's part of the state file.
+Bytes ViewState(CCorvexView& view)
+{
+    Bytes state;
+    pf::Archive out(&state);
+    view.Serialize(out);
+    out.Close();
+    return state;
+}
+
 TEST_F(StateFile, TheCentresXIsReadAsAPackedPoint)
 {
     CCorvexView* grid = OpenShown(GridRecord());
     ASSERT_TRUE(grid);
-    Bytes state;
-    {
-        pf::Archive out(&state);
-        grid->Serialize(out);
-        out.Close();
-    }
+    Bytes state = ViewState(*grid);
     ASSERT_EQ(state.size(), 76u + 72u);
     const std::size_t value7 = 76 + 6 * 4;
     PutInt32(state, value7, 70000);
@@ -322,6 +327,26 @@ TEST_F(StateFile, TheCentresXIsReadAsAPackedPoint)
     grid->Serialize(in);
     EXPECT_EQ(grid->m_center.x, 4464);
     EXPECT_EQ(grid->m_center.y, -3);
+}
+
+// Value 17, the QuickView flag, is taken whether the window has a QuickView or not (the grid
+// never has one), and a save writes it back as it was read.
+TEST_F(StateFile, TheQuickViewFlagIsReadWithoutAQuickViewWindowAndSavedAsRead)
+{
+    CCorvexView* grid = OpenShown(GridRecord());
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->QuickViewWindow(), nullptr);
+    const std::size_t value17 = 76 + 16 * 4;
+    for (std::int32_t flag : {0, 1, 0}) {
+        SCOPED_TRACE(flag);
+        Bytes state = ViewState(*grid);
+        ASSERT_EQ(state.size(), 76u + 72u);
+        PutInt32(state, value17, flag);
+        pf::Archive in(state);
+        grid->Serialize(in);
+        EXPECT_EQ(grid->m_quickViewShown, flag);
+        EXPECT_EQ(ViewState(*grid), state) << "saved as read";
+    }
 }
 
 TEST_F(StateFile, NoFileOrOneByteIsNoWindowAndLeavesAFile)

@@ -14,6 +14,8 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/Beep.h"
+#include "app/HintViews.h"
+#include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/MouseCapture.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/GuiModalDriver.h"
@@ -41,23 +43,16 @@ constexpr std::uint32_t ID_NEW_EVENT_MARK = 32962;
 // 2026-07-04 15:30:45 UTC.
 const NavTime kFixedNow = std::chrono::system_clock::from_time_t(1783179045);
 
-class ViewTools : public ChartViewTest {
+class ViewTools : public GridViewTest {
 public:
     void SetUp() override
     {
-        ChartViewTest::SetUp();
         SetNavClock([] { return kFixedNow; });
-        view = Open(GridRecord());
-        ASSERT_NE(view, nullptr);
-        SetClientSize(*view, 600, 400);
-        view->setFocus();
-        pf::ResetBeepCounts();
-        Pump();
+        GridViewTest::SetUp();
     }
     void TearDown() override
     {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewTest::TearDown();
+        GridViewTest::TearDown();
         SetNavClock({});
     }
 
@@ -69,8 +64,6 @@ public:
     }
 
     std::vector<CNavObject*> ObjectsOf(NavList list) const { return g_pNavObjects->ListObjects(list); }
-
-    CCorvexView* view = nullptr;
 };
 
 TEST_F(ViewTools, RouteReusesAnotherRoutesMarkOnYesAndAddsOwnMarksWithoutAsking)
@@ -83,7 +76,7 @@ TEST_F(ViewTools, RouteReusesAnotherRoutesMarkOnYesAndAddsOwnMarksWithoutAsking)
 
     RunCommand(*view, ID_NEW_ROUTE);
     Click(*view, {100, 100});
-    auto* route = dynamic_cast<CNavRoute*>(view->m_construction);
+    auto* route = dynamic_cast<CNavRoute*>(view->m_construction.get());
     ASSERT_TRUE(route);
     EXPECT_EQ(route->m_name, "Route Created: " + FormatNavTime(kFixedNow));
     EXPECT_EQ(m_boxes.Count(), 0u);
@@ -223,6 +216,15 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
         {"boundary", ID_NEW_BOUNDARY, HINT_BOUNDARY_DELETED, NavList::Boundaries},
         {"range/bearing line", ID_NEW_RB_POINT_TO_POINT, HINT_OBJECT_REMOVED, NavList::RangeBearingLines},
     };
+    // Another window showing the same water draws the given-up mark away at once (the
+    // broadcasts reach the documents' views, as start-up makes them).
+    pf::InstallDocumentViewsProvider(&theApp.m_openDocuments);
+    CCorvexView* other = Open(GridRecord());
+    ASSERT_TRUE(other);
+    view->GetParentFrame()->ActivateFrame();
+    view->setFocus();
+    Pump();
+    other->RecordInvalidations(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pf::ResetBeepCounts();
@@ -230,9 +232,13 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
         Click(*view, {120, 120});
         ASSERT_TRUE(view->m_construction);
         HintSpy spy(*m_frame);
+        other->TakeInvalidated();
         RunCommand(*view, ID_TOOLS_POINTER);
         EXPECT_EQ(view->m_construction, nullptr);
         EXPECT_TRUE(ObjectsOf(c.list).empty());
+        const std::vector<pf::Rect> redrawn = other->TakeInvalidated();
+        EXPECT_NE(std::find(redrawn.begin(), redrawn.end(), other->ClientRect()), redrawn.end())
+            << "the other window's whole client area";
         ASSERT_EQ(spy.Count(c.hint), 1);
         for (const HintSpy::Heard& h : spy.heard)
             if (h.hint == c.hint) {
@@ -240,6 +246,8 @@ TEST_F(ViewTools, FinishingWithOneMarkDeletesWithItsHint)
             }
         EXPECT_EQ(pf::BeepCount(pf::BeepKind::Information), 1);
     }
+    other->RecordInvalidations(false);
+    pf::InstallDocumentViewsProvider(nullptr);
     // Choosing another tool while a one-mark route is built deletes it the same way.
     RunCommand(*view, ID_NEW_ROUTE);
     Click(*view, {120, 120});
@@ -436,7 +444,7 @@ TEST_F(ViewTools, BoatToPointStartsAtTheBoatAndEndsWithTheClick)
     QCursor::setPos(view->mapToGlobal(QPoint(700, -40)));
     RunCommand(*view, ID_NEW_RB_BOAT_TO_POINT);
     ASSERT_EQ(view->m_toolMode, CCorvexView::TOOL_RB_BOAT);
-    auto* line = dynamic_cast<CNavRangeBearing*>(view->m_construction);
+    auto* line = dynamic_cast<CNavRangeBearing*>(view->m_construction.get());
     ASSERT_TRUE(line);
     EXPECT_EQ(line->MarkAt(0), boat);
     EXPECT_EQ(line->m_name, "Range/Bearing Created: " + FormatNavTime(kFixedNow));
