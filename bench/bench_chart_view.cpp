@@ -44,6 +44,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ChartViewShell.h"
+#include "bench/ScaleModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,14 +69,16 @@ void Populate(CCorvexView& view)
 {
     CChartBase& chart = *view.Chart();
     std::vector<CNavMark*> marks;
+    // Made as the navigation database's load makes objects: no settings are written for
+    // each (the identities' sequence), which would time the disk more than the window.
     for (int i = 0; i < 500; ++i) {
-        auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+        auto* mark = bench::AdoptNew<CNavMark>();
         mark->InitNew(CNavObjRef(), chart.PointToLatLon({40 + (i * 37) % 1200, 40 + (i * 53) % 940}), true);
         mark->m_name = "Mark " + std::to_string(i);
         marks.push_back(mark);
     }
     for (int r = 0; r < 20; ++r) {
-        auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
+        auto* route = bench::AdoptNew<CNavRoute>();
         for (int k = 0; k < 25; ++k) {
             CNavMark* mark = marks[std::size_t(r * 25 + k)];
             route->InsertMark(mark);
