@@ -1,6 +1,8 @@
 #include "model/objects/NavCollectionBase.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <cmath>
 
 #include "model/core/DrawHelpers.h"
@@ -419,8 +421,9 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
     };
     // Every entry of the member, first to last.
     if (const std::uint64_t pass = g_pNavObjects ? g_pNavObjects->UpdatePass() : 0) {
-        for (int k : PlacesOf(member, pass))
-            visit(k);
+        const auto [first, last] = PlacesOf(member, pass);
+        for (auto it = first; it != last; ++it)
+            visit(it->second);
         return;
     }
     const int n = MarkCount();
@@ -429,17 +432,22 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
             visit(k);
 }
 
-const std::vector<int>& CNavCollectionBase::PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const
+std::pair<CNavCollectionBase::Places::const_iterator, CNavCollectionBase::Places::const_iterator>
+CNavCollectionBase::PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const
 {
+    const auto before = [](const Places::value_type& a, const Places::value_type& b) {
+        return std::less<const CNavMarkBase*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
     if (m_placesPass != pass) {
         m_places.clear();
+        m_places.reserve(m_marks.size());
         for (int k = 0, n = MarkCount(); k < n; ++k)
-            m_places[MarkAt(k)].push_back(k);
+            m_places.emplace_back(MarkAt(k), k);
+        std::sort(m_places.begin(), m_places.end(), before);
         m_placesPass = pass;
     }
-    static const std::vector<int> kNone;
-    auto it = m_places.find(member);
-    return it == m_places.end() ? kNone : it->second;
+    const auto first = std::lower_bound(m_places.cbegin(), m_places.cend(), Places::value_type{member, INT_MIN}, before);
+    return {first, std::upper_bound(first, m_places.cend(), Places::value_type{member, INT_MAX}, before)};
 }
 
 void CNavCollectionBase::UpdateViewData(int view)

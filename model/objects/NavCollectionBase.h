@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/core/Geodesy.h"
@@ -151,8 +151,11 @@ private:
     // The entries of a member, in order; learnt once per pass of UpdateAllForView (pass
     // is CNavObjectManager::UpdatePass), so that the pass looks a member up in constant
     // time rather than walking the list for each. Model lock held.
-    const std::vector<int>& PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const;
-    mutable std::unordered_map<const CNavMarkBase*, std::vector<int>> m_places;
+    // The entries as (member, index), sorted.
+    using Places = std::vector<std::pair<const CNavMarkBase*, int>>;
+    std::pair<Places::const_iterator, Places::const_iterator> PlacesOf(const CNavMarkBase* member,
+                                                                      std::uint64_t pass) const;
+    mutable Places m_places;
     mutable std::uint64_t m_placesPass = 0;
     // The legs and then the geometry in every view.
     void Refresh();

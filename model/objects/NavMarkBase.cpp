@@ -32,8 +32,14 @@ void CNavMarkViewData::Offset(std::int32_t dx, std::int32_t dy)
 
 void CNavMarkViewData::ClearLabelRuns()
 {
-    m_nameRun.Clear();
-    m_descRun.Clear();
+    m_runs.runs.reset();
+}
+
+CNavMarkViewData::LabelRuns& CNavMarkViewData::Runs() const
+{
+    if (!m_runs.runs)
+        m_runs.runs = std::make_unique<LabelRuns>();
+    return *m_runs.runs;
 }
 
 CNavMarkBase::CNavMarkBase()
@@ -246,10 +252,10 @@ bool CNavMarkBase::SymbolBoxHit(int view, pf::Point point) const
 void CNavMarkBase::DrawLabels(const CNavMarkViewData& r, pf::Dc& dc) const
 {
     if (m_labelFlags & kShowName)
-        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name, r.m_nameRun);
+        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name, r.Runs().name);
     if ((m_labelFlags & kShowDescription) && !m_description.empty()) {
         pf::Rect rect = r.m_descRect;
-        dc.DrawText(m_description, rect, kDescriptionFormat, r.m_descRun);
+        dc.DrawText(m_description, rect, kDescriptionFormat, r.Runs().description);
     }
 }
 

@@ -5,6 +5,7 @@
 // their offsets, and the link to the boat while the object is the boat's active mark.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -29,9 +30,24 @@ public:
     pf::Point m_descPoint;
     pf::Rect m_nameRect;
     pf::Rect m_descRect;
-    // The labels as last drawn in this view (drawing changes them, not the geometry).
-    mutable pf::TextRun m_nameRun;
-    mutable pf::TextRun m_descRun;
+    // The labels as last drawn in this view (drawing changes them, not the geometry),
+    // made when first drawn: most objects of a large library are never in view.
+    struct LabelRuns {
+        pf::TextRun name, description;
+    };
+    LabelRuns& Runs() const;
+    // A copy of the record (its geometry) lays its labels out anew.
+    struct RunsSlot {
+        RunsSlot() = default;
+        RunsSlot(const RunsSlot&) {}
+        RunsSlot& operator=(const RunsSlot&)
+        {
+            runs.reset();
+            return *this;
+        }
+        std::unique_ptr<LabelRuns> runs;
+    };
+    mutable RunsSlot m_runs;
 };
 
 class CNavMarkBase : public CNavObject {

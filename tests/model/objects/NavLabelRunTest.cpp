@@ -74,7 +74,7 @@ protected:
         pf::TextRun::SetDrawPlainly(false);
         return img;
     }
-    const pf::TextRun& NameRun(const CNavMarkBase* mark) const { return mark->MarkViewData(view)->m_nameRun; }
+    const pf::TextRun& NameRun(const CNavMarkBase* mark) const { return mark->MarkViewData(view)->Runs().name; }
     const pf::TextRun& LegRun(int leg) const { return route->CollectionViewData(view)->m_legRuns.at(std::size_t(leg)); }
 
     NavObjectManagerHooks saved;
@@ -89,7 +89,7 @@ TEST_F(NavLabelRunTest, LabelsFromTheirRunsAreThePlainLabelsByDayAndByNight)
     EXPECT_TRUE(Cached() == plainDay); // the runs made
     EXPECT_TRUE(Cached() == plainDay); // and drawn from
     EXPECT_TRUE(NameRun(named).IsExact());
-    EXPECT_TRUE(named->MarkViewData(view)->m_descRun.IsExact());
+    EXPECT_TRUE(named->MarkViewData(view)->Runs().description.IsExact());
     EXPECT_TRUE(LegRun(2).IsExact());
     EXPECT_EQ(LegRun(2).Text(), route->LegLabel(2));
 
@@ -123,25 +123,26 @@ TEST_F(NavLabelRunTest, ARenamedMarkOrAnotherFontMakesTheRunAgain)
 
 TEST_F(NavLabelRunTest, AZoomChangeLetsGoOfEveryRunOfTheView)
 {
-    pf::TextRun& farRun = away->MarkViewData(view)->m_nameRun;
+    CNavMarkViewData* far = away->MarkViewData(view);
     Cached();
-    EXPECT_TRUE(farRun.IsEmpty()); // never drawn: nothing laid out
+    EXPECT_FALSE(far->m_runs.runs); // never drawn: nothing laid out
     // A run of a label outside the picture, as a scroll would leave it.
     {
         QImage img(200, 40, QImage::Format_RGB32);
         pf::Dc dc(img);
         dc.Select(g_pNavObjects->m_hNameFont);
-        dc.TextOut(5, 5, away->m_name, farRun);
+        dc.TextOut(5, 5, away->m_name, far->Runs().name);
     }
-    ASSERT_FALSE(farRun.IsEmpty());
-    const int builds = NameRun(named).Builds();
+    ASSERT_FALSE(far->Runs().name.IsEmpty());
 
     Cached(); // the same zoom: kept
-    EXPECT_FALSE(farRun.IsEmpty());
+    ASSERT_TRUE(far->m_runs.runs);
+    EXPECT_FALSE(far->m_runs.runs->name.IsEmpty());
     chart.zoom = 2;
     EXPECT_TRUE(Cached() == Plain());
-    EXPECT_TRUE(farRun.IsEmpty());
-    EXPECT_EQ(NameRun(named).Builds(), builds + 1); // let go, and taken again to draw
+    EXPECT_FALSE(far->m_runs.runs);
+    // What is drawn at the new zoom is laid out again.
+    EXPECT_EQ(NameRun(named).Builds(), 1);
     EXPECT_FALSE(LegRun(1).IsEmpty());
 }
 
