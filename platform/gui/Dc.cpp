@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -497,6 +498,24 @@ void Dc::Rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t 
     // A one-pixel outline of QRect(x, y, w, h) covers x..x+w: w = width - 1 keeps it
     // inside (l, t, r-1, b-1).
     const QRect outline(box.left, box.top, box.Width() - 1, box.Height() - 1);
+    if (IsThinPen(m_pen) && m_image && box.Width() > 1 && box.Height() > 1) {
+        // The outline as four lines that each leave out their last pixel: every pixel of
+        // it once, whatever the clip (Qt's outline of a closed path loses or keeps a corner
+        // by where the clip cuts it).
+        if (!m_brush.IsHollow() && box.Width() > 2 && box.Height() > 2) {
+            const QRect inside(box.left + 1, box.top + 1, box.Width() - 2, box.Height() - 2);
+            Mixed([&](QPainter& p) { p.fillRect(inside, p.brush()); }, inside);
+        }
+        const Point corners[] = {{box.left, box.top},
+                                 {box.right - 1, box.top},
+                                 {box.right - 1, box.bottom - 1},
+                                 {box.left, box.bottom - 1},
+                                 {box.left, box.top}};
+        m_dashPhase = 0;
+        for (std::size_t i = 1; i < std::size(corners); ++i)
+            RasterLine(corners[i - 1], corners[i]);
+        return;
+    }
     Mixed([&](QPainter& p) { p.drawRect(outline); }, outline);
 }
 
