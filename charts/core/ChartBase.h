@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "charts/core/ChartImage.h"
 #include "model/core/LatLon.h"
@@ -98,6 +99,10 @@ public:
     virtual bool ScrollEast(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollSouth(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollWest(const pf::Rect& rect, std::int32_t& n) = 0;
+    // Whether a scroll since the last call drew the image afresh beyond the strip it
+    // uncovered (the plotting grid, and a grid-mode chart's margins, draw their labels
+    // along the view's edges): the window can then not keep what it showed. Clears it.
+    bool TakeRedrawnBeyondStrip() { return std::exchange(m_redrawnBeyondStrip, false); }
 
     // Sets the origin so that the position falls at the middle of the rectangle; renders
     // nothing (the caller follows with UpdateImage or RebuildImage). The root does nothing.
@@ -157,6 +162,7 @@ public:
     const ChartCorner& Corner(ChartCornerIndex i) const { return m_corners[std::size_t(i)]; }
 
 protected:
+    bool m_redrawnBeyondStrip = false; // see TakeRedrawnBeyondStrip
     // Image pixel (zoom 1) of a view pixel at the current origin and zoom, and the view
     // pixel of an image pixel; both saturate instead of overflowing. A zoom below 1
     // (before Open) counts as 1.

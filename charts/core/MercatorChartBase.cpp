@@ -81,6 +81,8 @@ void CMercatorChartBase::FillMargins(std::int32_t originX, std::int32_t originY,
     const std::int32_t c = MarginEdge(std::int64_t(se.x) - originX + zoom, zoom);
     const std::int32_t u = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.y) - originY - zoom, zoom), rect.bottom);
     const std::int32_t w = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.x) - originX - zoom, zoom), rect.right);
+    if (below || right || above || left)
+        m_redrawnBeyondStrip = true;
 
     if (below)
         DrawGrid(white, rect.left, m, rect.right, rect.bottom);
