@@ -3,7 +3,8 @@
 // marks, 20 routes of 25 of them, the boat with its predictor and a 2000-point live track,
 // all in view. On the largest fixtures (a north-up chart in grid mode, a turned one framed
 // and the polyconic one) at zoom 1 and 4: opening the window up to the end of its first
-// paint, a scroll step east, west and south with its full repaint, a full repaint, a drag
+// paint, a scroll step east, west, south and north with its repaint (against a full
+// repaint of the same view in the same loop), a full repaint, a drag
 // move of a route mark by 5 pixels with the repaint of its old and new extents, and a
 // centring outside the view. Times are measured by hand (manual time) around the work
 // only. Offscreen unless QT_QPA_PLATFORM says otherwise; a missing chart skips its cases.
@@ -170,12 +171,16 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     }
 }
 
+// A keyboard step east, west, south and north in turn (the window moves its last frame and
+// draws the strip it exposes), each followed, untimed by the benchmark, by a full repaint
+// of the same view: their mean times and the step's share of the full repaint are counters.
 void BM_ScrollStepWithRepaint(benchmark::State& state)
 {
     Case c = Open(state);
     if (!c.view)
         return;
     int i = 0;
+    double steps = 0, fulls = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         switch (i++ % 4) {
@@ -184,7 +189,19 @@ void BM_ScrollStepWithRepaint(benchmark::State& state)
         case 2: c.view->ScrollSouthBy(c.view->m_scrollStep.cy, true); break;
         default: c.view->ScrollNorthBy(c.view->m_scrollStep.cy, true); break;
         }
-        state.SetIterationTime(Seconds(start));
+        const double step = Seconds(start);
+        state.SetIterationTime(step);
+        state.PauseTiming();
+        const auto full = Clock::now();
+        c.view->repaint();
+        fulls += Seconds(full);
+        steps += step;
+        state.ResumeTiming();
+    }
+    if (i > 0) {
+        state.counters["step_ms"] = steps * 1000.0 / i;
+        state.counters["full_repaint_ms"] = fulls * 1000.0 / i;
+        state.counters["step_per_full"] = fulls > 0 ? steps / fulls : 0.0;
     }
 }
 
