@@ -619,26 +619,9 @@ TEST(Dc, AShapeDrawnAgainElsewhereUsesItsMask)
 // the border inside it.
 TEST(Dc, ARectangleOutlineDoesNotDependOnTheClip)
 {
-    for (const pf::Rect outside : {pf::Rect{-19, 5, 41, 29}, pf::Rect{7, -30, 63, 29}, pf::Rect{-5, -7, 60, 45}}) {
-        QImage whole(50, 40, QImage::Format_RGB32);
-        whole.fill(qRgb(255, 255, 255));
-        {
-            pf::Dc dc(whole);
-            pf::ScopedSelect pen(dc, pf::Pen::Solid(1, 0x000000));
-            pf::ScopedSelect brush(dc, pf::Brush::Hollow());
-            dc.Rectangle(outside);
-        }
-        for (int y = std::max(outside.top, 0); y < std::min(outside.bottom, 40); ++y)
-            for (int x = std::max(outside.left, 0); x < std::min(outside.right, 50); ++x) {
-                const bool onBorder =
-                    x == outside.left || x == outside.right - 1 || y == outside.top || y == outside.bottom - 1;
-                EXPECT_EQ(whole.pixel(x, y) & 0xFFFFFF, onBorder ? 0u : 0xFFFFFFu) << x << " " << y;
-            }
-    }
-    const pf::Rect box{7, 5, 41, 29};
-    const std::vector<pf::Rect> tiles = {{0, 0, 9, 40}, {9, 0, 50, 6}, {9, 6, 40, 28}, {40, 6, 50, 40}, {9, 28, 40, 40}};
-    const auto draw = [&](const std::vector<pf::Rect>& clips, pf::Rop2 mode) {
-        QImage img(50, 40, QImage::Format_RGB32);
+    const pf::Rect image{0, 0, 50, 40};
+    const auto draw = [&](const pf::Rect& box, const std::vector<pf::Rect>& clips, pf::Rop2 mode) {
+        QImage img(image.right, image.bottom, QImage::Format_RGB32);
         img.fill(qRgb(255, 255, 255));
         pf::Dc dc(img);
         pf::ScopedSelect pen(dc, pf::Pen::Solid(1, 0xC8C8C8));
@@ -650,18 +633,29 @@ TEST(Dc, ARectangleOutlineDoesNotDependOnTheClip)
         }
         return img;
     };
-    const QImage whole = draw({{0, 0, 50, 40}}, pf::Rop2::CopyPen);
-    EXPECT_EQ(draw(tiles, pf::Rop2::CopyPen), whole);
-    const QImage xored = draw({{0, 0, 50, 40}}, pf::Rop2::XorPen);
+    const auto onBorder = [](const pf::Rect& box, int x, int y) {
+        return (x == box.left || x == box.right - 1 || y == box.top || y == box.bottom - 1) && x >= box.left &&
+               x < box.right && y >= box.top && y < box.bottom;
+    };
+    // Reaching out of the image: all of the border inside it.
+    for (const pf::Rect outside : {pf::Rect{-19, 5, 41, 29}, pf::Rect{7, -30, 63, 29}, pf::Rect{-5, -7, 60, 45}}) {
+        const QImage img = draw(outside, {image}, pf::Rop2::CopyPen);
+        for (int y = 0; y < image.bottom; ++y)
+            for (int x = 0; x < image.right; ++x)
+                EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, onBorder(outside, x, y) ? 0xC8C8C8u : 0xFFFFFFu) << x << " " << y;
+    }
+    const pf::Rect box{7, 5, 41, 29};
+    const std::vector<pf::Rect> tiles = {{0, 0, 9, 40}, {9, 0, 50, 6}, {9, 6, 40, 28}, {40, 6, 50, 40}, {9, 28, 40, 40}};
+    const QImage whole = draw(box, {image}, pf::Rop2::CopyPen);
+    EXPECT_EQ(draw(box, tiles, pf::Rop2::CopyPen), whole);
+    const QImage xored = draw(box, {image}, pf::Rop2::XorPen);
     int border = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 50; ++x) {
-            const bool onBorder = (x == box.left || x == box.right - 1 || y == box.top || y == box.bottom - 1) &&
-                                  x >= box.left && x < box.right && y >= box.top && y < box.bottom;
-            border += onBorder;
-            EXPECT_EQ(whole.pixel(x, y) & 0xFFFFFF, onBorder ? 0xC8C8C8u : 0xFFFFFFu) << x << " " << y;
+    for (int y = 0; y < image.bottom; ++y)
+        for (int x = 0; x < image.right; ++x) {
+            border += onBorder(box, x, y);
+            EXPECT_EQ(whole.pixel(x, y) & 0xFFFFFF, onBorder(box, x, y) ? 0xC8C8C8u : 0xFFFFFFu) << x << " " << y;
             // White XOR the pen's colour, once.
-            EXPECT_EQ(xored.pixel(x, y) & 0xFFFFFF, onBorder ? 0x373737u : 0xFFFFFFu) << x << " " << y;
+            EXPECT_EQ(xored.pixel(x, y) & 0xFFFFFF, onBorder(box, x, y) ? 0x373737u : 0xFFFFFFu) << x << " " << y;
         }
     EXPECT_EQ(border, 2 * (34 + 24) - 4);
 }
