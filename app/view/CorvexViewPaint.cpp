@@ -75,8 +75,11 @@ void CCorvexView::ExtendRect(pf::Rect& rect, std::int32_t x, std::int32_t y)
 void CCorvexView::InvalidateObjectRect(const pf::Rect* rect, bool)
 {
     const pf::Rect r = rect ? pf::ClampRect(*rect) : m_client;
-    if (!IsEmpty(r))
-        m_unpainted += ToQRect(r) & QRect(QPoint(0, 0), size());
+    const QRect all(QPoint(0, 0), size());
+    if (ToQRect(r).contains(all))
+        ForgetFrame(); // a move of the frame owed to a scroll would be wasted
+    else if (!IsEmpty(r))
+        m_unpainted += ToQRect(r) & all;
     ScheduleRepaint(r);
 }
 
@@ -176,9 +179,10 @@ void CCorvexView::paintEvent(QPaintEvent* event)
                 m_frameShift = {};
             }
             draw &= m_unpainted;
-            // A few rectangles each drawn on its own; past that their union's box, whose
-            // finished pixels come out the same again.
-            if (draw.rectCount() > 4)
+            // A few rectangles each drawn on its own (two strips, a grid-mode chart's
+            // margins); past that their union's box, whose finished pixels come out the
+            // same again.
+            if (draw.rectCount() > 8)
                 draw = QRegion(draw.boundingRect());
         }
         m_lastDrawn = draw;

@@ -98,10 +98,9 @@ bool CCorvexView::ScrollChartLocked(int direction, std::int32_t n)
     }
     if (g_pNavObjects && m_registered)
         g_pNavObjects->OffsetAllForView(m_viewIndex, dx, dy);
-    if (m_chart->TakeRedrawnBeyondStrip())
-        InvalidateObjectRect(nullptr);
-    else
-        MoveFrame(dx, dy);
+    MoveFrame(dx, dy);
+    for (const pf::Rect& r : m_chart->TakeRedrawnBeyondStrip())
+        InvalidateObjectRect(&r);
     return true;
 }
 

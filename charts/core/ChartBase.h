@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "charts/core/ChartImage.h"
 #include "model/core/LatLon.h"
@@ -99,10 +100,11 @@ public:
     virtual bool ScrollEast(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollSouth(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollWest(const pf::Rect& rect, std::int32_t& n) = 0;
-    // Whether a scroll since the last call drew the image afresh beyond the strip it
-    // uncovered (the plotting grid, and a grid-mode chart's margins, draw their labels
-    // along the view's edges): the window can then not keep what it showed. Clears it.
-    bool TakeRedrawnBeyondStrip() { return std::exchange(m_redrawnBeyondStrip, false); }
+    // The parts of the view (view pixels) that the scrolls since the last call drew afresh
+    // beyond the strips they uncovered: the plotting grid's whole view, a grid-mode chart's
+    // margins (their labels stay along the view's edges). The window cannot keep what it
+    // showed there. Emptied by the call.
+    std::vector<pf::Rect> TakeRedrawnBeyondStrip() { return std::exchange(m_redrawnBeyondStrip, {}); }
 
     // Sets the origin so that the position falls at the middle of the rectangle; renders
     // nothing (the caller follows with UpdateImage or RebuildImage). The root does nothing.
@@ -162,7 +164,7 @@ public:
     const ChartCorner& Corner(ChartCornerIndex i) const { return m_corners[std::size_t(i)]; }
 
 protected:
-    bool m_redrawnBeyondStrip = false; // see TakeRedrawnBeyondStrip
+    std::vector<pf::Rect> m_redrawnBeyondStrip; // see TakeRedrawnBeyondStrip
     // Image pixel (zoom 1) of a view pixel at the current origin and zoom, and the view
     // pixel of an image pixel; both saturate instead of overflowing. A zoom below 1
     // (before Open) counts as 1.

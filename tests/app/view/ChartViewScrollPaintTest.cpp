@@ -184,9 +184,9 @@ std::vector<Step> Steps(const CCorvexView& view)
     return steps;
 }
 
-// What a scroll step draws afresh: the strips it exposed, or the whole window where the
-// chart drew its image afresh beyond them (the plotting grid, a grid-mode chart's margins
-// with their labels along the window's edges).
+// What a scroll step draws afresh: the strips it exposed; the whole window on the plotting
+// grid, which draws its whole image afresh (its labels stay along the window's edges); on a
+// grid-mode chart the strips and the margins it drew afresh, when any are in view.
 enum class Drawn { Strips, Window, Either };
 
 void ExpectScrollsDrawnAsFullRepaints(CCorvexView& view, Drawn drawn)
@@ -208,7 +208,8 @@ void ExpectScrollsDrawnAsFullRepaints(CCorvexView& view, Drawn drawn)
         } else if (drawn == Drawn::Window) {
             EXPECT_EQ(area, window);
         } else if (dx || dy) {
-            EXPECT_TRUE(area == strips || area == window) << area;
+            EXPECT_GE(area, strips);
+            EXPECT_LE(area, window);
         }
         EXPECT_EQ(AgainstFullRepaint(view), "");
     }
