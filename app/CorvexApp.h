@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class CNavMarkBase;
 class CNavVesselBase;
 class CSplashWnd;
 class QWidget;
+enum class NavChangesSave;
+struct StateFileWrite;
 
 namespace pf {
 class Archive;
@@ -141,12 +144,25 @@ public:
     void ShowObjectInView(CNavMarkBase* mark);
 
     // The state file: FALSE when no chart window was re-opened. SaveState also saves the
-    // navigation database.
+    // navigation database (after waiting for a save of the changes that runs), and
+    // reports failures.
     bool LoadState();
     void SaveState();
+    // The save of the user's changes: the navigation objects and the state file taken
+    // now, written on the database's thread; false when none could start (no database, a
+    // refused one, one write already running).
+    bool StartBackgroundSave();
+    // Running until that save has ended; then, once, whether it saved everything, its
+    // failures reported (the database's once until a save succeeds again, the state
+    // file's as SaveState reports them).
+    NavChangesSave PollBackgroundSave();
     // The window count and records of the state file through m_pStateArchive: loading,
     // the number of chart windows re-opened; storing, 0.
     int SerializeChartWindows();
+    // Start-up: a DatabaseDirectory that names no folder that can be made and listed gives
+    // the "Registry Error" question, as the chart directory does; the setting becomes the
+    // folder chosen (or the fallback) and the settings are saved.
+    void CheckDatabaseDirectory();
     // DatabaseDirectory + "NavState.dat" and + "NavState.tmp", the setting first given its
     // trailing '/' (and the settings saved) when it lacks one.
     static std::string StateFilePath();
@@ -176,6 +192,8 @@ public:
     ViewHandOver m_handOver;
     // The kinds of state-file save failure already reported this run (each once a run).
     unsigned m_stateSaveFailuresShown = 0;
+    // The saves of the changes failed and the user has been told.
+    bool m_changesSaveFailureShown = false;
 
     // Steps of start-up, close and the state file, for tests.
     std::function<void(std::string_view)> m_trace;
@@ -191,6 +209,10 @@ public:
     CNavVesselBase* m_pStartupBoat = nullptr;
 
 private:
+    // The bytes of the state file now, or null (a failure to store them is reported).
+    std::shared_ptr<StateFileWrite> PrepareStateFile();
+    void ReportStateFileFailure(const StateFileWrite& write);
+
     // The frame's first timer tick and its one-second timer 0 (false: the timer could
     // not be made, which ends start-up).
     bool StartMainTimer(CMainFrame& frame);
@@ -208,6 +230,10 @@ private:
     ViewFactory m_chartViewFactory;
     FrameFactory m_planBookFrameFactory;
     ViewFactory m_planBookViewFactory;
+    // The state file of the save of the changes in flight; how the save that took that one
+    // over (SaveState waits for it, then writes everything) ended, until it is polled.
+    std::shared_ptr<StateFileWrite> m_pendingStateWrite;
+    std::optional<NavChangesSave> m_takenOverSave;
 };
 
 extern CCorvexApp theApp;

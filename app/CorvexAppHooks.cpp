@@ -146,6 +146,8 @@ void CCorvexApp::InstallApplicationHooks()
 
     NavObjectManagerHooks objects = CurrentNavObjectManagerHooks();
     objects.saveState = [this] { SaveState(); };
+    objects.startChangesSave = [this] { return StartBackgroundSave(); };
+    objects.pollChangesSave = [this] { return PollBackgroundSave(); };
     objects.openSaveProgress = [](const NavSaveProgressSetup& setup) -> std::unique_ptr<INavSaveProgress> {
         return MakeProgress(false, setup.rangeMin, setup.rangeMax, setup.step, setup.position, setup.itemsLeft,
                             setup.secondsPerItem, setup.estimateEverySteps, setup.message);

@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -252,6 +254,8 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
     Trace("CreateNavObjectManager");
     LoadNavDatabase();
     Trace("LoadNavDatabase");
+    CheckDatabaseDirectory();
+    Trace("CheckDatabaseDirectory");
     CreateChartManager();
     Trace("CreateChartManager");
     m_pStartupBoat = CreateOrFindBoat();
@@ -265,7 +269,9 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
 
     // 11. The run count; the first run opens the quick start.
     if (g_pSettings) {
-        const int runs = pf::AtoI(g_pSettings->Value(AppSetting::RunCount)) + 1;
+        // Counted up to the largest int, where it stays.
+        const std::int32_t read = pf::AtoI(g_pSettings->Value(AppSetting::RunCount));
+        const std::int32_t runs = read < std::numeric_limits<std::int32_t>::max() ? read + 1 : read;
         g_pSettings->SetValue(AppSetting::RunCount, pf::Format("%d", runs));
         g_pSettings->Save();
         Trace("RunCount");

@@ -1,6 +1,9 @@
 // The state file NavState.dat: the console's block, then every chart window with its
 // frame placement, chart, frame mode and view state. Start-up reads it once; closing the
-// main window and the automatic save write it, through a temporary file renamed over it.
+// main window and the automatic save write it, through a temporary file renamed over it,
+// with the navigation database. The save of the user's changes takes both on the GUI
+// thread (the objects' records, the file's bytes) and writes them on the database's
+// thread.
 #include "app/CorvexApp.h"
 
 #include "app/MainFrame.h"
@@ -13,6 +16,7 @@
 #include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
 #include "model/navdb/NavDatabase.h"
+#include "model/navdb/NavDatabaseRecords.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "platform/core/AtomicFile.h"
@@ -109,6 +113,29 @@ struct StateArchiveScope {
 
 } // namespace
 
+void CCorvexApp::CheckDatabaseDirectory()
+{
+    if (!g_pSettings)
+        return;
+    std::string dir = g_pSettings->Value(AppSetting::DatabaseDirectory);
+    const std::string asSet = dir;
+    // A fresh installation has no database folder yet: it is made, not asked for.
+    std::error_code ec;
+    if (!dir.empty())
+        fs::create_directories(dir, ec);
+    if (!ValidateDirectory(dir, 0)) {
+        std::string fallback = CAppSettings::DefaultValue(AppSetting::DatabaseDirectory);
+        fs::create_directories(fallback, ec);
+        if (!ValidateDirectory(fallback, 0))
+            fallback = FallbackDirectory();
+        dir = AskForDirectorySetting("DatabaseDirectory", dir, fallback, CurrentErrorReportHooks().selectDirectory);
+    }
+    if (dir != asSet) {
+        g_pSettings->SetValue(AppSetting::DatabaseDirectory, dir);
+        g_pSettings->Save();
+    }
+}
+
 std::string CCorvexApp::StateFilePath()
 {
     return DatabaseDirectory() + "NavState.dat";
@@ -129,9 +156,8 @@ bool CCorvexApp::LoadState()
         return false;
     pf::File file;
     try {
-        std::error_code ec;
-        if (!fs::exists(path, ec) && !ec)
-            pf::File::Open(path, pf::File::Mode::Write).Close();
+        // A missing file is no window, as an empty one is; none is made (on a full disk it
+        // would stay empty).
         file = pf::File::Open(path, pf::File::Mode::Read);
         if (file.Length() <= 1)
             return false;
@@ -204,63 +230,175 @@ int CCorvexApp::SerializeChartWindows()
     return n;
 }
 
-void CCorvexApp::SaveState()
+// --- saving ----------------------------------------------------------------------------
+
+// One write of the state file: the bytes the GUI thread made, and how writing them (on
+// any thread) ended.
+struct StateFileWrite {
+    std::string path;
+    std::string temporary;
+    std::vector<std::uint8_t> bytes;
+    bool ok = false;
+    std::optional<pf::FileError> error;      // the file failed
+    std::optional<std::string> otherFailure; // anything else failed (the text of the cause)
+};
+
+namespace {
+
+// NavState.tmp written and renamed over NavState.dat.
+void WriteStateFile(StateFileWrite& w)
 {
-    Trace("SaveState");
-    if (g_pNavDatabase) {
-        SaveNavDatabase();
-        Trace("SaveNavDatabase");
+    try {
+        pf::AtomicFile out(w.path, w.temporary);
+        out.GetFile().Write(w.bytes);
+        out.Commit();
+        w.ok = true;
+    } catch (const pf::FileError& error) {
+        w.error = error;
+    } catch (const std::exception& error) {
+        w.otherFailure = error.what();
     }
-    IConsoleManager* console = StateConsole();
-    if (!console || !g_pSettings)
-        return;
-    const std::string path = StateFilePath();
-    const std::string temporary = StateTemporaryPath();
+}
+
+// The console's block and the chart windows, as NavState.dat holds them; false (the
+// reason in `failure`) when they could not be stored.
+bool StoreStateBytes(CCorvexApp& app, IConsoleManager& console, std::vector<std::uint8_t>& bytes,
+                            std::string& failure)
+{
+    try {
+        pf::Archive ar(&bytes);
+        StateArchiveScope scope(app, ar);
+        console.Serialize(ar);
+        app.SerializeChartWindows();
+        ar.Close();
+        return true;
+    } catch (const std::exception& error) {
+        failure = error.what();
+        return false;
+    }
+}
+
+} // namespace
+
+void CCorvexApp::ReportStateFileFailure(const StateFileWrite& w)
+{
     auto reportOnce = [this](SaveFailure kind) {
         const bool first = !(m_stateSaveFailuresShown & kind);
         m_stateSaveFailuresShown |= kind;
         return first;
     };
-
-    std::optional<pf::AtomicFile> out;
-    try {
-        out.emplace(path, temporary);
-    } catch (const pf::FileError& error) {
+    if (w.otherFailure) {
+        if (reportOnce(kWriteFailure))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
+                                "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
+                                w.temporary.c_str(), w.otherFailure->c_str(), w.path.c_str());
+        return;
+    }
+    if (!w.error)
+        return;
+    const pf::FileError& error = *w.error;
+    const std::string reason = pf::WriteFailureReason(w.temporary, error.osErrno());
+    if (error.operation() == pf::FileOperation::Open) {
         if (reportOnce(kCreateFailure))
             FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
                                 "Helmora could not create the file %s (%s). The chart windows and console layout of "
                                 "this run were not saved.",
-                                temporary.c_str(), std::strerror(error.osErrno()));
-        return;
-    }
-    try {
-        {
-            pf::Archive ar(out->GetFile(), pf::Archive::Mode::Store);
-            StateArchiveScope scope(*this, ar);
-            console->Serialize(ar);
-            SerializeChartWindows();
-            ar.Close();
-        }
-        out->Commit();
-    } catch (const pf::FileError& error) {
-        if (error.operation() == pf::FileOperation::Rename) {
-            if (reportOnce(kRenameFailure))
-                FormattedMessageBox("Save Failure", MB_OK | MB_ICONSTOP,
-                                    "System error (%d) prevented Helmora from saving information to disk. A backup "
-                                    "copy of your data has been stored in %s.",
-                                    SystemErrorCode(error.osErrno()), temporary.c_str());
-            return;
-        }
-        out.reset();  // the temporary goes; NavState.dat is untouched
-        if (reportOnce(kWriteFailure))
+                                w.temporary.c_str(), reason.c_str());
+    } else if (error.operation() == pf::FileOperation::Rename) {
+        if (reportOnce(kRenameFailure))
+            FormattedMessageBox("Save Failure", MB_OK | MB_ICONSTOP,
+                                "System error (%d) prevented Helmora from saving information to disk. A backup "
+                                "copy of your data has been stored in %s.",
+                                SystemErrorCode(error.osErrno()), w.temporary.c_str());
+    } else if (reportOnce(kWriteFailure)) {
+        std::error_code ec;
+        if (fs::exists(w.path, ec))
             FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
                                 "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
-                                temporary.c_str(), std::strerror(error.osErrno()), path.c_str());
-    } catch (const std::exception& error) {
-        out.reset();
-        if (reportOnce(kWriteFailure))
+                                w.temporary.c_str(), reason.c_str(), w.path.c_str());
+        else
             FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING,
-                                "Helmora could not write the file %s (%s). The state saved before in %s is unchanged.",
-                                temporary.c_str(), error.what(), path.c_str());
+                                "Helmora could not write the file %s (%s). The chart windows and console layout of "
+                                "this run were not saved.",
+                                w.temporary.c_str(), reason.c_str());
     }
+}
+
+std::shared_ptr<StateFileWrite> CCorvexApp::PrepareStateFile()
+{
+    IConsoleManager* console = StateConsole();
+    if (!console || !g_pSettings)
+        return nullptr;
+    auto w = std::make_shared<StateFileWrite>();
+    w->path = StateFilePath();
+    w->temporary = StateTemporaryPath();
+    std::string failure;
+    if (!StoreStateBytes(*this, *console, w->bytes, failure)) {
+        w->otherFailure = failure;
+        ReportStateFileFailure(*w);
+        return nullptr;
+    }
+    return w;
+}
+
+void CCorvexApp::SaveState()
+{
+    Trace("SaveState");
+    if (g_pNavDatabase) {
+        // A save of the changes that runs ends first; this one writes everything anyway,
+        // and reports its own failure, and its outcome stands for that one's.
+        const bool tookOver = g_pNavDatabase->WaitForWrite().has_value();
+        m_pendingStateWrite.reset();
+        const bool saved = SaveNavDatabase();
+        if (tookOver)
+            m_takenOverSave = saved ? NavChangesSave::Succeeded : NavChangesSave::Failed;
+        Trace("SaveNavDatabase");
+    }
+    if (std::shared_ptr<StateFileWrite> w = PrepareStateFile()) {
+        WriteStateFile(*w);
+        ReportStateFileFailure(*w);
+    }
+}
+
+bool CCorvexApp::StartBackgroundSave()
+{
+    if (!g_pNavDatabase || !g_pNavObjects || g_pNavDatabase->Refused() || g_pNavDatabase->WritePending())
+        return false;
+    Trace("StartBackgroundSave");
+    // Both taken now, on the GUI thread: the objects under the model lock, the windows as
+    // they stand. The writing goes on on the database's thread.
+    navdb::ModelRecord model = navdb::SnapshotModel(*g_pNavObjects);
+    std::shared_ptr<StateFileWrite> state = PrepareStateFile();
+    if (!g_pNavDatabase->StartWrite(std::move(model), [state] {
+            if (state)
+                WriteStateFile(*state);
+        }))
+        return false;
+    m_pendingStateWrite = std::move(state);
+    return true;
+}
+
+NavChangesSave CCorvexApp::PollBackgroundSave()
+{
+    if (!g_pNavDatabase)
+        return NavChangesSave::Failed;
+    if (g_pNavDatabase->WriteRunning())
+        return NavChangesSave::Running;
+    const std::optional<NavDbWrite> write = g_pNavDatabase->FinishedWrite();
+    const std::shared_ptr<StateFileWrite> state = std::exchange(m_pendingStateWrite, nullptr);
+    Trace("BackgroundSaveDone");
+    if (!write)
+        return std::exchange(m_takenOverSave, std::nullopt).value_or(NavChangesSave::Failed);
+    if (state)
+        ReportStateFileFailure(*state);
+    if (write->ok) {
+        m_changesSaveFailureShown = false;
+        return NavChangesSave::Succeeded;
+    }
+    // Told once while the saves keep failing; the close's save tells again.
+    if (!m_changesSaveFailureShown) {
+        m_changesSaveFailureShown = true;
+        g_pNavDatabase->ReportSaveFailure(*write, false);
+    }
+    return NavChangesSave::Failed;
 }

@@ -1,7 +1,8 @@
 // The main frame's one-second timer: it drives the model on the GUI thread. Ticks 1 to 14
 // of a cycle drain the update-hint queue and follow the fixes; tick 15 expires device data
 // that received nothing, watches the fixes over the whole cycle (switching to dead
-// reckoning when none came) and saves the state file when the interval has passed.
+// reckoning when none came) and saves the state file when the interval has passed. Every
+// tick lets the object manager save the user's changes once they have stopped.
 //
 // Boxes raised here are modal and let later ticks run while they are open: every pass
 // reads the fix state afresh, and the state changes before a box opens, so that a nested
@@ -45,6 +46,9 @@ void CMainFrame::OnTimer(std::uint32_t id)
     if (id != kMainTimerId)
         return;
     ++g_mainTimerTick;
+    // Every tick: the user's changes saved a few seconds after they stop.
+    if (g_pNavObjects)
+        g_pNavObjects->SaveChangesIfDue(std::chrono::steady_clock::now());
     if (g_mainTimerTick < kMainTimerCycle) {
         ProcessPendingHints();
         WatchFixes(false);

@@ -1,7 +1,7 @@
 #pragma once
 // The program around chart windows for the benchmarks that open them: the settings, the
 // object manager, the chart manager (its chart directory in the home), the main frame
-// with the templates and the chart view's hooks, and the opening of a 1280 x 1024 window.
+// (bench/BenchShell.h), and the opening of a 1280 x 1024 window.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,39 +16,12 @@
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Document.h"
 
+#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
 
 namespace bench {
 
 namespace fs = std::filesystem;
-
-// The main frame as the program makes it (1600 x 1300, shown), with the templates and the
-// application's hooks.
-inline std::unique_ptr<CMainFrame> MakeMainFrame()
-{
-    auto frame = std::make_unique<CMainFrame>();
-    frame->Create();
-    frame->resize(1600, 1300);
-    frame->show();
-    g_pMainFrame = frame.get();
-    frame->SetApplicationTarget(&theApp);
-    theApp.RegisterTemplates();
-    theApp.InstallApplicationHooks();
-    return frame;
-}
-
-// Every window closed, then the templates and the frame.
-inline void CloseMainFrame(std::unique_ptr<CMainFrame>& frame)
-{
-    theApp.m_openDocuments.CloseAll();
-    Drain();
-    theApp.m_pChartTemplate.reset();
-    theApp.m_pPlanBookTemplate.reset();
-    theApp.ResetViewHandOver();
-    g_pMainFrame = nullptr;
-    frame.reset();
-    Drain();
-}
 
 // The program around one chart window: settings, managers, the main frame, the templates.
 struct Shell {
@@ -63,13 +36,11 @@ struct Shell {
         SetHintBroadcastShutdown(false);
         CreateNavObjectManager();
         manager = std::make_unique<CChartManager>();
-        frame = MakeMainFrame();
-        theApp.SetChartViewFactory([] { return new CCorvexView; });
-        InstallChartViewHooks();
+        frame = StartMainFrame(1600, 1300);
     }
     ~Shell()
     {
-        CloseMainFrame(frame);
+        EndMainFrame(frame);
         manager.reset();
         DeleteNavObjectManager();
         DeleteAppSettings();

@@ -98,13 +98,13 @@ struct Shell {
         }
         longRoute = MakeRoute(251, 39, 69);
         longRoute->Rename("A long route");
-        frame = bench::MakeMainFrame();
+        frame = bench::StartMainFrame(1600, 1300);
         theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
         Drain();
     }
     ~Shell()
     {
-        bench::CloseMainFrame(frame);
+        bench::EndMainFrame(frame);
         theApp.SetPlanBookFactories(nullptr, nullptr);
         DeleteNavObjectManager();
         DeleteAppSettings();

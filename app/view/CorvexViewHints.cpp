@@ -20,11 +20,13 @@
 #include "model/vessel/NavVesselLink.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/Cursors.h"
+#include "platform/widgets/Document.h"
 #include "platform/widgets/MouseCapture.h"
 
 #include <algorithm>
 #include <mutex>
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -373,6 +375,18 @@ void InstallChartViewBusyHook()
         auto* view = dynamic_cast<CCorvexView*>(g_pActiveView);
         return view && (view->m_toolMode != kHandOverPointerTool || view->m_dragObject || view->m_labelObject ||
                         view->m_resizeCircle);
+    };
+    // A change in the making in any chart window (the one that handed it over holds none),
+    // or a modal dialog, which may be changing an object.
+    hooks.userIsBusy = [] {
+        if (QApplication::activeModalWidget())
+            return true;
+        for (pf::Document* document : theApp.m_openDocuments.Documents())
+            if (auto* view = dynamic_cast<CCorvexView*>(document->FirstView()))
+                if (view->m_construction || view->m_dragObject || view->m_labelObject || view->m_resizeCircle ||
+                    view->m_rubberBand)
+                    return true;
+        return false;
     };
     SetNavObjectManagerHooks(std::move(hooks));
 }

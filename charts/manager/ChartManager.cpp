@@ -64,8 +64,6 @@ ChartManagerHooks& Hooks()
                                          path.c_str()));
 }
 
-std::string SettingsFilePath() { return g_pSettings ? g_pSettings->IniPath() : std::string("the settings file"); }
-
 // Case-folded name order (as a case-blind file system lists), exact order between names
 // that differ only in case, so the order never depends on the directory's.
 bool NameOrder(const std::string& a, const std::string& b)
@@ -121,6 +119,7 @@ CChartManager::CChartManager()
 
 CChartManager::~CChartManager()
 {
+    m_closing = true;
     if (m_storeAllowed)
         LoadSave(false);
     m_records.Clear();
@@ -151,20 +150,7 @@ void CChartManager::CheckChartDirectory()
         m_chartDirectory = dir;
         return;
     }
-    const std::string fallback = FallbackDirectory();
-    const int answer = FormattedMessageBox(
-        "Registry Error", MB_YESNO,
-        "The entry for 'ChartDirectory' in the settings file %s is incorrect.\n'ChartDirectory' is currently set to: "
-        "%s which is an invalid path.\nWould you like to select a new path or use the directory %s?\nPress <Yes> to "
-        "select a new path or <No> to use the directory %s.",
-        SettingsFilePath().c_str(), dir.c_str(), fallback.c_str(), fallback.c_str());
-    std::string chosen = fallback;
-    if (answer == IDYES) {
-        const auto select = Hooks().selectDirectory;
-        if (select)
-            if (std::optional<std::string> picked = select(fallback); picked && !picked->empty())
-                chosen = pf::WithTrailingSlash(*picked);
-    }
+    const std::string chosen = AskForDirectorySetting("ChartDirectory", dir, FallbackDirectory(), Hooks().selectDirectory);
     if (g_pSettings)
         g_pSettings->SetValue(AppSetting::ChartDirectory, chosen);
     m_chartDirectory = chosen;
@@ -228,24 +214,36 @@ void CChartManager::Load()
 bool CChartManager::Store()
 {
     const std::string path = DatabasePath();
+    std::string reason;
     try {
         pf::AtomicFile out(path);
         pf::Archive ar(out.GetFile(), pf::Archive::Mode::Store);
         Serialize(ar);
         ar.Close();
         out.Commit();
+        m_storeFailureShown = false;
         return true;
-    } catch (const pf::FileError&) {
-    } catch (const pf::ArchiveError&) {
+    } catch (const pf::FileError& e) {
+        reason = pf::WriteFailureReason(path, e.osErrno());
+    } catch (const pf::ArchiveError& e) {
+        reason = e.what();
     } catch (const std::bad_alloc&) {
+        reason = "out of memory";
     }
-    // The previous database is still in place, whole; the records stay in memory and the
-    // next store (after the next chart, at the end of the run) tries again.
-    FormattedMessageBox("Error Opening File", MB_ICONWARNING,
-                        "Error opening file %s for writing. Either something is wrong with your hard drive or your "
-                        "settings file %s has been corrupted. Run a disk check (e.g. fsck) and then re-install "
-                        "Helmora.",
-                        path.c_str(), SettingsFilePath().c_str());
+    // The previous database is still in place, whole (or there is none); the records stay
+    // in memory and the next store (after the next chart, at the end of the run) tries
+    // again.
+    if (m_storeFailureShown && !m_closing)
+        return false;
+    m_storeFailureShown = true;
+    std::error_code ec;
+    const bool kept = std::filesystem::exists(path, ec);
+    FormattedMessageBox("Save Failure", MB_ICONWARNING, "Helmora could not write the file %s (%s). %s%s", path.c_str(),
+                        reason.c_str(),
+                        kept ? "It still holds the list of installed charts saved before: the charts installed or "
+                               "removed since then are not in it."
+                             : "The list of installed charts of this run was not saved, and no file was left behind.",
+                        m_closing ? "" : " Helmora tries again after each chart it installs and when it closes.");
     return false;
 }
 

@@ -105,9 +105,11 @@ public:
     void Serialize(pf::Archive& ar) override;
 
     // Loads (loading true) or stores the database, checking the chart directory first.
-    // Storing replaces the file as a whole; a failure shows "Error Opening File", keeps
-    // the records in memory and the previous file as it was, and gives false. Loading
-    // either succeeds or ends the program. Afterwards the list holds at least the grid.
+    // Storing replaces the file as a whole; a failure keeps the records in memory and the
+    // previous file as it was (no file when there was none), gives false and shows "Save
+    // Failure" with its cause and what was not saved: once while the stores keep failing,
+    // and again at the store of the end of the run. Loading either succeeds or ends the
+    // program. Afterwards the list holds at least the grid.
     bool LoadSave(bool loading);
 
     // Installs every "*.eap" file of the chart directory's noaarast/ folder (the folder
@@ -179,6 +181,9 @@ private:
     std::string m_chartDirectory;
     // Set once the database was read (or found missing): only then may it be stored.
     bool m_storeAllowed = false;
+    // A failed store was told and no store succeeded since; the destructor's store runs.
+    bool m_storeFailureShown = false;
+    bool m_closing = false;
 };
 
 // The one chart manager of the program (null before CreateChartManager and after

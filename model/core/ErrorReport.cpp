@@ -396,6 +396,25 @@ bool ValidateDirectory(std::string& path, int prompt)
     return IsListableDirectory(path);
 }
 
+std::string AskForDirectorySetting(std::string_view settingName, const std::string& value,
+                                   const std::string& fallback,
+                                   const std::function<std::optional<std::string>(const std::string& start)>& choose)
+{
+    const std::string name(settingName);
+    const std::string settings = g_pSettings ? g_pSettings->IniPath() : std::string("the settings file");
+    const int answer = FormattedMessageBox(
+        "Registry Error", MB_YESNO,
+        "The entry for '%s' in the settings file %s is incorrect.\n'%s' is currently set to: %s which is an invalid "
+        "path.\nWould you like to select a new path or use the directory %s?\nPress <Yes> to select a new path or "
+        "<No> to use the directory %s.",
+        name.c_str(), settings.c_str(), name.c_str(), value.c_str(), fallback.c_str(), fallback.c_str());
+    std::string chosen = fallback;
+    if (answer == IDYES && choose)
+        if (std::optional<std::string> picked = choose(fallback); picked && !picked->empty())
+            chosen = pf::WithTrailingSlash(*picked);
+    return chosen;
+}
+
 void BringMainWindowToTopOnAlarm()
 {
     if (g_pSettings && g_pSettings->Value(AppSetting::PlaceHelmoraOnTopWhenAlarmTriggered) == "T")

@@ -106,6 +106,14 @@ bool ValidateDirectory(std::string& path, int prompt);
 // user's data directory (created when missing), else the home directory. Ends in "/".
 std::string FallbackDirectory();
 
+// The "Registry Error" question for a directory setting (its name, e.g. "ChartDirectory")
+// whose value names no directory that can be listed: Yes runs the chooser from the
+// fallback directory, No (or a cancelled chooser) takes the fallback. The directory to
+// use, ending in "/", is returned; the caller stores it in the setting. GUI thread.
+std::string AskForDirectorySetting(std::string_view settingName, const std::string& value,
+                                   const std::string& fallback,
+                                   const std::function<std::optional<std::string>(const std::string& start)>& choose);
+
 // Called by the alarm thread and the arrival watch before they show an alarm box:
 // when the setting PlaceHelmoraOnTopWhenAlarmTriggered is exactly "T", the main
 // window (and a popup of it) comes to the front, on the GUI thread. Any thread.

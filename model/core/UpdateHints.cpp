@@ -106,6 +106,9 @@ int Next(int index)
 HintReceivers g_receivers;
 HintRequestActions g_actions;
 std::atomic<bool> g_shutdown{false};
+// GUI thread: the observer of direct broadcasts, and the depth of drains running.
+std::function<void(int hint, void* object)> g_directObserver;
+int g_draining = 0;
 
 } // namespace
 
@@ -170,9 +173,18 @@ bool PostUpdateHintUnlessPending(int hint, void* object)
     return true;
 }
 
+void SetDirectBroadcastObserver(std::function<void(int hint, void* object)> observer)
+{
+    g_directObserver = std::move(observer);
+}
+
 void ProcessPendingHints()
 {
     HintQueue& q = Queue();
+    ++g_draining;
+    struct Drained {
+        ~Drained() { --g_draining; }
+    } drained;
     for (;;) {
         QueuedHint entry;
         {
@@ -220,6 +232,8 @@ void BroadcastUpdateHint(const IUpdateHintReceiver* sender, int hint, void* obje
     default:
         break;
     }
+    if (g_directObserver && g_draining == 0)
+        g_directObserver(hint, object);
     if (g_bPreviewRunning)
         return;
     if (hint == 0)

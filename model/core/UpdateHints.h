@@ -159,6 +159,11 @@ struct HintRequestActions {
 };
 void SetHintRequestActions(HintRequestActions actions);
 
+// Called for every broadcast made on the GUI thread outside a drain of the queue (the
+// user's changes, not the worker threads'), before it is delivered, with the code as
+// given; installed by the object manager (empty: none). GUI thread.
+void SetDirectBroadcastObserver(std::function<void(int hint, void* object)> observer);
+
 // Set while a print preview runs: broadcasts are dropped (the request actions
 // still run). Set and cleared by the print-preview commands; GUI thread.
 extern bool g_bPreviewRunning;

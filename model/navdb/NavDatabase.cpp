@@ -5,16 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <string_view>
+#include <utility>
 
 #include <sqlite3.h>
 
 #include "model/core/AppSettings.h"
-#include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
 #include "model/navdb/NavDatabaseRecords.h"
 #include "model/navdb/NavDatabaseSchema.h"
 #include "model/objects/NavObjectManager.h"
+#include "model/vessel/VesselThreads.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 
 namespace fs = std::filesystem;
 using navdb::CorruptData;
@@ -28,23 +32,32 @@ namespace {
 
 constexpr const char* kFileName = "navobj.mdb";
 constexpr const char* kLoadErrorCaption = "Error Loading Data";
+constexpr const char* kSaveFailureCaption = "Save Failure";
 
-// The system error code a failed SQLite call stands for, in the error report's numbering.
-int SystemCodeOf(const navdb::SqlError& e)
+// Why a failed SQLite call failed, as far as a message tells it apart.
+enum class SqlCause { InUse, ReadOnly, DiskFull, NoAccess, Hardware, Other };
+
+SqlCause CauseOf(const navdb::SqlError& e)
 {
-    if (e.systemErrno != 0)
-        return SystemErrorCode(e.systemErrno);
+    switch (e.systemErrno) {
+    case ENOSPC:
+    case EDQUOT: return SqlCause::DiskFull;
+    case EROFS: return SqlCause::ReadOnly;
+    case EIO: return SqlCause::Hardware;
+    default: break;
+    }
     switch (e.code & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
+    case SQLITE_LOCKED: return SqlCause::InUse;
+    case SQLITE_READONLY: return SqlCause::ReadOnly;
+    case SQLITE_FULL: return SqlCause::DiskFull;
     case SQLITE_PERM:
-    case SQLITE_AUTH: return SYSERR_ACCESS_DENIED;
-    case SQLITE_NOMEM: return SYSERR_NOT_ENOUGH_MEMORY;
-    case SQLITE_FULL: return SystemErrorCode(ENOSPC);
-    case SQLITE_CANTOPEN: return SYSERR_PATH_NOT_FOUND;
-    case SQLITE_IOERR: return SystemErrorCode(EIO);
-    default: return 0x20000000 | (e.code & 0xFF); // no error text lists it: its number is shown
+    case SQLITE_AUTH: return SqlCause::NoAccess;
+    case SQLITE_CANTOPEN:
+        // A journal that cannot be made beside the file: its folder refuses writes.
+        return e.systemErrno == EACCES || e.systemErrno == EPERM ? SqlCause::NoAccess : SqlCause::Other;
+    case SQLITE_IOERR: return SqlCause::Hardware;
+    default: return SqlCause::Other;
     }
 }
 
@@ -72,7 +85,45 @@ CNavDatabase::~CNavDatabase()
 
 void CNavDatabase::Close()
 {
+    WaitForWrite();
     db_.Close();
+}
+
+bool CNavDatabase::StartWrite(navdb::ModelRecord model, std::function<void()> then)
+{
+    if (refused_ || writer_.joinable())
+        return false;
+    writerDone_ = false;
+    writerResult_.reset();
+    writer_ = std::jthread([this, model = std::move(model), then = std::move(then)]() mutable {
+        // Below the GUI thread, as the boat's workers are: a frame never waits for it.
+        LowerThreadPriority();
+        writerResult_ = Write(std::move(model));
+        if (then)
+            then();
+        writerDone_ = true;
+    });
+    return true;
+}
+
+bool CNavDatabase::WriteRunning() const
+{
+    return writer_.joinable() && !writerDone_;
+}
+
+std::optional<NavDbWrite> CNavDatabase::FinishedWrite()
+{
+    if (!writer_.joinable() || !writerDone_)
+        return std::nullopt;
+    return WaitForWrite();
+}
+
+std::optional<NavDbWrite> CNavDatabase::WaitForWrite()
+{
+    if (!writer_.joinable())
+        return std::nullopt;
+    writer_.join();
+    return std::exchange(writerResult_, std::nullopt);
 }
 
 void CNavDatabase::Configure()
@@ -91,15 +142,49 @@ void CNavDatabase::Configure()
     db_.Exec("PRAGMA cell_size_check = ON");
 }
 
-void CNavDatabase::Refuse(std::string reason)
+void CNavDatabase::Refuse(Refusal refusal, std::string reason)
 {
+    // What each refusal tells, {file} being the file's path and {cause} the cause in words.
+    // Only a file that is damaged gets the advice to replace it.
+    struct Text {
+        Refusal refusal;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {Refusal::InUse, "The file {file} is in use by another running copy of Helmora. Only one copy at a time can "
+                         "use it: this copy will close, and the file stays as it is."},
+        {Refusal::NoAccess, "Helmora has no permission to open the file {file} ({cause}). Helmora will close, and "
+                            "the file stays as it is."},
+        {Refusal::DiskError, "Helmora could not read the file {file} ({cause}). Helmora will close, and the file "
+                             "stays as it is; start Helmora again once the disk is checked (or has free space)."},
+        {Refusal::Newer, "The file {file} was written by a newer version of Helmora, which this version cannot "
+                         "read. Helmora will close, and the file stays as it is."},
+        {Refusal::Corrupt, "The file {file} is corrupt. You will need to delete this file or restore from a backup "
+                           "before Helmora can run."},
+    };
     db_.Close();
     refused_ = true;
     refusalReason_ = std::move(reason);
-    FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP,
-                        "The file %s is corrupt. You will need to delete this file or restore from a backup "
-                        "before Helmora can run.",
-                        path_.c_str());
+    for (const Text& t : kTexts) {
+        if (t.refusal != refusal)
+            continue;
+        std::string text = t.text;
+        for (const auto& [field, value] : {std::pair<std::string_view, const std::string&>{"{file}", path_},
+                                           std::pair<std::string_view, const std::string&>{"{cause}", refusalReason_}})
+            if (const std::size_t at = text.find(field); at != std::string::npos)
+                text.replace(at, field.size(), value);
+        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONSTOP, "%s", text.c_str());
+    }
+}
+
+void CNavDatabase::RemoveEmptyFile()
+{
+    db_.Close();
+    std::error_code ec;
+    if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) == 0 && !ec) {
+        fs::remove(path_, ec);
+        fs::remove(path_ + "-journal", ec);
+    }
 }
 
 NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
@@ -107,30 +192,52 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
     Close();
     refused_ = false;
     refusalReason_.clear();
+    {
+        std::scoped_lock lock(writeMutex_);
+        saved_.reset();
+        holdsModel_ = false;
+        lastCommit_.reset();
+    }
+
+    // A refusal for a failed SQLite call, by its cause.
+    auto refuseFor = [this](const navdb::SqlError& e) {
+        switch (CauseOf(e)) {
+        case SqlCause::InUse: Refuse(Refusal::InUse, e.message); break;
+        case SqlCause::NoAccess: Refuse(Refusal::NoAccess, "permission denied"); break;
+        case SqlCause::DiskFull: Refuse(Refusal::DiskError, "the disk is full"); break;
+        case SqlCause::Hardware: Refuse(Refusal::DiskError, "an input/output error of the disk"); break;
+        default: Refuse(Refusal::Corrupt, e.message); break;
+        }
+        return NavDbLoad::Refused;
+    };
 
     std::error_code ec;
     const fs::file_status status = fs::status(path_, ec);
     if (status.type() == fs::file_type::not_found) {
         // Nothing to lose: the file is made now, so that its lock is held from the start;
-        // when that fails the first save tries again and reports.
+        // when that fails the first save tries again and reports. Another copy that
+        // made it first holds it.
         try {
             fs::create_directories(fs::path(path_).parent_path(), ec);
             OpenForSave();
-        } catch (const SqlException&) {
-            db_.Close();
+        } catch (const SqlException& e) {
+            if (CauseOf(e.Error()) == SqlCause::InUse)
+                return refuseFor(e.Error());
+            RemoveEmptyFile();
         }
         return NavDbLoad::Created;
     }
     if (ec) {
-        Refuse("cannot be examined: " + ec.message());
+        Refuse(Refusal::Corrupt, "cannot be examined: " + ec.message());
         return NavDbLoad::Refused;
     }
     if (!fs::is_regular_file(status)) {
-        Refuse("not a regular file");
+        Refuse(Refusal::Corrupt, "not a regular file");
         return NavDbLoad::Refused;
     }
 
     navdb::ModelRecord model;
+    bool empty = fs::file_size(path_, ec) == 0 && !ec;
     try {
         db_.Open(path_, SQLITE_OPEN_READWRITE);
         Configure();
@@ -139,11 +246,14 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
         SqlTransaction transaction(db_, "BEGIN EXCLUSIVE");
         switch (navdb::InspectFile(db_)) {
         case FileKind::Empty:
+            empty = true;
             navdb::CreateSchema(db_);
             transaction.Commit();
             return NavDbLoad::Created;
         case FileKind::Current: break;
-        case FileKind::Newer: throw CorruptData("written by a newer version");
+        case FileKind::Newer:
+            Refuse(Refusal::Newer, "written by a newer version");
+            return NavDbLoad::Refused;
         case FileKind::Foreign: throw CorruptData("not this program's tables");
         }
         if (!PagesAreWhole(db_))
@@ -152,10 +262,14 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
         navdb::ValidateModel(model);
         transaction.Commit();
     } catch (const SqlException& e) {
-        Refuse(e.what());
-        return NavDbLoad::Refused;
+        // An empty file holds nothing to lose either.
+        if (empty && CauseOf(e.Error()) != SqlCause::InUse) {
+            RemoveEmptyFile();
+            return NavDbLoad::Created;
+        }
+        return refuseFor(e.Error());
     } catch (const CorruptData& e) {
-        Refuse(e.what());
+        Refuse(Refusal::Corrupt, e.what());
         return NavDbLoad::Refused;
     }
 
@@ -163,8 +277,12 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
     try {
         dropped = navdb::BuildModel(manager, model);
     } catch (const CorruptData& e) {
-        Refuse(e.what());
+        Refuse(Refusal::Corrupt, e.what());
         return NavDbLoad::Refused;
+    }
+    {
+        std::scoped_lock lock(writeMutex_);
+        holdsModel_ = true;
     }
     if (dropped > 0)
         FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONEXCLAMATION,
@@ -194,28 +312,90 @@ void CNavDatabase::OpenForSave()
     }
 }
 
+NavDbWrite CNavDatabase::Write(navdb::ModelRecord model, const std::function<void()>& afterObject)
+{
+    std::scoped_lock lock(writeMutex_);
+    NavDbWrite result;
+    if (refused_) {
+        result.error = {SQLITE_MISUSE, 0, "the file was refused when it was loaded"};
+        return result;
+    }
+    try {
+        if (!db_.IsOpen()) {
+            saved_.reset();
+            try {
+                OpenForSave();
+            } catch (const SqlException&) {
+                RemoveEmptyFile(); // a first save that could not make the file leaves none
+                throw;
+            }
+        }
+        SqlTransaction transaction(db_, "BEGIN IMMEDIATE");
+        navdb::WriteModel(db_, std::move(model), saved_, afterObject, &result.stats);
+        transaction.Commit();
+        holdsModel_ = true;
+        lastCommit_ = std::time(nullptr);
+        result.ok = true;
+    } catch (const SqlException& e) {
+        // The transaction rolled back: the file holds the previous save, whole. What it
+        // holds is taken as unknown, so the next write replaces every row.
+        saved_.reset();
+        result.error = e.Error();
+        lastSaveError_ = e.what();
+    }
+    return result;
+}
+
+std::string CNavDatabase::SaveFailureText(const NavDbWrite& write, bool retry) const
+{
+    std::scoped_lock lock(writeMutex_);
+    std::string reason;
+    switch (CauseOf(write.error)) {
+    case SqlCause::DiskFull: reason = "the disk is full"; break;
+    case SqlCause::ReadOnly:
+    case SqlCause::NoAccess: reason = pf::WriteFailureReason(path_, write.error.systemErrno); break;
+    case SqlCause::InUse: reason = "it is in use by another program"; break;
+    case SqlCause::Hardware: reason = "an input/output error of the disk"; break;
+    case SqlCause::Other:
+        reason = write.error.systemErrno != 0 ? pf::WriteFailureReason(path_, write.error.systemErrno)
+                                              : write.error.message;
+        break;
+    }
+    std::string lost = "None of the changes made to them in this run were saved.";
+    if (lastCommit_) {
+        char at[16] = "";
+        std::tm local{};
+        localtime_r(&*lastCommit_, &local);
+        std::strftime(at, sizeof at, "%H:%M:%S", &local);
+        lost = pf::Format("The changes made since the last save at %s were not saved.", at);
+    }
+    const char* kept = holdsModel_ ? " The file still holds what was saved before." : "";
+    const char* next = retry ? "\nPress <Retry> to try again or <Cancel> to go on without saving."
+                             : " Helmora will try again while it runs and when it closes.";
+    return pf::Format("Helmora could not save the routes, marks and other navigation objects to %s (%s). %s%s%s",
+                      path_.c_str(), reason.c_str(), lost.c_str(), kept, next);
+}
+
+int CNavDatabase::ReportSaveFailure(const NavDbWrite& write, bool retry)
+{
+    const std::string text = SaveFailureText(write, retry);
+    return FormattedMessageBox(kSaveFailureCaption, (retry ? MB_RETRYCANCEL : MB_OK) | MB_ICONWARNING, "%s",
+                               text.c_str());
+}
+
 bool CNavDatabase::Save(const CNavObjectManager& manager)
 {
     if (refused_)
         return false;
-    const navdb::ModelRecord model = navdb::SnapshotModel(manager);
     for (;;) {
-        try {
-            if (!db_.IsOpen())
-                OpenForSave();
-            SqlTransaction transaction(db_, "BEGIN IMMEDIATE");
-            navdb::WriteModel(db_, model, [&manager] {
-                if (manager.m_pProgressDlg)
-                    manager.m_pProgressDlg->Step();
-            });
-            transaction.Commit();
+        const NavDbWrite write = Write(navdb::SnapshotModel(manager), [&manager] {
+            if (manager.m_pProgressDlg)
+                manager.m_pProgressDlg->Step();
+        });
+        if (write.ok)
             return true;
-        } catch (const SqlException& e) {
-            // The transaction rolled back: the file holds the previous save, whole.
-            lastSaveError_ = e.what();
-            if (ReportError(SystemCodeOf(e.Error()), ERROR_KIND_GENERAL, path_) != IDRETRY)
-                return false;
-        }
+        if (ReportSaveFailure(write, true) != IDRETRY)
+            return false;
     }
 }
 

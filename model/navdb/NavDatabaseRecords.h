@@ -17,6 +17,7 @@
 // kept.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,36 @@ struct VesselRecord {
     friend bool operator==(const VesselRecord&, const VesselRecord&) = default;
 };
 
+// An optional part kept on the heap: the parts that few objects have (the boat's, a
+// track's) cost a pointer in every other record, so a snapshot of a large model stays
+// small. Compares and copies by value, like std::optional.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other)
+    {
+        value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+
+    T& emplace() { return *(value_ = std::make_unique<T>()); }
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() const { return *value_; }
+    T* operator->() const { return value_.get(); }
+    friend bool operator==(const Boxed& a, const Boxed& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a.value_ == *b.value_);
+    }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
 struct ObjectRecord {
     std::uint32_t id = 0;
     std::string className;
@@ -164,8 +195,8 @@ struct ObjectRecord {
     std::optional<std::uint32_t> lineOfMark;     // a range/bearing mark's line (0: none)
     std::optional<CollectionRecord> collection;
     std::optional<RouteRecord> route;
-    std::optional<TrackRecord> track;
-    std::optional<VesselRecord> vessel;
+    Boxed<TrackRecord> track;
+    Boxed<VesselRecord> vessel;
 
     friend bool operator==(const ObjectRecord&, const ObjectRecord&) = default;
 };

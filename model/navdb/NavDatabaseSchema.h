@@ -10,7 +10,10 @@
 //
 // The version is the file's user_version; application_id marks the file as ours.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 #include "model/navdb/NavDatabaseRecords.h"
 
@@ -34,9 +37,33 @@ FileKind InspectFile(SqlConnection& db);
 // Makes the tables in an empty file (inside the caller's transaction).
 void CreateSchema(SqlConnection& db);
 
-// Replaces what the file holds by the model (inside the caller's transaction): every
-// row deleted, then each object written in creation order; afterObject runs after each.
-void WriteModel(SqlConnection& db, const ModelRecord& model, const std::function<void()>& afterObject);
+// What the file holds once a save has committed: the model written, with each object's
+// place in it and its seq (the stored creation order, which need not be contiguous).
+struct SavedModel {
+    struct Place {
+        std::size_t index = 0; // in model.objects
+        std::int64_t seq = 0;
+        bool seen = false;     // inside WriteModel: the object is still in the model
+    };
+    ModelRecord model;
+    std::unordered_map<std::uint32_t, Place> at; // by identity
+    std::int64_t nextSeq = 0;                    // the seq of the next new object
+};
+
+struct WriteStats {
+    int written = 0; // objects whose rows were written
+    int removed = 0; // objects whose rows were deleted
+    bool full = false; // every row was replaced
+};
+
+// Makes the file hold the model (inside the caller's transaction) and `saved` describe it.
+// With what the file holds known (saved), only the objects that differ from it are
+// written again and those gone are deleted, each keeping its seq; without, or when the
+// model's order no longer fits the stored one, every row is deleted and each object
+// written in creation order. afterObject runs once per object of the model. When it
+// throws, `saved` no longer describes the file (the caller drops it).
+void WriteModel(SqlConnection& db, ModelRecord model, std::optional<SavedModel>& saved,
+                const std::function<void()>& afterObject, WriteStats* stats = nullptr);
 
 // Reads the whole model (inside the caller's transaction). Values outside their range
 // throw CorruptData; a position stored as a non-number reads as undefined. Rows of parts

@@ -1,19 +1,19 @@
-// The navigation database's writing: every row replaced by the records of one save.
+// The navigation database's writing: the rows of the objects that differ from the last
+// save replaced (every row, when the file's model is not known).
 #include "model/navdb/NavDatabaseSchema.h"
 
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/navdb/NavDatabaseSql.h"
 
 namespace navdb {
 
 namespace {
-
-// Children before parents, so that even an immediate check would pass.
-constexpr const char* kTables[] = {"anchored_line", "device_heard",  "device",        "vessel_item", "vessel_alarm",
-                                   "vessel",        "track_point",   "track",         "route",       "member",
-                                   "range_bearing_mark", "boundary_mark", "circle",   "mark_owner",  "collection",
-                                   "mark",          "positioned",    "object"};
 
 void BindLatLon(SqlStatement& s, int index, const LatLon& p)
 {
@@ -138,18 +138,114 @@ private:
     SqlStatement object_, positioned_, mark_, owner_, circle_, boundaryMark_, lineMark_, collection_, member_,
         route_, track_, point_, vessel_, alarm_, item_, device_, heard_, anchored_;
 };
+// Every table, with the column that names the object a row belongs to; children before
+// parents, so that even an immediate check would pass.
+constexpr std::pair<const char*, const char*> kRowsOfObject[] = {
+    {"anchored_line", "vessel"},  {"device_heard", "vessel"},       {"device", "vessel"},
+    {"vessel_item", "vessel"},    {"vessel_alarm", "vessel"},       {"vessel", "id"},
+    {"track_point", "track"},     {"track", "id"},                  {"route", "id"},
+    {"member", "collection"},     {"range_bearing_mark", "id"},     {"boundary_mark", "id"},
+    {"circle", "id"},             {"mark_owner", "mark"},           {"collection", "id"},
+    {"mark", "id"},               {"positioned", "id"},             {"object", "id"}};
+
+// Deletes every row of one object.
+class Remover {
+public:
+    explicit Remover(SqlConnection& db)
+    {
+        statements_.reserve(std::size(kRowsOfObject));
+        for (const auto& [table, column] : kRowsOfObject)
+            statements_.push_back(std::make_unique<SqlStatement>(
+                db, std::string("DELETE FROM ") + table + " WHERE " + column + " = ?1"));
+    }
+    void Remove(std::uint32_t id)
+    {
+        for (auto& s : statements_)
+            s->Bind(1, std::int64_t(id)).Run();
+    }
+
+private:
+    std::vector<std::unique_ptr<SqlStatement>> statements_;
+};
+
+// Whether every object the file holds keeps its place: the seqs of the saved objects
+// rise in the model's order, and the objects not saved yet come after all of them (new
+// objects are appended at the end of the creation order).
+bool SavedOrderHolds(const ModelRecord& model, const SavedModel& saved)
+{
+    std::int64_t last = -1;
+    bool newSeen = false;
+    for (const ObjectRecord& r : model.objects) {
+        const auto it = saved.at.find(r.id);
+        if (it == saved.at.end()) {
+            newSeen = true;
+            continue;
+        }
+        if (newSeen || it->second.seq <= last)
+            return false;
+        last = it->second.seq;
+    }
+    return true;
+}
+
 } // namespace
 
-void WriteModel(SqlConnection& db, const ModelRecord& model, const std::function<void()>& afterObject)
+void WriteModel(SqlConnection& db, ModelRecord model, std::optional<SavedModel>& saved,
+                const std::function<void()>& afterObject, WriteStats* stats)
 {
-    for (const char* table : kTables)
-        db.Exec((std::string("DELETE FROM ") + table).c_str());
+    WriteStats counted;
     Writer writer(db);
-    for (std::size_t i = 0; i < model.objects.size(); ++i) {
-        writer.Write(model.objects[i], std::int64_t(i));
-        if (afterObject)
-            afterObject();
+    if (saved && SavedOrderHolds(model, *saved)) {
+        // What the file holds is patched, not made anew: no allocation for the objects
+        // that stay, which are nearly all of them.
+        Remover remover(db);
+        for (std::size_t i = 0; i < model.objects.size(); ++i) {
+            const ObjectRecord& r = model.objects[i];
+            auto [it, added] = saved->at.try_emplace(r.id);
+            SavedModel::Place& place = it->second;
+            if (added) {
+                place.seq = saved->nextSeq++;
+                writer.Write(r, place.seq);
+                ++counted.written;
+            } else if (!(saved->model.objects[place.index] == r)) {
+                remover.Remove(r.id);
+                writer.Write(r, place.seq);
+                ++counted.written;
+            }
+            place.index = i;
+            place.seen = true;
+            if (afterObject)
+                afterObject();
+        }
+        for (auto it = saved->at.begin(); it != saved->at.end();) {
+            if (std::exchange(it->second.seen, false)) {
+                ++it;
+                continue;
+            }
+            remover.Remove(it->first);
+            ++counted.removed;
+            it = saved->at.erase(it);
+        }
+        saved->model = std::move(model);
+    } else {
+        counted.full = true;
+        for (const auto& [table, column] : kRowsOfObject)
+            db.Exec((std::string("DELETE FROM ") + table).c_str());
+        SavedModel next;
+        next.at.reserve(model.objects.size());
+        for (std::size_t i = 0; i < model.objects.size(); ++i) {
+            writer.Write(model.objects[i], std::int64_t(i));
+            next.at.emplace(model.objects[i].id, SavedModel::Place{i, std::int64_t(i), false});
+            ++counted.written;
+            if (afterObject)
+                afterObject();
+        }
+        next.nextSeq = std::int64_t(model.objects.size());
+        next.model = std::move(model);
+        saved = std::move(next);
     }
+    if (stats)
+        *stats = counted;
 }
 
 } // namespace navdb

@@ -52,12 +52,6 @@ CNavMarkBase* AsMark(CNavObject* object)
     return static_cast<CNavMarkBase*>(object);
 }
 
-// A save without a dialog still marks itself as running.
-class NoSaveProgress : public INavSaveProgress {
-public:
-    void Step() override {}
-};
-
 // The order of UpdateAllForView: positioned objects first, the collections that use
 // their pixels after them.
 constexpr NavList kUpdateOrder[] = {NavList::Marks,          NavList::Vessels,         NavList::BoundaryMarks,
@@ -631,43 +625,6 @@ void CNavObjectManager::SetRangeBearingColor(pf::COLORREF color)
         static_cast<CNavRangeBearing*>(object)->FollowDefaultColor(color);
 }
 
-// --- automatic save ------------------------------------------------------------------
-
-void CNavObjectManager::SetSteadyClock(std::function<std::chrono::steady_clock::time_point()> clock)
-{
-    m_steadyNow = clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); };
-}
-
-void CNavObjectManager::AutosaveIfDue(std::chrono::steady_clock::time_point now)
-{
-    if (now - m_lastSave <= std::chrono::seconds(m_autosaveInterval))
-        return;
-    if (g_hooks.activeViewIsBusy && g_hooks.activeViewIsBusy())
-        return;
-    if (g_hooks.waitCursor)
-        g_hooks.waitCursor(true);
-    if (m_pProgressDlg) {
-        if (g_hooks.waitCursor)
-            g_hooks.waitCursor(false);
-        return;
-    }
-    NavSaveProgressSetup setup;
-    setup.rangeMax = int(m_objects.size());
-    setup.itemsLeft = setup.rangeMax;
-    std::unique_ptr<INavSaveProgress> dialog;
-    if (g_hooks.openSaveProgress)
-        dialog = g_hooks.openSaveProgress(setup);
-    NoSaveProgress none;
-    m_pProgressDlg = dialog ? dialog.get() : &none;
-    if (g_hooks.saveState)
-        g_hooks.saveState();
-    m_lastSave = m_steadyNow();
-    m_pProgressDlg = nullptr;
-    dialog.reset();
-    if (g_hooks.waitCursor)
-        g_hooks.waitCursor(false);
-}
-
 // --- start and end -------------------------------------------------------------------
 
 CNavObjectManager* CreateNavObjectManager()
@@ -703,11 +660,16 @@ CNavObjectManager* CreateNavObjectManager()
             route->Deactivate(boat);
     };
     SetHintRequestActions(std::move(actions));
+    SetDirectBroadcastObserver([](int hint, void*) {
+        if (g_pNavObjects && HintChangesNavObjects(hint))
+            g_pNavObjects->NoteUserChange();
+    });
     return manager;
 }
 
 void DeleteNavObjectManager()
 {
+    SetDirectBroadcastObserver({});
     SetHintRequestActions({});
     delete g_pNavObjects;
     g_pNavObjects = nullptr;

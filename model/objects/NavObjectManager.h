@@ -71,14 +71,30 @@ struct NavSaveProgressSetup {
     int estimateEverySteps = 10;
 };
 
+// Where a save of the changes started by the manager stands.
+enum class NavChangesSave {
+    Running,   // still writing
+    Succeeded, // it ended and wrote everything
+    Failed,    // it ended without writing (the shell has told the user)
+};
+
 // What the manager needs of the windows, installed by the shell (each may stay empty:
 // the active view then counts as idle, the save does nothing, ...). GUI thread.
 struct NavObjectManagerHooks {
     // Whether the active view is a chart view that is busy: another tool than the pointer,
     // or an object, a label or a circle rim being dragged.
     std::function<bool()> activeViewIsBusy;
+    // Whether the user is in the middle of something a save must not cut into: a drag,
+    // a rubber band or a construction in any chart window, or a modal dialog.
+    std::function<bool()> userIsBusy;
     // Writes the state file (the application's SaveState).
     std::function<void()> saveState;
+    // Starts saving the navigation objects and the state file without waiting for the
+    // writing (the application's StartBackgroundSave); false when it could not start.
+    std::function<bool()> startChangesSave;
+    // Where the save started last stands; it reports Succeeded or Failed once, after
+    // which no save runs (a failure has been reported to the user then).
+    std::function<NavChangesSave()> pollChangesSave;
     // Opens the save's progress dialog, modeless over the main window when it exists.
     std::function<std::unique_ptr<INavSaveProgress>(const NavSaveProgressSetup&)> openSaveProgress;
     // The wait cursor on (true) and off.
@@ -192,8 +208,28 @@ public:
     // Saves the state file when more than the interval has passed since the last save,
     // the active view is idle and no save runs. Called by the main frame's timer.
     void AutosaveIfDue(std::chrono::steady_clock::time_point now);
-    // Tests: the clock read for "the time after the save".
+    // Tests: the clock read for "the time after the save" and for the time of a change.
     void SetSteadyClock(std::function<std::chrono::steady_clock::time_point()> clock);
+
+    // --- saving soon after a change ----------------------------------------------------
+    // How long the objects must be left alone before their changes are saved; how long
+    // changes that go on without such a pause wait at most; how long a failed save waits
+    // before the next try.
+    static constexpr std::chrono::seconds kChangesQuiet{2};
+    static constexpr std::chrono::seconds kChangesLatest{10};
+    static constexpr std::chrono::seconds kChangesRetry{30};
+    // The user changed the navigation objects (a hint broadcast on the GUI thread, not one
+    // of the workers' queue). GUI thread.
+    void NoteUserChange();
+    // Called on every tick of the main frame's timer: collects the save in flight, and
+    // starts a save of the changes (off the GUI thread, through the hooks) when there are
+    // unsaved ones, the objects were left alone for kChangesQuiet (or changes have gone
+    // on for kChangesLatest), the last failure is kChangesRetry old, the user is not busy
+    // (userIsBusy) and no other save runs: at most one is in flight. GUI thread.
+    void SaveChangesIfDue(std::chrono::steady_clock::time_point now);
+    // Whether changes wait for a save (a save in flight has not ended yet).
+    bool ChangesUnsaved() const { return m_changeCount != m_savedCount; }
+    bool ChangesSaveRunning() const { return m_changesSaveRunning; }
 
     bool LoadSymbolBitmaps(const std::string& symbolPath = kSymbolStripPath,
                            const std::string& maskPath = kMaskStripPath);
@@ -255,6 +291,16 @@ private:
     std::function<std::chrono::steady_clock::time_point()> m_steadyNow;
     bool m_updatingAll = false; // under m_lock
     std::uint64_t m_updatePass = 0; // under m_lock
+    // Saving soon after a change (GUI thread): changes counted, the count the last
+    // successful save took, the count the save in flight took.
+    std::uint64_t m_changeCount = 0;
+    std::uint64_t m_savedCount = 0;
+    std::uint64_t m_savingCount = 0;
+    std::chrono::steady_clock::time_point m_lastChange;
+    std::chrono::steady_clock::time_point m_firstUnsavedChange;
+    std::chrono::steady_clock::time_point m_retryAfter;
+    bool m_changesSaveRunning = false;
+    bool m_checkingChanges = false; // a box of the check's own lets the timer in again
 };
 
 extern CNavObjectManager* g_pNavObjects;
@@ -271,6 +317,11 @@ void DeleteNavObjectManager();
 // The manager's fonts, or null fonts when there is no manager.
 const pf::Font& NavNameFont();
 const pf::Font& NavLabelFont();
+
+// Whether a hint announces a change of what the navigation database keeps: every code but
+// those of windows and pages only (a view made or scrolled, a page refreshed, a drag
+// starting, the chart's pages). Its direct broadcasts count as the user's changes.
+bool HintChangesNavObjects(int hint);
 
 // The save interval in seconds that a value of AutoSaveTimeIntervalMinutes gives.
 int AutosaveIntervalSeconds(const std::string& minutesText);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace pf {
 
 namespace {
@@ -105,6 +108,38 @@ FileError::Cause FileError::CauseFromErrno(int osErrno)
     default:
         return Cause::Generic;
     }
+}
+
+std::string WriteFailureReason(const std::filesystem::path& file, int osErrno)
+{
+    switch (osErrno) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EIO:
+        return "an input/output error of the disk";
+    case 0:
+    case EROFS:
+    case EACCES:
+    case EPERM: {
+        std::filesystem::path folder = file.parent_path();
+        if (folder.empty())
+            folder = ".";
+        struct statvfs vfs {};
+        if (osErrno == EROFS || (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)))
+            return "the disk that holds it is mounted read-only";
+        if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+            return "the file is read-only";
+        if (::access(folder.c_str(), W_OK) != 0)
+            return "its folder is read-only";
+        if (osErrno == 0)
+            return "the file is read-only";
+        break;
+    }
+    default:
+        break;
+    }
+    return std::strerror(osErrno);
 }
 
 bool FileError::IsWriteFailure() const noexcept

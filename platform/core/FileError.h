@@ -69,4 +69,12 @@ private:
 // "not found", "disk full", ... for messages and logs.
 std::string_view FileErrorCauseName(FileError::Cause cause);
 
+// Why writing `file` failed with `osErrno` (0 when the failed call left none, as a
+// database opened read-only does), in words for a message box, looked up on the file
+// system now: "the disk is full"; for a refused write (EROFS, EACCES, EPERM or 0) "the
+// disk that holds it is mounted read-only", "the file is read-only" or "its folder is
+// read-only", whichever holds first; "an input/output error of the disk" for EIO; else the
+// system's text of the errno.
+std::string WriteFailureReason(const std::filesystem::path& file, int osErrno);
+
 } // namespace pf

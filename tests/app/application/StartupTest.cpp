@@ -17,6 +17,7 @@
 #include "platform/widgets/Help.h"
 #include "tests/app/application/AppFixture.h"
 #include "tests/model/support/SelfRun.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
@@ -326,6 +327,8 @@ void PrepareChildSettings()
             g_pSettings->SetValue(AppSetting::StartupTipsEnabled, item.substr(eq + 1));
         else if (key == "WindowPosition")
             g_pSettings->SetValue(AppSetting::WindowPosition, item.substr(eq + 1));
+        else if (key == "DatabaseDirectory")
+            g_pSettings->SetValue(AppSetting::DatabaseDirectory, item.substr(eq + 1));
     }
     ASSERT_TRUE(g_pSettings->Save());
     DeleteAppSettings();
@@ -424,6 +427,7 @@ TEST(StartupChild, StartAndEnd)
     std::printf("STEPS %s\n", joined.c_str());
     std::printf("SPLASH %d\n", theApp.m_pSplash ? 1 : 0);
     std::printf("RUNCOUNT %s\n", g_pSettings->Value(AppSetting::RunCount).c_str());
+    std::printf("DATABASEDIR %s\n", g_pSettings->Value(AppSetting::DatabaseDirectory).c_str());
     std::printf("HELP %s\n", pf::Help::CurrentAddress().c_str());
     std::printf("HELP_OWNER %d\n", pf::Help::Window() && pf::Help::Window()->parentWidget() == theApp.m_pMainWnd);
     std::printf("DOCS %zu\n", theApp.m_openDocuments.size());
@@ -443,6 +447,7 @@ TEST(StartupChild, StartAndEnd)
         std::printf("BOATNAME %s\n", console->boatName.c_str());
     }
     const std::string database = g_pChartManager->DatabasePath();
+    const std::string stateFile = CCorvexApp::StateFilePath();
     std::fflush(stdout);
 
     if (Env("HELMORA_STARTUP_BUSY") == "1") {
@@ -483,6 +488,15 @@ TEST(StartupChild, StartAndEnd)
         theApp.ExitInstance();
     }
     std::printf("CHARTMAN %d\n", std::filesystem::exists(database) ? 1 : 0);
+    std::printf("STATEFILE %d\n", std::filesystem::is_regular_file(stateFile) ? 1 : 0);
+    if (Env("HELMORA_STARTUP_LIST") == "1") {
+        // The empty files the run left in its data folder.
+        std::string empty;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Env("HELMORA_STARTUP_DIR")))
+            if (e.is_regular_file() && e.file_size() == 0)
+                empty += e.path().filename().string() + ",";
+        std::printf("EMPTYFILES %s\n", empty.c_str());
+    }
     std::printf("SETTINGS %d\n", g_pSettings ? 1 : 0);
     std::printf("ENDED\n");
     std::fflush(stdout);
@@ -523,7 +537,7 @@ TEST(Startup, RunsItsStepsInOrder)
     EXPECT_EQ(run.Line("STEPS"),
               "ColorCheck,CreateAppSettings,Splash,CreateUnitSettings,RegisterTemplates,CreateMainFrame,"
               "RestoreMainWindowPlacement,PlacePropertySheetFrame,CreateNavObjectManager,LoadNavDatabase,"
-              "CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
+              "CheckDatabaseDirectory,CreateChartManager,CreateOrFindBoat,StartupDone,RunCount,QuickStart,CreatePanes,Tips,LoadState,"
               "OpenChartDialog,StartThreads,StartPorts,StartMainTimer,RefreshConsole,Started,");
     // The tips came before the Open Chart dialog, which was cancelled: no chart window.
     EXPECT_EQ(run.Line("DOCS_AT_TIPS"), "0");
@@ -559,7 +573,8 @@ TEST(Startup, CountsTheRunAndOpensTheQuickStartOnTheFirst)
         bool quickStart;
     };
     for (const Case& c : {Case{"RunCount=0", "1", true}, Case{"RunCount=abc", "1", true}, Case{"RunCount=", "1", true},
-                          Case{"RunCount=1", "2", false}}) {
+                          Case{"RunCount=1", "2", false}, Case{"RunCount=2147483646", "2147483647", false},
+                          Case{"RunCount=2147483647", "2147483647", false}}) {
         const ChildRun run = RunStartup(std::string(c.set) + ";StartupTipsEnabled=F");
         ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd")) << c.set;
         EXPECT_EQ(run.Line("RUNCOUNT"), c.after) << c.set;
@@ -588,8 +603,71 @@ TEST(Startup, AStoreThatFailsAtTheEndIsToldAndTheRunStillEnds)
 {
     const ChildRun run = RunStartup("StartupTipsEnabled=F", "/nosplash", "rename");
     ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
-    EXPECT_NE(run.result.err.find("BOX Error Opening File: Error opening file"), std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find("BOX Save Failure: Helmora could not write the file "), std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.result.err.find("chartman.dat (an input/output error of the disk). The list of installed charts "
+                                  "of this run was not saved, and no file was left behind."),
+              std::string::npos)
+        << run.result.err;
     EXPECT_EQ(run.Line("CHARTMAN"), "0");
+}
+
+// A database directory that cannot be made a folder is asked about at the start, as the
+// chart directory is: No takes the default folder, where the close then writes the state
+// file without a word.
+TEST(Startup, ADatabaseDirectoryThatCannotBeAFolderIsAskedForAtTheStart)
+{
+    const ChildRun run = RunStartup("StartupTipsEnabled=F;DatabaseDirectory=/dev/null/db/");
+    ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
+    EXPECT_NE(run.result.err.find("BOX Registry Error: The entry for 'DatabaseDirectory' in the settings file "),
+              std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.result.err.find("'DatabaseDirectory' is currently set to: /dev/null/db/ which is an invalid path."),
+              std::string::npos)
+        << run.result.err;
+    EXPECT_NE(run.Line("DATABASEDIR").find("/.local/share/helmora/"), std::string::npos) << run.Line("DATABASEDIR");
+    EXPECT_EQ(run.result.err.find("Save Failure"), std::string::npos) << run.result.err;
+    EXPECT_EQ(run.Line("STATEFILE"), "1");
+}
+
+// A first start on a full disk: every box names the full disk and what was not saved,
+// the run ends, and no empty file is left (neither database, nor the state file).
+TEST(Startup, AFirstStartOnAFullDiskSaysSoAndLeavesNoEmptyFile)
+{
+    const std::filesystem::path disk = TestDir() / "disk";
+    std::filesystem::create_directories(disk);
+    const auto r = RunOnSmallDisk(disk, 256, true,
+                                  {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=StartupChild.StartAndEnd"},
+                                  {{kChildVar, "run"},
+                                   {"HELMORA_STARTUP_SET", "StartupTipsEnabled=F;DatabaseDirectory=" +
+                                                               (disk / "db").string() + "/"},
+                                   {"HELMORA_STARTUP_LINE", "/nosplash"},
+                                   {"HELMORA_STARTUP_DIR", disk.string()},
+                                   {"HELMORA_STARTUP_LIST", "1"}});
+    if (!r)
+        GTEST_SKIP() << "no mount namespace or tmpfs for a small disk here";
+    const ChildRun run{*r};
+    ASSERT_TRUE(ChildPassed(run.result, "StartupChild.StartAndEnd"));
+    std::vector<std::string> boxes;
+    std::istringstream err(run.result.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("BOX ", 0) == 0)
+            boxes.push_back(line);
+    const std::vector<std::string> expected = {
+        "BOX Save Failure: Helmora could not save the routes, marks and other navigation objects to " +
+            (disk / "navobj.mdb").string() + " (the disk is full). None of the changes made to them in this run were "
+                                              "saved.",
+        "BOX Save Failure: Helmora could not write the file " + (disk / "db" / "NavState.tmp").string() +
+            " (the disk is full). The chart windows and console layout of this run were not saved.",
+        "BOX Save Failure: Helmora could not write the file " + (disk / "charts" / "chartman.dat").string() +
+            " (the disk is full). The list of installed charts of this run was not saved, and no file was left "
+            "behind.",
+    };
+    ASSERT_EQ(boxes.size(), expected.size()) << run.result.err;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i], expected[i]);
+    EXPECT_EQ(run.Line("EMPTYFILES"), "");
 }
 
 TEST(Startup, ACorruptChartDatabaseEndsTheRunAndWritesNothing)

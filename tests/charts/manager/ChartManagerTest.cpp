@@ -4,6 +4,7 @@
 #include "charts/manager/ChartManager.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -244,45 +245,81 @@ TEST_F(ChartManagerTest, TheDefaultChartDirectoryIsMadeOnTheFirstRun)
     EXPECT_TRUE(fs::is_regular_file(fs::path(defaultDir) / "chartman.dat"));
 }
 
-TEST_F(ChartManagerTest, AFailedStoreSaysSoAndKeepsTheOldDatabaseByteForByte)
+// A store that fails names its cause and what was not saved, once while the stores keep
+// failing (a store that works ends that), and again at the end of the run; the old file
+// stays byte for byte, and a first store that fails leaves no file.
+TEST_F(ChartManagerTest, AFailedStoreSaysWhyAndWhatWasNotSavedAndKeepsTheOldDatabase)
 {
     { CChartManager first; }
-    const std::vector<std::uint8_t> before = ReadAll(Database());
+    std::vector<std::uint8_t> before = ReadAll(Database());
     ASSERT_FALSE(before.empty());
     struct Case {
         const char* name;
         pf::FileOperation operation;
         int nth;
         int error;
+        std::string reason;
     };
     const Case cases[] = {
-        {"the temporary file cannot be made", pf::FileOperation::Open, 1, EACCES},
-        {"the disk is full", pf::FileOperation::Write, 1, ENOSPC},
-        {"the data does not reach the disk", pf::FileOperation::Sync, 1, EIO},
-        {"the rename fails", pf::FileOperation::Rename, 1, EIO},
+        {"the temporary file cannot be made", pf::FileOperation::Open, 1, EACCES, std::strerror(EACCES)},
+        {"the disk is full", pf::FileOperation::Write, 1, ENOSPC, "the disk is full"},
+        {"the data does not reach the disk", pf::FileOperation::Sync, 1, EIO, "an input/output error of the disk"},
+        {"the rename fails", pf::FileOperation::Rename, 1, EIO, "an input/output error of the disk"},
     };
-    CChartManager manager;
-    manager.m_records.Append(BoxRecord("NEW", 20000, 30, 29, 90, 89));
+    const std::string kept = "It still holds the list of installed charts saved before: the charts installed or "
+                             "removed since then are not in it.";
+    const std::string again = " Helmora tries again after each chart it installs and when it closes.";
+    auto manager = std::make_unique<CChartManager>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        manager->m_records.Append(BoxRecord(c.name, 20000, 30, 29, 90, 89));
         ScriptedMessageBoxes boxes;
-        {
+        for (int attempt = 0; attempt < 2; ++attempt) {
             pf::ScopedFileFault fault(c.operation, c.nth, c.error);
-            EXPECT_FALSE(manager.LoadSave(false));
+            EXPECT_FALSE(manager->LoadSave(false));
             EXPECT_TRUE(fault.Fired());
         }
-        ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().caption, "Error Opening File");
+        ASSERT_EQ(boxes.Count(), 1u) << "told once while the stores fail";
+        EXPECT_EQ(boxes.Last().caption, "Save Failure");
         EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
-        EXPECT_THAT(boxes.Last().text, HasSubstr("Error opening file " + Database().string() + " for writing."));
+        EXPECT_EQ(boxes.Last().text,
+                  "Helmora could not write the file " + Database().string() + " (" + c.reason + "). " + kept + again);
         EXPECT_EQ(ReadAll(Database()), before);
-        EXPECT_EQ(manager.m_records.Count(), 2u) << "the records stay in memory";
+        // The next store succeeds, with every record.
+        EXPECT_TRUE(manager->LoadSave(false));
+        EXPECT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(DescribeDatabase(Database()).size(), manager->m_records.Count());
+        before = ReadAll(Database());
     }
-    // The next store succeeds.
+    // The store of the end of the run tells again, though a failure was just told.
+    {
+        ScriptedMessageBoxes boxes;
+        {
+            pf::ScopedFileFault fault(pf::FileOperation::Write, 1, ENOSPC);
+            EXPECT_FALSE(manager->LoadSave(false));
+        }
+        pf::ScopedFileFault fault(pf::FileOperation::Write, 1, ENOSPC);
+        manager.reset();
+        EXPECT_TRUE(fault.Fired());
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Last().text,
+                  "Helmora could not write the file " + Database().string() + " (the disk is full). " + kept);
+    }
+    // With no database yet, nothing is left behind.
+    fs::remove(Database());
+    CChartManager fresh; // the grid alone, not written before the end of the run
     ScriptedMessageBoxes boxes;
-    EXPECT_TRUE(manager.LoadSave(false));
-    EXPECT_EQ(boxes.Count(), 0u);
-    EXPECT_THAT(DescribeDatabase(Database()), ElementsAre(kGrid, NoaaLine("NEW", "BOX")));
+    {
+        pf::ScopedFileFault fault(pf::FileOperation::Write, 1, ENOSPC);
+        EXPECT_FALSE(fresh.LoadSave(false));
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Helmora could not write the file " + Database().string() +
+                                     " (the disk is full). The list of installed charts of this run was not saved, "
+                                     "and no file was left behind." +
+                                     again);
+    EXPECT_FALSE(fs::exists(Database()));
+    EXPECT_FALSE(fs::exists(Database().string() + ".tmp"));
 }
 
 TEST_F(ChartManagerTest, InstallingOneChartAddsItsRecordAndStoresOrLeavesEverythingAsItWas)

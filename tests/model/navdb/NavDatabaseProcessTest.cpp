@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +41,7 @@ protected:
         NavFixture::SetUp();
         path = (TestDir() / "navobj.mdb").string();
     }
-    void Restart()
-    {
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
-    }
+    void Restart() { view = RestartManager(chart); }
     // The dump of what a fresh program loads from the file, which must load cleanly.
     std::string LoadedDump(const fs::path& file)
     {
@@ -237,6 +233,53 @@ TEST_F(NavDatabaseChild, IsRefusedTheHeldFile)
     EXPECT_EQ(db.Load(*g_pNavObjects), NavDbLoad::Refused);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
+    EXPECT_NE(boxes.Last().text.find("is in use by another running copy of Helmora"), std::string::npos)
+        << boxes.Last().text;
+    EXPECT_EQ(boxes.Last().text.find("delete"), std::string::npos) << "never the advice to delete it";
     navtest::Make<CNavMark>("would overwrite");
     EXPECT_FALSE(db.Save(*g_pNavObjects));
+}
+
+// Two copies started at once on a data folder without the file: one makes it and runs,
+// the other is told that the file is in use by another running copy, never that it is
+// corrupt, and makes nothing.
+TEST_F(NavDatabaseProcesses, TwoStartedAtOnceOneRunsAndTheOtherIsToldTheFileIsInUse)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path dir = TestDir() / ("round" + std::to_string(round));
+        fs::create_directories(dir);
+        helmora::test::ProcessResult a, b;
+        std::thread first([&] { a = RunTestInChild("NavDatabaseChild.StartsAndHolds", {{kDirEnv, dir.string()}}); });
+        std::thread second([&] { b = RunTestInChild("NavDatabaseChild.StartsAndHolds", {{kDirEnv, dir.string()}}); });
+        first.join();
+        second.join();
+        ASSERT_TRUE(ChildPassed(a, "NavDatabaseChild.StartsAndHolds"));
+        ASSERT_TRUE(ChildPassed(b, "NavDatabaseChild.StartsAndHolds"));
+        const std::string both = a.out + b.out;
+        EXPECT_NE(both.find("LOAD created"), std::string::npos) << both;
+        EXPECT_NE(both.find("LOAD refused in use"), std::string::npos) << both;
+        EXPECT_EQ(both.find("corrupt"), std::string::npos) << both;
+    }
+}
+
+TEST_F(NavDatabaseChild, StartsAndHolds)
+{
+    ScriptedMessageBoxes boxes;
+    CNavDatabase db((dir / "navobj.mdb").string(), NavDatabaseOptions{300});
+    const NavDbLoad load = db.Load(*g_pNavObjects);
+    if (load == NavDbLoad::Created) {
+        std::printf("LOAD created\n");
+        std::fflush(stdout);
+        // Held until the other copy has been refused (or long enough for it to try).
+        for (int i = 0; i < 200 && !fs::exists(dir / "refused"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        ASSERT_EQ(load, NavDbLoad::Refused);
+        ASSERT_EQ(boxes.Count(), 1u);
+        const bool inUse = boxes.Last().text.find("is in use by another running copy") != std::string::npos;
+        std::printf("LOAD refused %s\n", inUse ? "in use" : boxes.Last().text.c_str());
+        WriteBytes(dir / "refused", "");
+    }
+    EXPECT_EQ(load == NavDbLoad::Created ? 0u : 1u, boxes.Count());
 }

@@ -55,13 +55,7 @@ protected:
     }
 
     // A fresh program: the manager made again, with its view, and nothing loaded.
-    void Restart()
-    {
-        g_pBoat = nullptr;
-        DeleteNavObjectManager();
-        CreateNavObjectManager();
-        view = g_pNavObjects->RegisterView(&chart);
-    }
+    void Restart() { view = RestartManager(chart); }
 
     std::unique_ptr<CNavDatabase> Database(int busyTimeoutMs = 3000)
     {
@@ -196,6 +190,7 @@ TEST_F(NavDatabaseTest, AFileItCannotReadIsRefusedWithTheMessageAndLeftAsItWas)
     struct Case {
         const char* name;
         std::function<void()> make;
+        bool newer = false; // intact, only not for this version: told so, never "delete"
     };
     const Case cases[] = {
         {"truncated to half its pages", [&] { WriteBytes(path, good.substr(0, good.size() / 2)); }},
@@ -209,7 +204,7 @@ TEST_F(NavDatabaseTest, AFileItCannotReadIsRefusedWithTheMessageAndLeftAsItWas)
                      bytes[page * 4096 + i] = char(rng());
              WriteBytes(path, bytes);
          }},
-        {"a newer schema", sql("PRAGMA user_version = 2")},
+        {"a newer schema", sql("PRAGMA user_version = 2"), true},
         {"another program's database",
          [&] { RunSql(path, "CREATE TABLE notes (x); INSERT INTO notes VALUES (1)"); }},
         {"our tables with a trigger added", sql("CREATE TRIGGER t AFTER DELETE ON object BEGIN SELECT 1; END")},
@@ -238,7 +233,10 @@ TEST_F(NavDatabaseTest, AFileItCannotReadIsRefusedWithTheMessageAndLeftAsItWas)
         EXPECT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Refused);
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().caption, "Error Loading Data");
-        EXPECT_EQ(boxes.Last().text, RefusedText(path));
+        EXPECT_EQ(boxes.Last().text, c.newer ? "The file " + path +
+                                                   " was written by a newer version of Helmora, which this version "
+                                                   "cannot read. Helmora will close, and the file stays as it is."
+                                             : RefusedText(path));
         EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONSTOP);
         EXPECT_EQ(g_pNavObjects->ObjectCount(), 0u) << "nothing of the file is built";
         navtest::Make<CNavMark>("new work");
@@ -389,15 +387,50 @@ TEST_F(NavDatabaseTest, AWriteThatFailsAnywhereIsReportedAndTheFileKeepsThePrevi
             EXPECT_EQ(boxes.Count(), 0u);
             changed = DumpModel(*g_pNavObjects);
         } else {
+            // A write that fails says the disk is full, a truncation an input/output error.
             ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_EQ(boxes.Last().caption, "General Error");
-            EXPECT_NE(boxes.Last().text.find("System error number: 112"), std::string::npos) << boxes.Last().text;
-            EXPECT_NE(boxes.Last().text.find(path), std::string::npos);
+            EXPECT_EQ(boxes.Last().caption, "Save Failure");
+            EXPECT_EQ(boxes.Last().type, MB_RETRYCANCEL | MB_ICONWARNING);
+            const std::string full = "Helmora could not save the routes, marks and other navigation objects to " +
+                                     path + " (the disk is full). ";
+            const std::string disk = "Helmora could not save the routes, marks and other navigation objects to " +
+                                     path + " (an input/output error of the disk). ";
+            const std::string rest = "None of the changes made to them in this run were saved. The file still "
+                                     "holds what was saved before.\nPress <Retry> to try again or <Cancel> to go "
+                                     "on without saving.";
+            EXPECT_TRUE(boxes.Last().text == full + rest || boxes.Last().text == disk + rest) << boxes.Last().text;
         }
     }
     ASSERT_TRUE(done);
     EXPECT_EQ(LoadedDump(), changed);
     EXPECT_NE(changed, old);
+}
+
+// The box of a failed save offers Retry: once the disk has room again (the fault gone),
+// Retry saves everything, and the box then names the time of that save for a later
+// failure.
+TEST_F(NavDatabaseTest, RetryAfterAFailedSaveWritesEverything)
+{
+    InstallFaultVfs();
+    auto db = NewDatabase();
+    navtest::Make<CNavMark>("first");
+    ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+    navtest::Make<CNavMark>("second");
+    ScriptedMessageBoxes boxes;
+    boxes.SetResponder([](const helmora::test::RecordedMessageBox&) {
+        ArmFault(0); // room again
+        return IDRETRY;
+    });
+    ArmFault(1, Fault::Fail);
+    EXPECT_TRUE(db->Save(*g_pNavObjects));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("(the disk is full). The changes made since the last save at "),
+              std::string::npos)
+        << boxes.Last().text;
+    const std::string dump = DumpModel(*g_pNavObjects);
+    db.reset();
+    EXPECT_EQ(LoadedDump(), dump);
+    EXPECT_NE(dump.find("[second]"), std::string::npos);
 }
 
 TEST_F(NavDatabaseTest, AMissingDirectoryIsMadeWithTheFileAndAnImpossibleOneIsReportedAtTheSave)

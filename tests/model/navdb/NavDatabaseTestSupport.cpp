@@ -216,6 +216,14 @@ void ChangeTheModel()
     note->m_name = "Added later";
 }
 
+int RestartManager(navtest::TestChartView& chart)
+{
+    g_pBoat = nullptr;
+    DeleteNavObjectManager();
+    CreateNavObjectManager();
+    return g_pNavObjects->RegisterView(&chart);
+}
+
 // --- the dump ----------------------------------------------------------------------------
 
 namespace {

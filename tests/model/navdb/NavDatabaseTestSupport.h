@@ -55,6 +55,10 @@ void StopVoyage(EveryKind& k);
 // annotation added.
 void ChangeTheModel();
 
+// A fresh program's manager, nothing loaded yet: the boat link cleared, the manager made
+// again with the chart view registered; the view's index.
+int RestartManager(navtest::TestChartView& chart);
+
 // Everything the navigation database keeps, one line per field, numbers exact, in
 // creation order, with the typed lists; references as identities, each marked BAD when
 // its pointer is not the object of its identity. The links of a running voyage are left

@@ -179,8 +179,12 @@ TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
         // Straight into the layer, as the oracle of what the port must deliver.
         Layer direct;
         std::string copies;
-        for (const std::string& line : capture)
+        // copiesBefore[i]: the bytes of the copies of the lines before line i.
+        std::vector<std::size_t> copiesBefore{0};
+        for (const std::string& line : capture) {
             copies += direct.input.Feed(line, 2).repeaterCopy;
+            copiesBefore.push_back(copies.size());
+        }
 
         SocatPair device(TestDir() / "device", TestDir() / "device-far");
         SocatPair repeater(TestDir() / "repeater", TestDir() / "repeater-far");
@@ -197,9 +201,10 @@ TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
 
         PtyEnd deviceFar(device.B()), repeaterFar(repeater.B());
         std::string repeated;
-        std::thread reader([&] { repeated = repeaterFar.ReadBytes(copies.size(), 60000); });
-        // At a device's pace, more or less: a repeater port drops the oldest copies when its
-        // device takes them more slowly than the input comes (that is for another test).
+        // At the repeater's pace: the next lines go in once the copies of the last ones are
+        // out. A repeater port drops the oldest copies when its device takes them more slowly
+        // than the input comes (that is for another test), and on a loaded machine a reader
+        // beside the writer would fall behind.
         constexpr std::size_t kChunk = 50;
         for (std::size_t at = 0; at < capture.size(); at += kChunk) {
             std::string chunk;
@@ -208,8 +213,8 @@ TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
                 chunk += capture[i] + "\r\n";
             ASSERT_TRUE(deviceFar.WriteAll(chunk));
             ASSERT_TRUE(WaitFor([&] { return viaPort.input.Counters().lines == end; }, 20000));
+            repeated += repeaterFar.ReadBytes(copiesBefore[end] - copiesBefore[at], 20000);
         }
-        reader.join();
         table.Close();
 
         EXPECT_EQ(viaPort.boat.Taken(), direct.boat.Taken());

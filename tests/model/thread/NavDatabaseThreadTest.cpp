@@ -8,6 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -30,19 +33,38 @@ LatLon Place(int i)
     return LatLon(10.0 + i * 1e-4, 20.0 - (i % 97) * 1e-4);
 }
 
-TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
+// Settings, a manager without resources and a new database file with a live track and a
+// mark; the teardown in the reverse order (the hint state made fresh last: the manager's
+// teardown shuts the broadcasts).
+class NavDatabaseThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateAppSettings();
+        manager = new CNavObjectManager(false);
+        db.emplace((helmora::test::TestDir() / "navobj.mdb").string());
+        ASSERT_EQ(db->Load(*manager), NavDbLoad::Created);
+        track = manager->CreateNavObject<CNavTrack>();
+        track->InitNew("recorded", {});
+        track->m_live = true;
+        mark = manager->CreateNavObject<CNavMark>();
+        mark->SetPositionQuiet(Place(0));
+    }
+    void TearDown() override
+    {
+        db.reset();
+        DeleteNavObjectManager();
+        DeleteAppSettings();
+    }
+    const HintStateGuard hints;
+    CNavObjectManager* manager = nullptr;
+    std::optional<CNavDatabase> db;
+    CNavTrack* track = nullptr;
+    CNavMark* mark = nullptr;
+};
+
+TEST_F(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChangeThem)
 {
-    const HintStateGuard hints; // the manager's teardown shuts the broadcasts
-    CreateAppSettings();
-    auto* manager = new CNavObjectManager(false);
-    const std::string path = (helmora::test::TestDir() / "navobj.mdb").string();
-    CNavDatabase db(path);
-    ASSERT_EQ(db.Load(*manager), NavDbLoad::Created);
-    auto* track = manager->CreateNavObject<CNavTrack>();
-    track->InitNew("recorded", {});
-    track->m_live = true;
-    auto* mark = manager->CreateNavObject<CNavMark>();
-    mark->SetPositionQuiet(Place(0));
     auto* boat = manager->CreateNavObject<CNavBoat>();
     boat->SetItemState(NavItem::Sog, NAV_DATA_DEVICE);
 
@@ -70,7 +92,7 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     int checked = 0;
     // Until the recorder is well on: every save overlaps its appends.
     while (track->PointCount() < 1000 && checked < 500) {
-        ASSERT_TRUE(db.Save(*manager)) << db.LastSaveError();
+        ASSERT_TRUE(db->Save(*manager)) << db->LastSaveError();
         const navdb::ModelRecord model = navdb::SnapshotModel(*manager);
         for (const navdb::ObjectRecord& r : model.objects) {
             if (r.track) {
@@ -102,9 +124,40 @@ TEST(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChange
     mover.join();
     input.join();
     EXPECT_GE(checked, 5);
-    db.Close();
-    DeleteNavObjectManager();
-    DeleteAppSettings();
+}
+
+// Writes on the database's own thread while this thread goes on changing the model and
+// taking snapshots and the recorder appends points: the writer works on its records alone,
+// and a save made meanwhile waits for it; every write commits.
+TEST_F(NavDatabaseThreads, WritesOnTheirOwnThreadShareNothingWithTheModel)
+{
+    std::atomic<bool> stop{false};
+    std::thread recorder([&] {
+        for (int i = 0; !stop && i < 5000; ++i) {
+            track->AppendPoint(Place(i), NavTime(std::chrono::seconds(1700000000 + i)));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    int writes = 0, ok = 0;
+    for (int round = 0; round < 40; ++round) {
+        if (db->StartWrite(navdb::SnapshotModel(*manager)))
+            ++writes;
+        for (int i = 0; i < 50; ++i) {
+            mark->SetPositionQuiet(Place(round * 50 + i));
+            mark->m_name = "moved " + std::to_string(i);
+        }
+        if (round % 10 == 9) {
+            EXPECT_TRUE(db->Save(*manager)) << db->LastSaveError(); // waits for the write in flight
+        }
+        if (const std::optional<NavDbWrite> done = round % 2 ? db->FinishedWrite() : db->WaitForWrite())
+            ok += done->ok ? 1 : 0;
+    }
+    if (const std::optional<NavDbWrite> done = db->WaitForWrite())
+        ok += done->ok ? 1 : 0;
+    stop = true;
+    recorder.join();
+    EXPECT_GT(writes, 10);
+    EXPECT_EQ(ok, writes);
 }
 
 } // namespace

@@ -349,7 +349,9 @@ TEST_F(StateFile, TheQuickViewFlagIsReadWithoutAQuickViewWindowAndSavedAsRead)
     }
 }
 
-TEST_F(StateFile, NoFileOrOneByteIsNoWindowAndLeavesAFile)
+// No file, an empty one or one of one byte is no window; a missing file is not made (an
+// empty file left by a start on a full disk would stay).
+TEST_F(StateFile, NoFileOrOneByteIsNoWindowAndMakesNoFile)
 {
     const std::optional<Bytes> contents[] = {std::nullopt, Bytes{}, Bytes{0x07}};
     for (const std::optional<Bytes>& content : contents) {
@@ -357,8 +359,10 @@ TEST_F(StateFile, NoFileOrOneByteIsNoWindowAndLeavesAFile)
         if (content)
             WriteAll(Dat(), *content);
         EXPECT_FALSE(theApp.LoadState());
-        ASSERT_TRUE(fs::exists(Dat()));
-        EXPECT_EQ(ReadAll(Dat()), content.value_or(Bytes{}));
+        ASSERT_EQ(fs::exists(Dat()), content.has_value());
+        if (content) {
+            EXPECT_EQ(ReadAll(Dat()), *content);
+        }
     }
     EXPECT_TRUE(theApp.m_openDocuments.Documents().empty());
     EXPECT_EQ(m_boxes.Count(), 0u);
@@ -511,12 +515,12 @@ TEST_F(StateFile, SaveFailuresAreReportedOnceAndKeepTheOldFile)
              "). The chart windows and console layout of this run were not saved.",
          false},
         {"a write fails", pf::FileOperation::Write, 1, ENOSPC, MB_ICONWARNING,
-         "Helmora could not write the file " + tmp + " (" + std::strerror(ENOSPC) +
-             "). The state saved before in " + dat + " is unchanged.",
+         "Helmora could not write the file " + tmp + " (the disk is full). The state saved before in " + dat +
+             " is unchanged.",
          false},
         {"the sync fails", pf::FileOperation::Sync, 1, EIO, MB_ICONWARNING,
-         "Helmora could not write the file " + tmp + " (" + std::strerror(EIO) + "). The state saved before in " +
-             dat + " is unchanged.",
+         "Helmora could not write the file " + tmp + " (an input/output error of the disk). The state saved "
+             "before in " + dat + " is unchanged.",
          false},
         {"the rename fails", pf::FileOperation::Rename, 1, EXDEV, MB_ICONSTOP,
          "System error (" + std::to_string(SystemErrorCode(EXDEV)) +
