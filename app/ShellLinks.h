@@ -2,7 +2,7 @@
 // The seams through which the shell reaches the windows of the folders above it: the
 // console (console/), the property-sheet frame and the Options sheet (sheets/). Those
 // folders link app/, so app/ knows them only through the interfaces declared here; the
-// program installs the real implementations (app/program/main.cpp). Where a link is empty
+// program installs the real implementations (program/main.cpp). Where a link is empty
 // the shell uses a stand-in of its own (ShellStandIns.h), or leaves the command disabled.
 // Everything here runs on the GUI thread.
 #include "model/core/LatLon.h"

@@ -45,7 +45,7 @@ inline double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The posted events and the deletions run, as the event loop would between two events.
+// Runs what the event loop has waiting: deferred deletions first, then every posted event.
 inline void Drain()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 // The program around chart windows for the benchmarks that open them: the settings, the
 // object manager, the chart manager (its chart directory in the home), the main frame
 // (bench/BenchShell.h), and the opening of a 1280 x 1024 window.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
+#include "charts/core/ChartBase.h"
 #include "charts/manager/ChartManager.h"
 #include "model/core/AppSettings.h"
 #include "model/core/UpdateHints.h"
@@ -22,6 +24,11 @@
 namespace bench {
 
 namespace fs = std::filesystem;
+
+// The largest fixtures the chart-window benchmarks open, each in the mode its window takes:
+// NZ61401 on the plotting grid, the two NOAA charts framed.
+inline const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
+inline constexpr std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
 
 // The program around one chart window: settings, managers, the main frame, the templates.
 struct Shell {

@@ -53,13 +53,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using bench::Fixture;
-
-const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
-const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
-
 using bench::Clock;
 using bench::Drain;
+using bench::Fixture;
+using bench::kCharts;
+using bench::kModes;
 using bench::OpenWindow;
 using bench::Seconds;
 using bench::Shell;

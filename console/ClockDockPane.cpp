@@ -57,14 +57,13 @@ bool CClockDockPane::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
     static const pf::CommandMap<CClockDockPane> map{
         pf::Command(ID_CLOCK_FONT, &CClockDockPane::OnChangeFont),
         pf::Command(ID_CLOCK_MILITARY, &CClockDockPane::OnMilitaryTime),
-        pf::Command(ID_PANE_HIDE, &CClockDockPane::OnHidePanel),
     };
     return map.Route(*this, id, call) || CSingleItemPane::OnCmdMsg(id, call);
 }
 
 void CClockDockPane::OnChangeFont()
 {
-    EditItemFont();
+    EditItemFont(m_timeItem);
 }
 
 void CClockDockPane::OnMilitaryTime()
@@ -72,11 +71,6 @@ void CClockDockPane::OnMilitaryTime()
     m_timeFormatFlags ^= kForce24HourFormat;
     m_military = !m_military;
     UpdateTime();
-}
-
-void CClockDockPane::OnHidePanel()
-{
-    ToggleVisible();
 }
 
 void CClockDockPane::Serialize(pf::Archive& ar)

@@ -18,7 +18,6 @@ public:
     static constexpr std::uint32_t kMenuId = 271;
     static constexpr std::uint32_t ID_CLOCK_FONT = 32927;
     static constexpr std::uint32_t ID_CLOCK_MILITARY = 32928;
-    static constexpr std::uint32_t ID_PANE_HIDE = 32903;
     // The time-format flag that forces the 24-hour form.
     static constexpr std::int32_t kForce24HourFormat = 0x8;
 
@@ -28,12 +27,11 @@ public:
     // Shows the local time now (nothing while the window does not exist or is hidden).
     void UpdateTime();
     // The record of the console block (132 bytes).
-    void Serialize(pf::Archive& ar);
+    void Serialize(pf::Archive& ar) override;
 
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
     void OnChangeFont();
     void OnMilitaryTime();
-    void OnHidePanel();
 
     std::int32_t m_timeFormatFlags = 0;
     bool m_military = false;

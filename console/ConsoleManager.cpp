@@ -107,6 +107,25 @@ Pane* NewPane(CMainFrame& frame)
     }
 }
 
+// A position pane's two value texts.
+void ShowPosition(CLatLonDockPane& pane, const LatLon& position)
+{
+    pane.SetLatitudeText(position.FormatLatitude());
+    pane.SetLongitudeText(position.FormatLongitude());
+}
+
+// Gives each pane of a group its new font through `set` and lays it out again, leaving
+// the frame's layout to be recalculated once after every group.
+template <class Panes, class Set>
+void Restyle(const Panes& panes, Set set)
+{
+    for (const auto& pane : panes)
+        if (pane) {
+            set(*pane);
+            pane->Relayout(false);
+        }
+}
+
 } // namespace
 
 // --- construction -------------------------------------------------------------------------
@@ -133,18 +152,9 @@ CConsoleManager::~CConsoleManager()
 
 void CConsoleManager::DeletePanes()
 {
-    for (QPointer<CTextDockPane>& pane : m_text) {
-        delete pane.data();
-        pane = nullptr;
-    }
-    for (QPointer<CLatLonDockPane>& pane : m_latLon) {
-        delete pane.data();
-        pane = nullptr;
-    }
-    delete m_clock.data();
-    m_clock = nullptr;
-    delete m_timer.data();
-    m_timer = nullptr;
+    // Each QPointer to a pane is null once the pane is gone.
+    for (CConsolePane* pane : AllPanes())
+        delete pane;
 }
 
 void CConsoleManager::SetBorderStyle(int style)
@@ -170,44 +180,38 @@ bool CConsoleManager::CreatePanes(CMainFrame& frame)
     auto nextId = [&next] { return kFirstPaneBarId + 2 - std::uint32_t(next++); };
     next = std::max(next, 2);
 
-    for (int i = 0; i < kTextPaneCount; ++i) {
-        CTextDockPane* pane = NewPane<CTextDockPane>(frame);
+    // Makes a pane into its slot, creates its window with the next id and docks it on the
+    // right; false when it could not be made.
+    auto add = [&]<class Pane>(QPointer<Pane>& slot, const auto& create) {
+        Pane* pane = NewPane<Pane>(frame);
         if (!pane)
             return false;
-        m_text[std::size_t(i)] = pane;
-        const TextPaneRow& row = kTextPaneRows[std::size_t(i)];
+        slot = pane;
         const std::uint32_t id = nextId();
-        pane->CreatePane(row.label, row.width, row.title, &frame, kPaneWindowStyle, id);
+        create(*pane, id);
         frame.AddDockBar(pane, id, Qt::RightDockWidgetArea);
-    }
-    for (int i = 0; i < kLatLonPaneCount; ++i) {
-        CLatLonDockPane* pane = NewPane<CLatLonDockPane>(frame);
-        if (!pane)
+        return true;
+    };
+    for (std::size_t i = 0; i < kTextPaneCount; ++i) {
+        const TextPaneRow& row = kTextPaneRows[i];
+        if (!add(m_text[i], [&](CTextDockPane& pane, std::uint32_t id) {
+                pane.CreatePane(row.label, row.width, row.title, &frame, kPaneWindowStyle, id);
+            }))
             return false;
-        m_latLon[std::size_t(i)] = pane;
-        const LatLonPaneRow& row = kLatLonPaneRows[std::size_t(i)];
-        const std::uint32_t id = nextId();
-        pane->CreatePane(row.name, kLatLonValueWidth, row.title, &frame, kPaneWindowStyle, id);
-        frame.AddDockBar(pane, id, Qt::RightDockWidgetArea);
     }
-    CClockDockPane* clock = NewPane<CClockDockPane>(frame);
-    if (!clock)
-        return false;
-    m_clock = clock;
-    const std::uint32_t clockId = nextId();
-    clock->CreatePane(&frame, kPaneWindowStyle, clockId);
-    frame.AddDockBar(clock, clockId, Qt::RightDockWidgetArea);
-    clock->Timers().Set(kPaneTimerId, kPaneTimerMs);
-
-    CTimerDockPane* timer = NewPane<CTimerDockPane>(frame);
-    if (!timer)
-        return false;
-    m_timer = timer;
-    const std::uint32_t timerId = nextId();
-    timer->CreatePane(&frame, kPaneWindowStyle, timerId);
-    frame.AddDockBar(timer, timerId, Qt::RightDockWidgetArea);
-    timer->Timers().Set(kPaneTimerId, kPaneTimerMs);
-    return true;
+    for (std::size_t i = 0; i < kLatLonPaneCount; ++i) {
+        const LatLonPaneRow& row = kLatLonPaneRows[i];
+        if (!add(m_latLon[i], [&](CLatLonDockPane& pane, std::uint32_t id) {
+                pane.CreatePane(row.name, kLatLonValueWidth, row.title, &frame, kPaneWindowStyle, id);
+            }))
+            return false;
+    }
+    // The clock and the timer tick on their window timer.
+    auto timed = [&](auto& pane, std::uint32_t id) {
+        pane.CreatePane(&frame, kPaneWindowStyle, id);
+        pane.Timers().Set(kPaneTimerId, kPaneTimerMs);
+    };
+    return add(m_clock, timed) && add(m_timer, timed);
 }
 
 void CConsoleManager::SetDefaultLayout(CMainFrame& frame)
@@ -369,8 +373,7 @@ void CConsoleManager::SetCursorPosition(const LatLon& position)
         pane->SetLongitudeText(console::kNoPosition);
         return;
     }
-    pane->SetLatitudeText(position.FormatLatitude());
-    pane->SetLongitudeText(position.FormatLongitude());
+    ShowPosition(*pane, position);
 }
 
 void CConsoleManager::SetCursorRangeBearing(const LatLon& position)
@@ -468,10 +471,7 @@ void CConsoleManager::Dispatch(int hint, void* object)
         return;
     case HINT_BOAT_RENAMED:
         if (checked)
-            if (CLatLonDockPane* pane = LatLonPane(kPaneBoat)) {
-                pane->SetName(checked->m_name);
-                pane->update();
-            }
+            SetBoatName(checked->m_name);
         return;
     default:
         return;
@@ -491,11 +491,8 @@ void CConsoleManager::RenameActive(CNavObject* object)
 void CConsoleManager::OnMoved(CNavObject* object)
 {
     if (auto* vessel = dynamic_cast<CNavVesselBase*>(object)) {
-        if (CLatLonDockPane* pane = LatLonPane(kPaneBoat)) {
-            const LatLon p = vessel->GetPosition();
-            pane->SetLatitudeText(p.FormatLatitude());
-            pane->SetLongitudeText(p.FormatLongitude());
-        }
+        if (CLatLonDockPane* pane = LatLonPane(kPaneBoat))
+            ShowPosition(*pane, vessel->GetPosition());
         if (CNavMarkBase* active = vessel->ActiveMark())
             Dispatch(HINT_OBJECT_ACTIVATED, active);
         return;
@@ -526,10 +523,8 @@ void CConsoleManager::ShowActivated(CNavMarkBase& mark, const console::Units& un
 {
     RenameActive(&mark);
     const LatLon position = mark.GetPosition();
-    if (CLatLonDockPane* pane = LatLonPane(kPaneActiveWpt)) {
-        pane->SetLatitudeText(position.FormatLatitude());
-        pane->SetLongitudeText(position.FormatLongitude());
-    }
+    if (CLatLonDockPane* pane = LatLonPane(kPaneActiveWpt))
+        ShowPosition(*pane, position);
     auto* vessel = dynamic_cast<CNavVesselBase*>(mark.LinkedBoat());
     if (!vessel || !mark.IsActiveFor(vessel))
         return;
@@ -572,49 +567,29 @@ void CConsoleManager::RecalcFrame()
 
 void CConsoleManager::SetAllTitleFonts(const pf::LogFont& font, pf::COLORREF color)
 {
-    for (const QPointer<CTextDockPane>& pane : m_text)
-        if (pane) {
-            pane->m_labelItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
-    for (const QPointer<CLatLonDockPane>& pane : m_latLon)
-        if (pane) {
-            pane->m_nameItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
+    Restyle(m_text, [&](CTextDockPane& pane) { pane.m_labelItem.SetFont(font, color); });
+    Restyle(m_latLon, [&](CLatLonDockPane& pane) { pane.m_nameItem.SetFont(font, color); });
     RecalcFrame();
 }
 
 void CConsoleManager::SetAllLabelFonts(const pf::LogFont& font, pf::COLORREF color)
 {
-    for (const QPointer<CLatLonDockPane>& pane : m_latLon)
-        if (pane) {
-            pane->m_latLabelItem.SetFont(font, color);
-            pane->m_lonLabelItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
+    Restyle(m_latLon, [&](CLatLonDockPane& pane) {
+        pane.m_latLabelItem.SetFont(font, color);
+        pane.m_lonLabelItem.SetFont(font, color);
+    });
     RecalcFrame();
 }
 
 void CConsoleManager::SetAllValueFonts(const pf::LogFont& font, pf::COLORREF color)
 {
-    for (const QPointer<CTextDockPane>& pane : m_text)
-        if (pane) {
-            pane->m_valueItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
-    for (const QPointer<CLatLonDockPane>& pane : m_latLon)
-        if (pane) {
-            pane->m_latValueItem.SetFont(font, color);
-            pane->m_lonValueItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
-    for (CSingleItemPane* pane : {static_cast<CSingleItemPane*>(m_clock.data()),
-                                  static_cast<CSingleItemPane*>(m_timer.data())})
-        if (pane) {
-            pane->m_timeItem.SetFont(font, color);
-            pane->Relayout(false);
-        }
+    Restyle(m_text, [&](CTextDockPane& pane) { pane.m_valueItem.SetFont(font, color); });
+    Restyle(m_latLon, [&](CLatLonDockPane& pane) {
+        pane.m_latValueItem.SetFont(font, color);
+        pane.m_lonValueItem.SetFont(font, color);
+    });
+    const std::array<CSingleItemPane*, 2> timePanes{m_clock.data(), m_timer.data()};
+    Restyle(timePanes, [&](CSingleItemPane& pane) { pane.m_timeItem.SetFont(font, color); });
     RecalcFrame();
 }
 
@@ -628,16 +603,8 @@ void CConsoleManager::Serialize(pf::Archive& ar)
         const std::vector<std::uint8_t> record = m_frame ? pf::SaveDockState(*m_frame) : m_defaultLayout;
         ar.WriteUInt32(std::uint32_t(record.size()));
         ar.WriteBytes(record);
-        for (const QPointer<CTextDockPane>& pane : m_text)
-            if (pane)
-                pane->Serialize(ar);
-        for (const QPointer<CLatLonDockPane>& pane : m_latLon)
-            if (pane)
-                pane->Serialize(ar);
-        if (m_clock)
-            m_clock->Serialize(ar);
-        if (m_timer)
-            m_timer->Serialize(ar);
+        for (CConsolePane* pane : AllPanes())
+            pane->Serialize(ar);
         return;
     }
     const std::int32_t border = ar.ReadInt32();
@@ -661,16 +628,8 @@ void CConsoleManager::Serialize(pf::Archive& ar)
             pf::RestoreDockState(*m_frame, m_defaultLayout);
         MoveOntoScreens();
     }
-    for (const QPointer<CTextDockPane>& pane : m_text)
-        if (pane)
-            pane->Serialize(ar);
-    for (const QPointer<CLatLonDockPane>& pane : m_latLon)
-        if (pane)
-            pane->Serialize(ar);
-    if (m_clock)
-        m_clock->Serialize(ar);
-    if (m_timer)
-        m_timer->Serialize(ar);
+    for (CConsolePane* pane : AllPanes())
+        pane->Serialize(ar);
 }
 
 void CConsoleManager::MoveOntoScreens()

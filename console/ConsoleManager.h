@@ -116,10 +116,8 @@ private:
     void Dispatch(int hint, void* object);
     CNavObject* CheckedObject(void* object) const;
     void SetText(int pane, const std::string& text);
-    void ShowMotion(CNavVesselBase& boat, const console::Units& units);
     void ShowActivated(CNavMarkBase& mark, const console::Units& units);
     void ShowDeactivated();
-    void ShowItem(int hint, CNavVesselBase& boat, const console::Units& units);
     void RenameActive(CNavObject* object);
     void OnMoved(CNavObject* object);
     void RecalcFrame();

@@ -1,6 +1,7 @@
 #include "console/ConsolePane.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QApplication>
@@ -14,12 +15,15 @@
 #include "console/PanelStringInfo.h"
 #include "console/TextDockPane.h"
 #include "model/core/AppSettings.h"
+#include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
 #include "platform/gui/Dc.h"
 #include "platform/widgets/ContextMenu.h"
 #include "platform/widgets/MdiFrame.h"
 
 namespace {
+
+constexpr std::uint32_t kVisibleStyle = 0x10000000; // the window style's visible bit
 
 int g_borderStyle = BORDER_SUNKEN;
 std::uint32_t g_osVersion = CAppSettings::kLinuxOsVersion;
@@ -109,6 +113,33 @@ bool CConsolePane::CreateWindow(QWidget* frame, std::uint32_t style, std::uint32
     return true;
 }
 
+void CConsolePane::OutOfMemory()
+{
+    ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, "");
+    std::abort();
+}
+
+void CConsolePane::FinishCreate(QWidget* frame, std::uint32_t style, const std::string& windowText)
+{
+    ComputeSizeAndPositions();
+    RebuildLook();
+    setWindowTitle(QString::fromStdString(windowText));
+    SetBarSize(QSize(std::max(1, m_width), std::max(1, m_height)));
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(frame))
+        if (mainWindow->dockWidgetArea(this) == Qt::NoDockWidgetArea && !IsFloating())
+            mainWindow->addDockWidget(Qt::RightDockWidgetArea, this, Qt::Vertical);
+    setVisible((style & kVisibleStyle) != 0);
+}
+
+void CConsolePane::Relayout(bool recalcFrame)
+{
+    if (!HasWindow())
+        return;
+    ComputeSizeAndPositions();
+    UpdateFloatingMinimum();
+    ApplySize(recalcFrame);
+}
+
 void CConsolePane::SetTitle(const std::string& title)
 {
     m_title = title;
@@ -127,6 +158,41 @@ void CConsolePane::ApplySize(bool recalcFrame)
         if (QMainWindow* frame = Frame())
             frame->updateGeometry();
     UpdateContent();
+}
+
+void CConsolePane::FitFontsAfterResize()
+{
+    if (!m_resized || (m_width == m_fittedWidth && m_height == m_fittedHeight))
+        return;
+    FitFonts();
+    m_fittedWidth = m_width;
+    m_fittedHeight = m_height;
+    UpdateFloatingMinimum();
+}
+
+void CConsolePane::TakeRecordSize(std::int32_t width, std::int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    if (HasWindow()) {
+        SetBarSize(QSize(std::max(1, width), std::max(1, height)));
+        UpdateContent();
+    }
+}
+
+void CConsolePane::InvalidateItem(const CPanelStringInfo& item, pf::Size old)
+{
+    const pf::Rect area{item.m_x, item.m_y, item.m_x + std::max(old.cx, item.m_cx) + 1,
+                        item.m_y + std::max(old.cy, item.m_cy) + 1};
+    m_lastInvalidation = area;
+    ++m_invalidations;
+    UpdateContent(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+}
+
+void CConsolePane::EditItemFont(CPanelStringInfo& item)
+{
+    if (item.EditFont(this))
+        Relayout(true);
 }
 
 pf::Size CConsolePane::LeastTextExtent(const pf::LogFont& font, std::string_view text)
@@ -148,6 +214,13 @@ void CConsolePane::PaintFrame(pf::Dc& dc, const QRect& r)
     dc.FillRect(pf::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, pf::Brush::Solid(m_look.frame));
     if (m_look.background)
         dc.FillRect(InnerRect(), pf::Brush::Solid(*m_look.background));
+}
+
+void CConsolePane::DrawItem(pf::Dc& dc, const CPanelStringInfo& item)
+{
+    dc.Select(item.m_font);
+    dc.SetTextColor(item.m_color);
+    dc.TextOut(item.m_x, item.m_y, item.Text());
 }
 
 bool CConsolePane::BorderPens(pf::COLORREF& first, pf::COLORREF& second) const
@@ -187,6 +260,20 @@ void CConsolePane::PaintBorder(pf::Dc& dc)
 }
 
 void CConsolePane::PrepareMenu(pf::ContextMenu&) {}
+
+bool CConsolePane::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
+{
+    static const pf::CommandMap<CConsolePane> map{
+        pf::Command(ID_PANE_HIDE, &CConsolePane::OnHidePanel),
+    };
+    return map.Route(*this, id, call) || pf::CommandTarget::OnCmdMsg(id, call);
+}
+
+void CConsolePane::OnHidePanel()
+{
+    m_visible = !m_visible;
+    ShowPane(m_visible);
+}
 
 void CConsolePane::BarMousePress(QMouseEvent* event)
 {

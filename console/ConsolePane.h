@@ -18,6 +18,7 @@
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/ControlBar.h"
 
+class CPanelStringInfo;
 class QWidget;
 
 namespace pf {
@@ -46,6 +47,13 @@ PaneLook MakePaneLook(std::uint32_t osVersion);
 
 class CConsolePane : public pf::ControlBar, public pf::CommandTarget {
 public:
+    // Commands of the panes' context menus that more than one pane has (the menus' ids).
+    static constexpr std::uint32_t ID_PANE_HIDE = 32903;
+    static constexpr std::uint32_t ID_PANE_TITLE_FONT = 32904;
+    static constexpr std::uint32_t ID_PANE_VALUE_FONT = 32905;
+    static constexpr std::uint32_t ID_PANE_ALIGN = 32924;
+    static constexpr std::uint32_t ID_PANE_HIDE_TITLE = 32926;
+
     explicit CConsolePane(QWidget* parent = nullptr);
     ~CConsolePane() override;
 
@@ -73,6 +81,16 @@ public:
 
     // Shows or hides the pane at once.
     void ShowPane(bool show) { ShowNow(show); }
+    // Size and positions from the items' texts and fonts (nothing before the window exists).
+    void Relayout(bool recalcFrame);
+    // The pane's record of the console block. A record of another pane's id is read to its
+    // end and dropped.
+    virtual void Serialize(pf::Archive& ar) = 0;
+
+    bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
+    // Hide Panel: the pane is no longer wanted on the console (or wanted again) and goes
+    // (or comes) at once.
+    void OnHidePanel();
 
     // The extent of a text in a font, or in the default pane font where that is smaller
     // in height: what a floating pane keeps at least (a pane the user made larger can be
@@ -80,14 +98,39 @@ public:
     static pf::Size LeastTextExtent(const pf::LogFont& font, std::string_view text);
 
 protected:
+    // Out of memory for a text is the end of the program.
+    [[noreturn]] static void OutOfMemory();
+
     // Makes the window a child of the frame with its control id (true on success).
     bool CreateWindow(QWidget* frame, std::uint32_t style, std::uint32_t id, const std::string& title);
+    // After CreateWindow and the items' fonts: the size and positions, the look, the window
+    // text, the bar size, a dock place on the frame's right when it has none and is not
+    // floating, and the visibility the style's visible bit asks.
+    void FinishCreate(QWidget* frame, std::uint32_t style, const std::string& windowText);
     void SetTitle(const std::string& title);
+    // The size and the items' places and extents from their texts and fonts; the fitted
+    // size is the size.
+    virtual void ComputeSizeAndPositions() = 0;
+    // At paint, after a user resize to a size the fonts were not fitted to: FitFonts, and
+    // that size becomes the fitted one.
+    void FitFontsAfterResize();
+    // Fits the items' fonts to the pane's size from the size they were fitted to; the size
+    // stays.
+    virtual void FitFonts() = 0;
 
     // Gives the dock layout (width, height): the window takes it without moving; a floating
     // pane's frame follows; a docked one has the frame's layout recalculated when asked.
     // Same size: repainted at once.
     void ApplySize(bool recalcFrame);
+    // The size of a record read: the floating frame (visible or not) takes it where it
+    // stands; docked, the dock layout is given it.
+    void TakeRecordSize(std::int32_t width, std::int32_t height);
+
+    // Repaints an item whose text changed: its place, as large as its old extent or its new
+    // one, whichever is larger; kept as the last invalidation.
+    void InvalidateItem(const CPanelStringInfo& item, pf::Size old);
+    // The font dialog on an item; on OK the pane is laid out again.
+    void EditItemFont(CPanelStringInfo& item);
 
     // Builds the look again (creation, palette changes) and repaints.
     void RebuildLook();
@@ -97,6 +140,8 @@ protected:
     // border while docked.
     void PaintFrame(pf::Dc& dc, const QRect& updateRect);
     void PaintBorder(pf::Dc& dc);
+    // An item's text at its place in its font and colour.
+    static void DrawItem(pf::Dc& dc, const CPanelStringInfo& item);
     // The pens of the border's first and second lines by the border style; false while
     // floating or with no border.
     bool BorderPens(pf::COLORREF& first, pf::COLORREF& second) const;
@@ -118,6 +163,9 @@ protected:
     bool event(QEvent* event) override;
     // The floating frame's close box hides the pane, which is then no longer wanted.
     void closeEvent(QCloseEvent* event) override;
+
+    pf::Rect m_lastInvalidation{};
+    int m_invalidations = 0;
 
 private:
     std::uint32_t m_controlId = 0;

@@ -4,13 +4,11 @@
 #include <new>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPalette>
 
 #include "console/FontFitter.h"
 #include "console/TextDockPane.h"
-#include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
 #include "platform/gui/Dc.h"
 #include "platform/widgets/ContextMenu.h"
@@ -23,14 +21,6 @@ const std::array<LatLonPaneRow, 3> kLatLonPaneRows{{
 }};
 
 namespace {
-
-constexpr std::uint32_t kVisibleStyle = 0x10000000; // the window style's visible bit
-
-[[noreturn]] void OutOfMemory()
-{
-    ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, "");
-    std::abort();
-}
 
 // Half of a value, rounded down.
 std::int32_t Half(std::int32_t v)
@@ -236,14 +226,7 @@ bool CLatLonDockPane::CreatePane(const std::string& name, int width, const std::
     }
     for (CPanelStringInfo* item : {&m_nameItem, &m_latLabelItem, &m_latValueItem, &m_lonLabelItem, &m_lonValueItem})
         item->SetFont(DefaultPaneFont(), 0);
-    ComputeSizeAndPositions();
-    RebuildLook();
-    setWindowTitle(QString::fromStdString(m_nameItem.Text()));
-    SetBarSize(QSize(std::max(1, m_width), std::max(1, m_height)));
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(frame))
-        if (mainWindow->dockWidgetArea(this) == Qt::NoDockWidgetArea && !IsFloating())
-            mainWindow->addDockWidget(Qt::RightDockWidgetArea, this, Qt::Vertical);
-    setVisible((style & kVisibleStyle) != 0);
+    FinishCreate(frame, style, m_nameItem.Text());
     return true;
 }
 
@@ -283,15 +266,6 @@ void CLatLonDockPane::ComputeSizeAndPositions()
     ComputePositions();
     m_fittedWidth = m_width;
     m_fittedHeight = m_height;
-}
-
-void CLatLonDockPane::Relayout(bool recalcFrame)
-{
-    if (!HasWindow())
-        return;
-    ComputeSizeAndPositions();
-    UpdateFloatingMinimum();
-    ApplySize(recalcFrame);
 }
 
 QSize CLatLonDockPane::MinimumFloatingSize() const
@@ -346,11 +320,7 @@ void CLatLonDockPane::SetValueText(CPanelStringInfo& item, std::string_view text
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
-    const pf::Rect area{item.m_x, item.m_y, item.m_x + std::max(old.cx, item.m_cx) + 1,
-                        item.m_y + std::max(old.cy, item.m_cy) + 1};
-    m_lastInvalidation = area;
-    ++m_invalidations;
-    UpdateContent(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+    InvalidateItem(item, old);
 }
 
 void CLatLonDockPane::SetName(std::string_view text)
@@ -404,12 +374,7 @@ void CLatLonDockPane::FitFonts()
 
 void CLatLonDockPane::PaintBar(QPainter& painter, const QRect& updateRect)
 {
-    if (m_resized && (m_width != m_fittedWidth || m_height != m_fittedHeight)) {
-        FitFonts();
-        m_fittedWidth = m_width;
-        m_fittedHeight = m_height;
-        UpdateFloatingMinimum();
-    }
+    FitFontsAfterResize();
     if (m_resized)
         ComputePositions();
     m_resized = false;
@@ -420,20 +385,13 @@ void CLatLonDockPane::PaintBar(QPainter& painter, const QRect& updateRect)
                 pf::Brush::Solid(faceRef));
     dc.SetBkMode(pf::BkMode::Opaque);
     dc.SetBkColor(faceRef);
-    if (ShowName()) {
-        dc.Select(m_nameItem.m_font);
-        dc.SetTextColor(m_nameItem.m_color);
-        dc.TextOut(m_nameItem.m_x, m_nameItem.m_y, m_nameItem.Text());
-    }
+    if (ShowName())
+        DrawItem(dc, m_nameItem);
     if (ShowLabels()) {
-        dc.Select(m_latLabelItem.m_font);
-        dc.SetTextColor(m_latLabelItem.m_color);
-        dc.TextOut(m_latLabelItem.m_x, m_latLabelItem.m_y, m_latLabelItem.Text());
+        DrawItem(dc, m_latLabelItem);
         dc.TextOut(m_lonLabelItem.m_x, m_lonLabelItem.m_y, m_lonLabelItem.Text());
     }
-    dc.Select(m_latValueItem.m_font);
-    dc.SetTextColor(m_latValueItem.m_color);
-    dc.TextOut(m_latValueItem.m_x, m_latValueItem.m_y, m_latValueItem.Text());
+    DrawItem(dc, m_latValueItem);
     dc.TextOut(m_lonValueItem.m_x, m_lonValueItem.m_y, m_lonValueItem.Text());
     PaintBorder(dc);
 }
@@ -454,15 +412,13 @@ bool CLatLonDockPane::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
         pf::Command(ID_PANE_HIDE_TITLE, &CLatLonDockPane::OnHideTitle),
         pf::Command(ID_PANE_HIDE_LABELS, &CLatLonDockPane::OnHideLabels),
         pf::Command(ID_PANE_ALIGN, &CLatLonDockPane::OnAlignVertically),
-        pf::Command(ID_PANE_HIDE, &CLatLonDockPane::OnHidePanel),
     };
     return map.Route(*this, id, call) || CConsolePane::OnCmdMsg(id, call);
 }
 
 void CLatLonDockPane::OnTitleFont()
 {
-    if (m_nameItem.EditFont(this))
-        Relayout(true);
+    EditItemFont(m_nameItem);
 }
 
 void CLatLonDockPane::OnValueFont()
@@ -501,12 +457,6 @@ void CLatLonDockPane::OnAlignVertically()
 {
     m_vertical = !m_vertical;
     Relayout(true);
-}
-
-void CLatLonDockPane::OnHidePanel()
-{
-    m_visible = !m_visible;
-    ShowPane(m_visible);
 }
 
 namespace {
@@ -555,11 +505,6 @@ void CLatLonDockPane::Serialize(pf::Archive& ar)
     for (int i = 0; i < 5; ++i)
         TakeRecord(*own[i], items[i]);
     // The fitted size stays what creation computed: the next resize scales from it.
-    m_width = width;
-    m_height = height;
-    if (HasWindow()) {
-        SetBarSize(QSize(std::max(1, width), std::max(1, height)));
-        UpdateContent();
-    }
+    TakeRecordSize(width, height);
     m_resized = false;
 }

@@ -43,14 +43,10 @@ std::int32_t LatLonFitDimension(bool widthPass, bool showName, bool showLabels, 
 
 class CLatLonDockPane : public CConsolePane {
 public:
+    // The context menu: the text panes' commands, and the label font and hide labels.
     static constexpr std::uint32_t kMenuId = 270;
-    static constexpr std::uint32_t ID_PANE_TITLE_FONT = 32904;
-    static constexpr std::uint32_t ID_PANE_VALUE_FONT = 32905;
     static constexpr std::uint32_t ID_PANE_LABEL_FONT = 32921;
-    static constexpr std::uint32_t ID_PANE_HIDE_TITLE = 32926;
     static constexpr std::uint32_t ID_PANE_HIDE_LABELS = 32925;
-    static constexpr std::uint32_t ID_PANE_ALIGN = 32924;
-    static constexpr std::uint32_t ID_PANE_HIDE = 32903;
     // Bits of the display flags.
     static constexpr std::int32_t kShowName = 1;
     static constexpr std::int32_t kShowLabels = 2;
@@ -71,9 +67,8 @@ public:
     // An empty text empties the name and leaves the layout; another is cut to 15
     // characters and the pane laid out again.
     void SetName(std::string_view text);
-    void Relayout(bool recalcFrame);
     // The pane record of the console block (564 bytes). The fitted size stays as it was.
-    void Serialize(pf::Archive& ar);
+    void Serialize(pf::Archive& ar) override;
 
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
     void OnTitleFont();
@@ -82,7 +77,6 @@ public:
     void OnHideTitle();
     void OnHideLabels();
     void OnAlignVertically();
-    void OnHidePanel();
 
     bool ShowName() const { return (m_displayFlags & kShowName) != 0; }
     bool ShowLabels() const { return (m_displayFlags & kShowLabels) != 0; }
@@ -107,14 +101,13 @@ protected:
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
     // Floating, never less high than its name and values.
     QSize MinimumFloatingSize() const override;
+    void ComputeSizeAndPositions() override;
+    // The lon items take the lat items' new fonts.
+    void FitFonts() override;
 
 private:
     void SetValueText(CPanelStringInfo& item, std::string_view text);
-    void ComputeSizeAndPositions();
     void ComputePositions();
-    void FitFonts();
 
-    pf::Rect m_lastInvalidation{};
-    int m_invalidations = 0;
     int m_fits = 0;
 };

@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include <QMainWindow>
 #include <QPainter>
 
 #include "console/FontFitter.h"
 #include "console/TextDockPane.h"
-#include "model/core/ErrorReport.h"
 #include "platform/gui/Dc.h"
 #include "platform/widgets/Cursors.h"
-
-namespace {
-
-constexpr std::uint32_t kVisibleStyle = 0x10000000; // the window style's visible bit
-
-[[noreturn]] void OutOfMemory()
-{
-    ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, "");
-    std::abort();
-}
-
-} // namespace
 
 void FitSingleItemFont(pf::LogFont& font, std::string_view text, pf::Size newSize, pf::Size fittedSize,
                        int widthStepSign)
@@ -70,37 +56,26 @@ bool CSingleItemPane::CreateSingle(QWidget* frame, std::uint32_t style, std::uin
         OutOfMemory();
     }
     m_timeItem.SetFont(DefaultPaneFont(), 0);
-    ComputeSizeAndPosition();
-    RebuildLook();
-    setWindowTitle(QString::fromStdString(windowText));
-    SetBarSize(QSize(std::max(1, m_width), std::max(1, m_height)));
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(frame))
-        if (mainWindow->dockWidgetArea(this) == Qt::NoDockWidgetArea && !IsFloating())
-            mainWindow->addDockWidget(Qt::RightDockWidgetArea, this, Qt::Vertical);
-    setVisible((style & kVisibleStyle) != 0);
+    FinishCreate(frame, style, windowText);
     return true;
 }
 
-void CSingleItemPane::ComputeSizeAndPosition()
+void CSingleItemPane::PlaceItem()
 {
     const pf::Size e = PaneTextExtent(m_timeItem.m_logFont, m_timeItem.WidestText());
     m_timeItem.m_cx = e.cx;
     m_timeItem.m_cy = e.cy;
     m_timeItem.m_x = 8;
     m_timeItem.m_y = 4;
-    m_width = e.cx + 16;
-    m_height = e.cy + 8;
-    m_fittedWidth = m_width;
-    m_fittedHeight = m_height;
 }
 
-void CSingleItemPane::Relayout(bool recalcFrame)
+void CSingleItemPane::ComputeSizeAndPositions()
 {
-    if (!HasWindow())
-        return;
-    ComputeSizeAndPosition();
-    UpdateFloatingMinimum();
-    ApplySize(recalcFrame);
+    PlaceItem();
+    m_width = m_timeItem.m_cx + 16;
+    m_height = m_timeItem.m_cy + 8;
+    m_fittedWidth = m_width;
+    m_fittedHeight = m_height;
 }
 
 QSize CSingleItemPane::MinimumFloatingSize() const
@@ -126,55 +101,30 @@ void CSingleItemPane::ShowText(std::string_view text, int capacity)
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
-    const pf::Rect area{m_timeItem.m_x, m_timeItem.m_y, m_timeItem.m_x + std::max(old.cx, m_timeItem.m_cx) + 1,
-                        m_timeItem.m_y + std::max(old.cy, m_timeItem.m_cy) + 1};
-    m_lastInvalidation = area;
-    ++m_invalidations;
-    UpdateContent(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+    InvalidateItem(m_timeItem, old);
 }
 
-void CSingleItemPane::FitFont()
+void CSingleItemPane::FitFonts()
 {
-    pf::WaitCursor wait;
-    FitSingleItemFont(m_timeItem.m_logFont, m_timeItem.WidestText(), pf::Size{m_width, m_height},
-                      pf::Size{m_fittedWidth, m_fittedHeight}, WidthStepSign(m_timeItem.m_logFont));
-    ++m_fits;
-    m_timeItem.RecreateFont();
+    {
+        pf::WaitCursor wait;
+        FitSingleItemFont(m_timeItem.m_logFont, m_timeItem.WidestText(), pf::Size{m_width, m_height},
+                          pf::Size{m_fittedWidth, m_fittedHeight}, WidthStepSign(m_timeItem.m_logFont));
+        ++m_fits;
+        m_timeItem.RecreateFont();
+    }
+    PlaceItem();
 }
 
 void CSingleItemPane::PaintBar(QPainter& painter, const QRect& updateRect)
 {
-    if (m_resized && (m_width != m_fittedWidth || m_height != m_fittedHeight)) {
-        FitFont();
-        const pf::Size e = PaneTextExtent(m_timeItem.m_logFont, m_timeItem.WidestText());
-        m_timeItem.m_cx = e.cx;
-        m_timeItem.m_cy = e.cy;
-        m_timeItem.m_x = 8;
-        m_timeItem.m_y = 4;
-        m_fittedWidth = m_width;
-        m_fittedHeight = m_height;
-        UpdateFloatingMinimum();
-    }
+    FitFontsAfterResize();
     m_resized = false;
     pf::Dc dc(painter);
     dc.SetBkMode(pf::BkMode::Transparent);
     PaintFrame(dc, updateRect);
     PaintLines(dc);
-    dc.Select(m_timeItem.m_font);
-    dc.SetTextColor(m_timeItem.m_color);
-    dc.TextOut(m_timeItem.m_x, m_timeItem.m_y, m_timeItem.Text());
-}
-
-void CSingleItemPane::EditItemFont()
-{
-    if (m_timeItem.EditFont(this))
-        Relayout(true);
-}
-
-void CSingleItemPane::ToggleVisible()
-{
-    m_visible = !m_visible;
-    ShowPane(m_visible);
+    DrawItem(dc, m_timeItem);
 }
 
 void CSingleItemPane::TakeItemAndSize(const CPanelStringInfo& item, std::int32_t width, std::int32_t height)
@@ -187,10 +137,5 @@ void CSingleItemPane::TakeItemAndSize(const CPanelStringInfo& item, std::int32_t
     m_timeItem.m_spare = item.m_spare;
     m_timeItem.m_logFont = item.m_logFont;
     m_timeItem.RecreateFont();
-    m_width = width;
-    m_height = height;
-    if (HasWindow()) {
-        SetBarSize(QSize(std::max(1, width), std::max(1, height)));
-        UpdateContent();
-    }
+    TakeRecordSize(width, height);
 }

@@ -16,9 +16,6 @@ public:
     explicit CSingleItemPane(QWidget* parent = nullptr);
     ~CSingleItemPane() override;
 
-    // Size and position from the item's text and font.
-    void Relayout(bool recalcFrame);
-
     // The window timers of the pane (the console manager sets id 1 at 1000 ms).
     pf::WindowTimers& Timers() { return m_timers; }
 
@@ -50,21 +47,18 @@ protected:
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
     // Floating, never less high than its text.
     QSize MinimumFloatingSize() const override;
-
-    // The change of font from the menu: relayout on OK.
-    void EditItemFont();
-    void ToggleVisible();
+    void ComputeSizeAndPositions() override;
+    // The item placed again in its new font.
+    void FitFonts() override;
 
     // The record's item (its text kept) and size; the fitted size stays.
     void TakeItemAndSize(const CPanelStringInfo& item, std::int32_t width, std::int32_t height);
 
 private:
-    void ComputeSizeAndPosition();
-    void FitFont();
+    // The item's extent, at (8, 4).
+    void PlaceItem();
 
     pf::WindowTimers m_timers;
-    pf::Rect m_lastInvalidation{};
-    int m_invalidations = 0;
     int m_fits = 0;
 };
 

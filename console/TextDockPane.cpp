@@ -4,12 +4,10 @@
 #include <new>
 
 #include <QFontMetrics>
-#include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "console/FontFitter.h"
-#include "model/core/ErrorReport.h"
 #include "platform/core/Archive.h"
 #include "platform/gui/Dc.h"
 #include "platform/widgets/ContextMenu.h"
@@ -41,15 +39,6 @@ const std::array<TextPaneRow, 20> kTextPaneRows{{
 namespace {
 
 TextMeasurer g_measurer;
-
-constexpr std::uint32_t kVisibleStyle = 0x10000000; // the window style's visible bit
-
-// Out of memory for a text is the end of the program.
-[[noreturn]] void OutOfMemory()
-{
-    ReportError(SYSERR_OUT_OF_MEMORY, ERROR_KIND_FATAL, "");
-    std::abort();
-}
 
 std::int32_t PaneWidth(bool vertical, pf::Size l, pf::Size v)
 {
@@ -162,14 +151,7 @@ bool CTextDockPane::CreatePane(const std::string& label, int width, const std::s
     }
     m_labelItem.SetFont(DefaultPaneFont(), 0);
     m_valueItem.SetFont(DefaultPaneFont(), 0);
-    ComputeSizeAndPositions();
-    RebuildLook();
-    setWindowTitle(QString::fromStdString(label));
-    SetBarSize(QSize(std::max(1, m_width), std::max(1, m_height)));
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(frame))
-        if (mainWindow->dockWidgetArea(this) == Qt::NoDockWidgetArea && !IsFloating())
-            mainWindow->addDockWidget(Qt::RightDockWidgetArea, this, Qt::Vertical);
-    setVisible((style & kVisibleStyle) != 0);
+    FinishCreate(frame, style, label);
     return true;
 }
 
@@ -200,15 +182,6 @@ QSize CTextDockPane::MinimumFloatingSize() const
     return {1, layout.height};
 }
 
-void CTextDockPane::Relayout(bool recalcFrame)
-{
-    if (!HasWindow())
-        return;
-    ComputeSizeAndPositions();
-    UpdateFloatingMinimum();
-    ApplySize(recalcFrame);
-}
-
 void CTextDockPane::SetValueText(std::string_view text)
 {
     if (!HasWindow() || !isVisible() || text == m_valueItem.Text())
@@ -236,12 +209,7 @@ void CTextDockPane::SetValueText(std::string_view text)
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
-    const pf::Rect area{m_valueItem.m_x, m_valueItem.m_y,
-                        m_valueItem.m_x + std::max(old.cx, m_valueItem.m_cx) + 1,
-                        m_valueItem.m_y + std::max(old.cy, m_valueItem.m_cy) + 1};
-    m_lastInvalidation = area;
-    ++m_invalidations;
-    UpdateContent(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+    InvalidateItem(m_valueItem, old);
 }
 
 void CTextDockPane::SetBackgroundColor(std::optional<pf::COLORREF> color)
@@ -263,41 +231,33 @@ void CTextDockPane::SetBackgroundColor(std::optional<pf::COLORREF> color)
 
 void CTextDockPane::FitFonts()
 {
-    pf::WaitCursor wait;
-    m_lastFitMeasures = FitTextPaneFonts(
-        m_labelItem.m_logFont, m_valueItem.m_logFont, m_labelItem.Text(), m_valueItem.WidestText(), m_vertical,
-        pf::Size{m_width, m_height}, pf::Size{m_fittedWidth, m_fittedHeight},
-        [this](const pf::LogFont& f, std::string_view t) { return Extent(f, t); });
-    ++m_fits;
-    m_labelItem.RecreateFont();
-    m_valueItem.RecreateFont();
+    {
+        pf::WaitCursor wait;
+        m_lastFitMeasures = FitTextPaneFonts(
+            m_labelItem.m_logFont, m_valueItem.m_logFont, m_labelItem.Text(), m_valueItem.WidestText(), m_vertical,
+            pf::Size{m_width, m_height}, pf::Size{m_fittedWidth, m_fittedHeight},
+            [this](const pf::LogFont& f, std::string_view t) { return Extent(f, t); });
+        ++m_fits;
+        m_labelItem.RecreateFont();
+        m_valueItem.RecreateFont();
+    }
+    const std::int32_t w = m_width, h = m_height;
+    ComputeSizeAndPositions();
+    m_width = w;
+    m_height = h;
 }
 
 void CTextDockPane::PaintBar(QPainter& painter, const QRect& updateRect)
 {
-    if (m_resized && (m_width != m_fittedWidth || m_height != m_fittedHeight)) {
-        FitFonts();
-        const std::int32_t w = m_width, h = m_height;
-        ComputeSizeAndPositions();
-        m_width = w;
-        m_height = h;
-        m_fittedWidth = w;
-        m_fittedHeight = h;
-        UpdateFloatingMinimum();
-    }
+    FitFontsAfterResize();
     m_resized = false;
     pf::Dc dc(painter);
     dc.SetBkMode(pf::BkMode::Transparent);
     PaintFrame(dc, updateRect);
     PaintBorder(dc);
-    if (m_showLabel) {
-        dc.Select(m_labelItem.m_font);
-        dc.SetTextColor(m_labelItem.m_color);
-        dc.TextOut(m_labelItem.m_x, m_labelItem.m_y, m_labelItem.Text());
-    }
-    dc.Select(m_valueItem.m_font);
-    dc.SetTextColor(m_valueItem.m_color);
-    dc.TextOut(m_valueItem.m_x, m_valueItem.m_y, m_valueItem.Text());
+    if (m_showLabel)
+        DrawItem(dc, m_labelItem);
+    DrawItem(dc, m_valueItem);
 }
 
 void CTextDockPane::PrepareMenu(pf::ContextMenu& menu)
@@ -313,21 +273,18 @@ bool CTextDockPane::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
         pf::Command(ID_PANE_VALUE_FONT, &CTextDockPane::OnValueFont),
         pf::Command(ID_PANE_HIDE_TITLE, &CTextDockPane::OnHideTitle),
         pf::Command(ID_PANE_ALIGN, &CTextDockPane::OnAlignVertically),
-        pf::Command(ID_PANE_HIDE, &CTextDockPane::OnHidePanel),
     };
     return map.Route(*this, id, call) || CConsolePane::OnCmdMsg(id, call);
 }
 
 void CTextDockPane::OnTitleFont()
 {
-    if (m_labelItem.EditFont(this))
-        Relayout(true);
+    EditItemFont(m_labelItem);
 }
 
 void CTextDockPane::OnValueFont()
 {
-    if (m_valueItem.EditFont(this))
-        Relayout(true);
+    EditItemFont(m_valueItem);
 }
 
 void CTextDockPane::OnHideTitle()
@@ -340,12 +297,6 @@ void CTextDockPane::OnAlignVertically()
 {
     m_vertical = !m_vertical;
     Relayout(true);
-}
-
-void CTextDockPane::OnHidePanel()
-{
-    m_visible = !m_visible;
-    ShowPane(m_visible);
 }
 
 namespace {
@@ -393,15 +344,8 @@ void CTextDockPane::Serialize(pf::Archive& ar)
     m_showLabel = showLabel;
     TakeRecord(m_labelItem, label);
     TakeRecord(m_valueItem, value);
-    m_width = width;
-    m_height = height;
     m_fittedWidth = width;
     m_fittedHeight = height;
-    if (HasWindow()) {
-        // The floating frame (visible or not) takes the size where it stands; docked, the
-        // dock layout is given it.
-        SetBarSize(QSize(std::max(1, width), std::max(1, height)));
-        UpdateContent();
-    }
+    TakeRecordSize(width, height);
     m_resized = false;
 }

@@ -45,13 +45,8 @@ int FitTextPaneFonts(pf::LogFont& label, pf::LogFont& value, std::string_view la
 
 class CTextDockPane : public CConsolePane {
 public:
-    // Command ids of the context menu (menu 269).
+    // The context menu (its commands: title font, value font, hide title, align, hide).
     static constexpr std::uint32_t kMenuId = 269;
-    static constexpr std::uint32_t ID_PANE_TITLE_FONT = 32904;
-    static constexpr std::uint32_t ID_PANE_VALUE_FONT = 32905;
-    static constexpr std::uint32_t ID_PANE_HIDE_TITLE = 32926;
-    static constexpr std::uint32_t ID_PANE_ALIGN = 32924;
-    static constexpr std::uint32_t ID_PANE_HIDE = 32903;
 
     explicit CTextDockPane(QWidget* parent = nullptr);
     ~CTextDockPane() override;
@@ -69,11 +64,9 @@ public:
     // The inner rectangle's colour (the fix indicator); none (a brush that could not be
     // made) restores the look's default.
     void SetBackgroundColor(std::optional<pf::COLORREF> color);
-    // Size and positions from texts and fonts.
-    void Relayout(bool recalcFrame);
     // The pane record of the console block (240 bytes). A record of another pane's id is
     // read to its end and dropped.
-    void Serialize(pf::Archive& ar);
+    void Serialize(pf::Archive& ar) override;
 
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
 
@@ -82,7 +75,6 @@ public:
     void OnValueFont();
     void OnHideTitle();
     void OnAlignVertically();
-    void OnHidePanel();
 
     // Measuring (tests give a fake one); the default is QtTextExtent.
     static void SetMeasurer(TextMeasurer measurer);
@@ -105,14 +97,13 @@ protected:
     void PaintBar(QPainter& painter, const QRect& updateRect) override;
     // Floating, never less high than its label and value.
     QSize MinimumFloatingSize() const override;
+    void ComputeSizeAndPositions() override;
+    // The items' extents and places follow the new fonts.
+    void FitFonts() override;
 
 private:
     pf::Size Extent(const pf::LogFont& font, std::string_view text) const;
-    void ComputeSizeAndPositions();
-    void FitFonts();
 
-    pf::Rect m_lastInvalidation{};
-    int m_invalidations = 0;
     int m_fits = 0;
     int m_lastFitMeasures = 0;
 };

@@ -82,14 +82,13 @@ bool CTimerDockPane::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)
         pf::Command(ID_TIMER_5, &CTimerDockPane::OnFiveMinutes),
         pf::Command(ID_TIMER_10, &CTimerDockPane::OnTenMinutes),
         pf::Command(ID_TIMER_SET, &CTimerDockPane::OnSet),
-        pf::Command(ID_PANE_HIDE, &CTimerDockPane::OnHidePanel),
     };
     return map.Route(*this, id, call) || CSingleItemPane::OnCmdMsg(id, call);
 }
 
 void CTimerDockPane::OnChangeFont()
 {
-    EditItemFont();
+    EditItemFont(m_timeItem);
 }
 
 void CTimerDockPane::OnStartStop()
@@ -122,11 +121,6 @@ void CTimerDockPane::OnSet()
         return;
     m_remaining = dialog.TotalSeconds();
     UpdateCountdown();
-}
-
-void CTimerDockPane::OnHidePanel()
-{
-    ToggleVisible();
 }
 
 void CTimerDockPane::Serialize(pf::Archive& ar)

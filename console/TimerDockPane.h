@@ -24,7 +24,6 @@ public:
     static constexpr std::uint32_t ID_TIMER_SET = 32933;
     static constexpr std::uint32_t ID_TIMER_5 = 32934;
     static constexpr std::uint32_t ID_TIMER_10 = 32935;
-    static constexpr std::uint32_t ID_PANE_HIDE = 32903;
 
     explicit CTimerDockPane(QWidget* parent = nullptr);
 
@@ -33,7 +32,7 @@ public:
     // shows it (nothing while the window does not exist or is hidden).
     void UpdateCountdown();
     // The record of the console block (124 bytes).
-    void Serialize(pf::Archive& ar);
+    void Serialize(pf::Archive& ar) override;
 
     bool OnCmdMsg(std::uint32_t id, pf::CommandCall& call) override;
     void OnChangeFont();
@@ -41,7 +40,6 @@ public:
     void OnFiveMinutes();
     void OnTenMinutes();
     void OnSet();
-    void OnHidePanel();
 
     bool m_running = false;
     pf::BootClock::time_point m_lastTick{};

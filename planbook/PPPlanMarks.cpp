@@ -11,7 +11,6 @@
 #include "planbook/plan/MarkRow.h"
 #include "planbook/plan/RoutePlan.h"
 #include "platform/widgets/ListBox.h"
-#include "sheets/controls/CorvexEdit.h"
 
 #include <algorithm>
 
@@ -27,19 +26,10 @@ constexpr int kTabStops[] = {100, 130, 195, 237};
 } // namespace
 
 CPPPlanMarks::CPPPlanMarks()
-    : CPlanBookPage(IDD_PLAN_MARKS, planbook::PageControlFactory()),
-      m_timers([this](std::uint32_t id) { OnTimer(id); })
+    : CPlanStartPage(IDD_PLAN_MARKS, {kIdSog, kIdLatitude, kIdLongitude, kIdStartTime, kIdStartDate, kIdUseActual,
+                                      kIdUseCurrentTime, kIdBoatGroup, kStaticIds, kTimerId, kTimerMs})
 {
-    if (const CNavVesselBase* boat = CurrentBoat()) {
-        m_plannedSog = boat->ItemValue(NavItem::Sog);
-        m_startPosition = boat->GetPosition();
-    }
-    m_startTime = NavNowSeconds();
-}
-
-CPPPlanMarks::~CPPPlanMarks()
-{
-    m_timers.KillAll();
+    StartFromBoatAndClock();
 }
 
 // --- access ---------------------------------------------------------------------------
@@ -49,17 +39,9 @@ pf::ListBox* CPPPlanMarks::MarkList() const
     return HasWindow() ? ItemAs<pf::ListBox>(kIdMarkList) : nullptr;
 }
 
-CCorvexEdit* CPPPlanMarks::Edit(int id) const
-{
-    return HasWindow() ? ItemAs<CCorvexEdit>(id) : nullptr;
-}
-
 CNavMark* CPPPlanMarks::RowMark(int row) const
 {
-    pf::ListBox* list = MarkList();
-    if (!list || row < 0 || row >= list->GetCount())
-        return nullptr;
-    return dynamic_cast<CNavMark*>(LiveById(list->GetItemData(row)));
+    return planbook::RowMarkOf(MarkList(), row);
 }
 
 CNavMark* CPPPlanMarks::SelectedMark() const
@@ -68,59 +50,23 @@ CNavMark* CPPPlanMarks::SelectedMark() const
     return list ? RowMark(list->GetCurSel()) : nullptr;
 }
 
-bool CPPPlanMarks::Checked(int id) const
-{
-    return HasWindow() && IsChecked(id);
-}
-
 // --- set-up ---------------------------------------------------------------------------
 
-bool CPPPlanMarks::OnInitDialog()
+void CPPPlanMarks::InitLists()
 {
-    CPlanBookPage::OnInitDialog();
     if (pf::ListBox* list = MarkList()) {
         list->SetTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
         connect(list, &pf::ListBox::selChange, this, [this] { OnMarkSelChange(); });
         connect(list, &pf::ListBox::dblClk, this, [this](int) { OnMarkProperties(); });
     }
-    m_statics.clear();
-    for (int id : kStaticIds)
-        if (QWidget* w = Item(id))
-            m_statics.push_back(w);
-    const std::pair<int, void (CPPPlanMarks::*)()> edits[] = {
-        {kIdSog, &CPPPlanMarks::OnKillFocusSog},
-        {kIdLatitude, &CPPPlanMarks::OnKillFocusLat},
-        {kIdLongitude, &CPPPlanMarks::OnKillFocusLon},
-        {kIdStartTime, &CPPPlanMarks::OnKillFocusStartTime},
-        {kIdStartDate, &CPPPlanMarks::OnKillFocusStartDate},
-    };
-    for (const auto& [id, handler] : edits)
-        if (CCorvexEdit* edit = Edit(id))
-            edit->SetFocusLostHandler([this, handler = handler] { (this->*handler)(); });
-    CheckItem(kIdUseActual, true);
-    CheckItem(kIdUseCurrentTime, true);
     CheckItem(kIdDisplayRouteMarks, false);
-    m_timers.Set(kTimerId, kTimerMs);
-    if (m_bShown) {
-        m_startTime = NavNowSeconds();
-        ShowStartTime();
-        FillMarkList();
-    }
-    EnableControls();
-    if (const CNavVesselBase* boat = CurrentBoat())
-        SetItemText(kIdBoatGroup, boat->m_name);
-    return true;
 }
 
 void CPPPlanMarks::OnShowWindow(bool shown)
 {
-    CPlanBookPage::OnShowWindow(shown);
-    if (!shown)
-        return;
-    ShowStartValues();
-    ShowStartTime();
-    OnNavUpdate(HINT_REFRESH_ALL, nullptr);
-    ShowSelection(SelectedMark(), false);
+    CPlanStartPage::OnShowWindow(shown);
+    if (shown)
+        ShowSelection(SelectedMark(), false);
 }
 
 void CPPPlanMarks::OnCommand(int id)
@@ -135,38 +81,14 @@ void CPPPlanMarks::OnCommand(int id)
     }
 }
 
-void CPPPlanMarks::OnTimer(std::uint32_t)
-{
-    if (!m_bShown || !Checked(kIdUseCurrentTime))
-        return;
-    m_startTime = NavNowSeconds();
-    ShowStartTime();
-    FillMarkList();
-}
-
 // --- the start values -------------------------------------------------------------------
 
-void CPPPlanMarks::TakeBoatValues()
+void CPPPlanMarks::TakeActualValues()
 {
     if (!Checked(kIdUseActual))
         return;
-    if (const CNavVesselBase* boat = CurrentBoat()) {
-        m_plannedSog = boat->ItemValue(NavItem::Sog);
-        m_startPosition = boat->GetPosition();
-    }
+    TakeBoatValues();
     ShowStartValues();
-}
-
-void CPPPlanMarks::ShowStartValues()
-{
-    if (HasWindow())
-        planbook::ShowStartValues(Edit(kIdSog), Edit(kIdLatitude), Edit(kIdLongitude), m_plannedSog, m_startPosition);
-}
-
-void CPPPlanMarks::ShowStartTime()
-{
-    if (HasWindow())
-        planbook::ShowStartTime(Edit(kIdStartTime), Edit(kIdStartDate), m_startTime);
 }
 
 // --- the list ---------------------------------------------------------------------------
@@ -229,25 +151,11 @@ void CPPPlanMarks::EnableControls()
         return;
     pf::ListBox* list = MarkList();
     const bool e = list && list->GetCurSel() >= 0;
-    auto enable = [this](int id, bool on) {
-        if (QWidget* w = Item(id))
-            w->setEnabled(on);
-    };
-    enable(kIdProperties, e);
-    enable(kIdDeleteMark, e);
-    for (QWidget* w : m_statics)
-        w->setEnabled(e);
-    enable(kIdUseActual, e);
-    enable(kIdUseCurrentTime, e);
-    const bool startEditable = e && !Checked(kIdUseActual);
-    enable(kIdSog, startEditable);
-    enable(kIdLatitude, startEditable);
-    enable(kIdLongitude, startEditable);
-    const bool timeEditable = e && !Checked(kIdUseCurrentTime);
-    enable(kIdStartTime, timeEditable);
-    enable(kIdStartDate, timeEditable);
-    enable(kIdMarkList, true);
-    enable(kIdDisplayRouteMarks, true);
+    EnableItem(kIdProperties, e);
+    EnableItem(kIdDeleteMark, e);
+    EnableStartControls(e);
+    EnableItem(kIdMarkList, true);
+    EnableItem(kIdDisplayRouteMarks, true);
 }
 
 void CPPPlanMarks::ReplaceMarkRow(const CNavMark& mark)
@@ -308,12 +216,12 @@ void CPPPlanMarks::OnNavUpdate(int hint, void* object)
             m_startTime = NavNowSeconds();
             ShowStartTime();
         }
-        TakeBoatValues();
+        TakeActualValues();
         FillMarkList();
         break;
     case HINT_BOAT_MOTION_DATA:
         if (boat && Checked(kIdUseActual) && boat->ItemValue(NavItem::Sog) != m_plannedSog) {
-            TakeBoatValues();
+            TakeActualValues();
             FillMarkList();
         }
         break;
@@ -330,7 +238,7 @@ void CPPPlanMarks::OnNavUpdate(int hint, void* object)
     case HINT_OBJECT_MOVED:
         if (isBoat) {
             if (Checked(kIdUseActual)) {
-                TakeBoatValues();
+                TakeActualValues();
                 FillMarkList();
             }
         } else if (mark) {
@@ -361,59 +269,8 @@ void CPPPlanMarks::OnDisplayRouteMarks()
 void CPPPlanMarks::OnUseActualInformation()
 {
     // The rows follow at the next refresh.
-    TakeBoatValues();
+    TakeActualValues();
     EnableControls();
-}
-
-void CPPPlanMarks::OnUseCurrentDateTime()
-{
-    if (Checked(kIdUseCurrentTime)) {
-        m_timers.Set(kTimerId, kTimerMs);
-        if (m_bShown) {
-            m_startTime = NavNowSeconds();
-            ShowStartTime();
-            FillMarkList();
-        }
-    } else {
-        m_timers.Kill(kTimerId);
-    }
-    EnableControls();
-}
-
-void CPPPlanMarks::OnKillFocusSog()
-{
-    if (CCorvexEdit* edit = Edit(kIdSog)) {
-        planbook::ReadSogEdit(*edit, m_plannedSog);
-        FillMarkList();
-    }
-}
-
-void CPPPlanMarks::OnKillFocusLat()
-{
-    if (CCorvexEdit* edit = Edit(kIdLatitude); edit && planbook::ReadStartCoordinate(*edit, m_startPosition, true))
-        FillMarkList();
-}
-
-void CPPPlanMarks::OnKillFocusLon()
-{
-    if (CCorvexEdit* edit = Edit(kIdLongitude); edit && planbook::ReadStartCoordinate(*edit, m_startPosition, false))
-        FillMarkList();
-}
-
-void CPPPlanMarks::OnKillFocusStartTime()
-{
-    if (CCorvexEdit* edit = Edit(kIdStartTime)) {
-        planbook::ReadStartTimeEdit(*edit, m_startTime);
-        FillMarkList();
-    }
-}
-
-void CPPPlanMarks::OnKillFocusStartDate()
-{
-    if (CCorvexEdit* edit = Edit(kIdStartDate)) {
-        planbook::ReadStartDateEdit(*edit, m_startTime);
-        FillMarkList();
-    }
 }
 
 void CPPPlanMarks::OnDeleteMark()
@@ -457,13 +314,7 @@ std::optional<PrintContent> CPPPlanMarks::MakePrintContent() const
     content.grid.startPosition = m_startPosition;
     content.grid.startTime = m_startTime;
     content.grid.plannedSogKmh = m_plannedSog;
-    if (pf::ListBox* list = MarkList())
-        for (int i = 0; i < list->GetCount(); ++i) {
-            PrintRow row{list->GetText(i), {}};
-            if (const CNavMark* mark = RowMark(i))
-                row.object.position = mark->GetPosition();
-            content.rows.push_back(std::move(row));
-        }
+    content.rows = planbook::PrintRowsOf(MarkList());
     return content;
 }
 

@@ -4,14 +4,11 @@
 // one-leg plan to each. Rows keep their marks as identities, resolved whenever used. GUI
 // thread only.
 #include "model/core/LatLon.h"
-#include "planbook/PlanBookPage.h"
-#include "platform/widgets/WindowTimers.h"
+#include "planbook/PlanStartPage.h"
 
 #include <cstdint>
 #include <ctime>
-#include <vector>
 
-class CCorvexEdit;
 class CNavMark;
 
 namespace pf {
@@ -20,7 +17,7 @@ class ListBox;
 
 inline constexpr std::uint32_t IDD_PLAN_MARKS = 216;
 
-class CPPPlanMarks : public CPlanBookPage {
+class CPPPlanMarks : public CPlanStartPage {
     Q_OBJECT
 public:
     static constexpr int kIdDisplayRouteMarks = 1367;
@@ -39,56 +36,41 @@ public:
     static constexpr int kTimerMs = 5000;
 
     CPPPlanMarks();
-    ~CPPPlanMarks() override;
 
     void OnNavUpdate(int hint, void* object) override;
     std::optional<PrintContent> MakePrintContent() const override;
     bool PrintEnabled() const override;
-    // The timer (any id does the same).
-    void OnTimer(std::uint32_t id);
 
     // The mark of a row, when it still lives.
     CNavMark* RowMark(int row) const;
     CNavMark* SelectedMark() const;
     pf::ListBox* MarkList() const;
-    CCorvexEdit* Edit(int id) const;
-    const pf::WindowTimers& Timers() const { return m_timers; }
 
     // The handlers of the page's controls.
     void OnDisplayRouteMarks();
     void OnUseActualInformation();
-    void OnUseCurrentDateTime();
-    void OnKillFocusSog();
-    void OnKillFocusLat();
-    void OnKillFocusLon();
-    void OnKillFocusStartTime();
-    void OnKillFocusStartDate();
     void OnDeleteMark();
     void OnMarkProperties();
     void OnMarkSelChange();
 
-    void ShowStartValues();
-    void ShowStartTime();
     void FillMarkList();
-    void EnableControls();
+    void EnableControls() override;
 
     std::time_t m_startTime = 0;  // calendar seconds
     LatLon m_startPosition;       // undefined without a boat position
     double m_plannedSog = 0;      // km/h
 
 protected:
-    bool OnInitDialog() override;
+    PlanStart Start() override { return {m_startPosition, m_plannedSog, m_startTime}; }
+    void Replan() override { FillMarkList(); }
+    void InitLists() override;
     void OnShowWindow(bool shown) override;
     void OnCommand(int id) override;
 
 private:
     // With Use Actual Information: the boat's SOG and position, shown.
-    void TakeBoatValues();
+    void TakeActualValues();
     void ReplaceMarkRow(const CNavMark& mark);
     void DropDeletedRows();
     std::string RowText(const CNavMark& mark) const;
-    bool Checked(int id) const;
-
-    pf::WindowTimers m_timers;
-    std::vector<QWidget*> m_statics; // the static controls of the data model
 };

@@ -15,7 +15,6 @@
 #include "platform/core/Text.h"
 #include "platform/widgets/ListBox.h"
 #include "sheets/PageConventions.h"
-#include "sheets/controls/CorvexEdit.h"
 
 #include <algorithm>
 
@@ -40,19 +39,11 @@ using planbook::LiveById;
 } // namespace
 
 CPPPlanRoutes::CPPPlanRoutes()
-    : CPlanBookPage(IDD_PLAN_ROUTES, planbook::PageControlFactory()), m_timers([this](std::uint32_t id) { OnTimer(id); })
+    : CPlanStartPage(IDD_PLAN_ROUTES, {kIdSog, kIdLatitude, kIdLongitude, kIdStartTime, kIdStartDate, kIdUseActual,
+                                       kIdUseCurrentTime, kIdBoatGroup, kStaticIds, kTimerId, kTimerMs})
 {
-    if (const CNavVesselBase* boat = CurrentBoat()) {
-        m_plan.m_plannedSog = boat->ItemValue(NavItem::Sog);
-        m_plan.m_startPosition = boat->GetPosition();
-    }
-    m_plan.m_startTime = NavNowSeconds();
+    StartFromBoatAndClock();
     m_plan.m_eta = m_plan.m_startTime;
-}
-
-CPPPlanRoutes::~CPPPlanRoutes()
-{
-    m_timers.KillAll();
 }
 
 // --- access ---------------------------------------------------------------------------
@@ -66,10 +57,7 @@ CNavRoute* CPPPlanRoutes::SelectedRoute() const
 
 CNavMark* CPPPlanRoutes::RowMark(int row) const
 {
-    pf::ListBox* list = LegList();
-    if (!list || row < 0 || row >= list->GetCount())
-        return nullptr;
-    return dynamic_cast<CNavMark*>(LiveById(list->GetItemData(row)));
+    return planbook::RowMarkOf(LegList(), row);
 }
 
 pf::DropDownList* CPPPlanRoutes::RouteSelector() const
@@ -82,21 +70,10 @@ pf::ListBox* CPPPlanRoutes::LegList() const
     return HasWindow() ? ItemAs<pf::ListBox>(kIdLegList) : nullptr;
 }
 
-CCorvexEdit* CPPPlanRoutes::Edit(int id) const
-{
-    return HasWindow() ? ItemAs<CCorvexEdit>(id) : nullptr;
-}
-
-bool CPPPlanRoutes::Checked(int id) const
-{
-    return HasWindow() && IsChecked(id);
-}
-
 // --- set-up ---------------------------------------------------------------------------
 
-bool CPPPlanRoutes::OnInitDialog()
+void CPPPlanRoutes::InitLists()
 {
-    CPlanBookPage::OnInitDialog();
     if (pf::ListBox* list = LegList()) {
         list->SetTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
         connect(list, &pf::ListBox::selChange, this, [this] { OnLegSelChange(); });
@@ -104,43 +81,13 @@ bool CPPPlanRoutes::OnInitDialog()
     }
     if (pf::DropDownList* routes = RouteSelector())
         connect(routes, &pf::DropDownList::selChange, this, [this] { OnRouteSelChange(); });
-    m_statics.clear();
-    for (int id : kStaticIds)
-        if (QWidget* w = Item(id))
-            m_statics.push_back(w);
-    const std::pair<int, void (CPPPlanRoutes::*)()> edits[] = {
-        {kIdSog, &CPPPlanRoutes::OnKillFocusSog},
-        {kIdLatitude, &CPPPlanRoutes::OnKillFocusLat},
-        {kIdLongitude, &CPPPlanRoutes::OnKillFocusLon},
-        {kIdStartTime, &CPPPlanRoutes::OnKillFocusStartTime},
-        {kIdStartDate, &CPPPlanRoutes::OnKillFocusStartDate},
-    };
-    for (const auto& [id, handler] : edits)
-        if (CCorvexEdit* edit = Edit(id))
-            edit->SetFocusLostHandler([this, handler = handler] { (this->*handler)(); });
-    CheckItem(kIdUseActual, true);
-    CheckItem(kIdUseCurrentTime, true);
-    m_timers.Set(kTimerId, kTimerMs);
-    if (m_bShown) {
-        m_plan.m_startTime = NavNowSeconds();
-        ShowStartTime();
-        RefreshRouteSummary();
-    }
-    EnableControls();
-    if (const CNavVesselBase* boat = CurrentBoat())
-        SetItemText(kIdBoatGroup, boat->m_name);
-    return true;
 }
 
 void CPPPlanRoutes::OnShowWindow(bool shown)
 {
-    CPlanBookPage::OnShowWindow(shown);
-    if (!shown)
-        return;
-    ShowStartValues();
-    ShowStartTime();
-    OnNavUpdate(HINT_REFRESH_ALL, nullptr);
-    m_bFollowSelection = true;
+    CPlanStartPage::OnShowWindow(shown);
+    if (shown)
+        m_bFollowSelection = true;
 }
 
 void CPPPlanRoutes::OnCommand(int id)
@@ -158,38 +105,6 @@ void CPPPlanRoutes::OnCommand(int id)
     case kIdWaypointProperties: OnWaypointProperties(); break;
     default: break;
     }
-}
-
-void CPPPlanRoutes::OnTimer(std::uint32_t)
-{
-    if (!m_bShown || !Checked(kIdUseCurrentTime))
-        return;
-    m_plan.m_startTime = NavNowSeconds();
-    ShowStartTime();
-    RefreshRouteSummary();
-}
-
-// --- the start values -------------------------------------------------------------------
-
-void CPPPlanRoutes::TakeBoatValues()
-{
-    if (const CNavVesselBase* boat = CurrentBoat()) {
-        m_plan.m_plannedSog = boat->ItemValue(NavItem::Sog);
-        m_plan.m_startPosition = boat->GetPosition();
-    }
-}
-
-void CPPPlanRoutes::ShowStartValues()
-{
-    if (HasWindow())
-        planbook::ShowStartValues(Edit(kIdSog), Edit(kIdLatitude), Edit(kIdLongitude), m_plan.m_plannedSog,
-                                  m_plan.m_startPosition);
-}
-
-void CPPPlanRoutes::ShowStartTime()
-{
-    if (HasWindow())
-        planbook::ShowStartTime(Edit(kIdStartTime), Edit(kIdStartDate), m_plan.m_startTime);
 }
 
 // --- lists ------------------------------------------------------------------------------
@@ -289,26 +204,12 @@ void CPPPlanRoutes::EnableControls()
         return;
     pf::DropDownList* selector = RouteSelector();
     const bool e = selector && selector->GetCurSel() >= 0;
-    auto enable = [this](int id, bool on) {
-        if (QWidget* w = Item(id))
-            w->setEnabled(on);
-    };
-    enable(kIdRoutes, e);
-    enable(kIdLegList, e);
-    enable(kIdUseActual, e);
-    enable(kIdUseCurrentTime, e);
+    EnableItem(kIdRoutes, e);
+    EnableItem(kIdLegList, e);
     for (int id : kRouteButtons)
-        enable(id, e);
-    enable(kIdNewRoute, true);
-    for (QWidget* w : m_statics)
-        w->setEnabled(e);
-    const bool timeEditable = e && !Checked(kIdUseCurrentTime);
-    enable(kIdStartTime, timeEditable);
-    enable(kIdStartDate, timeEditable);
-    const bool startEditable = e && !Checked(kIdUseActual);
-    enable(kIdSog, startEditable);
-    enable(kIdLatitude, startEditable);
-    enable(kIdLongitude, startEditable);
+        EnableItem(id, e);
+    EnableItem(kIdNewRoute, true);
+    EnableStartControls(e);
 }
 
 // --- hints ------------------------------------------------------------------------------
@@ -528,61 +429,6 @@ void CPPPlanRoutes::OnUseActualInformation()
     EnableControls();
 }
 
-void CPPPlanRoutes::OnUseCurrentDateTime()
-{
-    if (Checked(kIdUseCurrentTime)) {
-        m_timers.Set(kTimerId, kTimerMs);
-        if (m_bShown) {
-            m_plan.m_startTime = NavNowSeconds();
-            ShowStartTime();
-            RefreshRouteSummary();
-        }
-    } else {
-        m_timers.Kill(kTimerId);
-    }
-    EnableControls();
-}
-
-bool CPPPlanRoutes::ReadSog()
-{
-    CCorvexEdit* edit = Edit(kIdSog);
-    return edit && planbook::ReadSogEdit(*edit, m_plan.m_plannedSog);
-}
-
-void CPPPlanRoutes::OnKillFocusSog()
-{
-    ReadSog();
-    RefreshRouteSummary();
-}
-
-void CPPPlanRoutes::OnKillFocusLat()
-{
-    if (CCorvexEdit* edit = Edit(kIdLatitude); edit && planbook::ReadStartCoordinate(*edit, m_plan.m_startPosition, true))
-        RefreshRouteSummary();
-}
-
-void CPPPlanRoutes::OnKillFocusLon()
-{
-    if (CCorvexEdit* edit = Edit(kIdLongitude); edit && planbook::ReadStartCoordinate(*edit, m_plan.m_startPosition, false))
-        RefreshRouteSummary();
-}
-
-void CPPPlanRoutes::OnKillFocusStartTime()
-{
-    if (CCorvexEdit* edit = Edit(kIdStartTime)) {
-        planbook::ReadStartTimeEdit(*edit, m_plan.m_startTime);
-        RefreshRouteSummary();
-    }
-}
-
-void CPPPlanRoutes::OnKillFocusStartDate()
-{
-    if (CCorvexEdit* edit = Edit(kIdStartDate)) {
-        planbook::ReadStartDateEdit(*edit, m_plan.m_startTime);
-        RefreshRouteSummary();
-    }
-}
-
 // --- route editing ----------------------------------------------------------------------
 
 void CPPPlanRoutes::OnNewRoute()
@@ -747,13 +593,7 @@ std::optional<PrintContent> CPPPlanRoutes::MakePrintContent() const
     content.grid.startTime = m_plan.m_startTime;
     content.grid.summary = m_plan.SummaryTexts();
     content.grid.plannedSogKmh = m_plan.m_plannedSog;
-    if (pf::ListBox* list = LegList())
-        for (int i = 0; i < list->GetCount(); ++i) {
-            PrintRow row{list->GetText(i), {}};
-            if (const CNavMark* mark = RowMark(i))
-                row.object.position = mark->GetPosition();
-            content.rows.push_back(std::move(row));
-        }
+    content.rows = planbook::PrintRowsOf(LegList());
     return content;
 }
 

@@ -5,15 +5,13 @@
 // route, new and deleted waypoints, leg speeds). The route and the rows' marks are kept as
 // identities and resolved through the object manager whenever used. GUI thread only.
 #include "model/objects/NavObjRef.h"
-#include "planbook/PlanBookPage.h"
+#include "planbook/PlanStartPage.h"
 #include "planbook/plan/RoutePlan.h"
-#include "platform/widgets/WindowTimers.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CCorvexEdit;
 class CNavMark;
 class CNavMarkBase;
 class CNavRoute;
@@ -26,7 +24,7 @@ class ListBox;
 
 inline constexpr std::uint32_t IDD_PLAN_ROUTES = 215;
 
-class CPPPlanRoutes : public CPlanBookPage {
+class CPPPlanRoutes : public CPlanStartPage {
     Q_OBJECT
 public:
     static constexpr int kIdLegList = 1321;
@@ -55,13 +53,10 @@ public:
     static constexpr int kTimerMs = 5000;
 
     CPPPlanRoutes();
-    ~CPPPlanRoutes() override;
 
     void OnNavUpdate(int hint, void* object) override;
     std::optional<PrintContent> MakePrintContent() const override;
     bool PrintEnabled() const override;
-    // Timer 52 (any id does the same).
-    void OnTimer(std::uint32_t id);
 
     // The selected route, when it still lives.
     CNavRoute* SelectedRoute() const;
@@ -69,8 +64,6 @@ public:
     CNavMark* RowMark(int row) const;
     pf::DropDownList* RouteSelector() const;
     pf::ListBox* LegList() const;
-    CCorvexEdit* Edit(int id) const;
-    const pf::WindowTimers& Timers() const { return m_timers; }
 
     // The handlers of the page's controls.
     void OnRouteSelChange();
@@ -79,42 +72,29 @@ public:
     void OnDeleteRoute();
     void OnRouteProperties();
     void OnUseActualInformation();
-    void OnUseCurrentDateTime();
-    void OnKillFocusSog();
-    void OnKillFocusLat();
-    void OnKillFocusLon();
-    void OnKillFocusStartTime();
-    void OnKillFocusStartDate();
     void OnApplySogToAllLegs();
     void OnSetLegSog();
     void OnNewWaypoint();
     void OnDeleteWaypoint();
     void OnWaypointProperties();
 
-    void ShowStartValues();
-    void ShowStartTime();
     void FillRouteList();
     void RefreshRouteSummary();
-    void EnableControls();
+    void EnableControls() override;
 
     CRoutePlan m_plan;           // start values and results
     CNavObjRef m_route;          // the selected route, by identity
     bool m_bDeletingWaypoint = false;
 
 protected:
-    bool OnInitDialog() override;
+    PlanStart Start() override { return {m_plan.m_startPosition, m_plan.m_plannedSog, m_plan.m_startTime}; }
+    void Replan() override { RefreshRouteSummary(); }
+    void InitLists() override;
     void OnShowWindow(bool shown) override;
     void OnCommand(int id) override;
 
 private:
     void FillLegList(const std::vector<PlanLegRow>& rows);
-    void TakeBoatValues();
     void RenameMarkRows(const CNavMarkBase& mark);
     void SelectRoute(const CNavRoute* route);
-    // The SOG edit read and checked; false after the refusal.
-    bool ReadSog();
-    bool Checked(int id) const;
-
-    pf::WindowTimers m_timers;
-    std::vector<QWidget*> m_statics; // the static controls of the data model
 };

@@ -2,6 +2,7 @@
 
 #include "model/core/MessageBox.h"
 #include "model/core/UnitSettings.h"
+#include "model/objects/NavMark.h"
 #include "model/objects/NavObjRef.h"
 #include "model/objects/NavObjectManager.h"
 #include "planbook/plan/PlanText.h"
@@ -39,6 +40,25 @@ CNavObject* LiveById(std::uint64_t id)
 std::uint64_t IdOf(const CNavObject* object)
 {
     return object ? CNavObjRef(object).m_id : 0;
+}
+
+CNavMark* RowMarkOf(const pf::ListBox* list, int row)
+{
+    if (!list || row < 0 || row >= list->GetCount())
+        return nullptr;
+    return dynamic_cast<CNavMark*>(LiveById(list->GetItemData(row)));
+}
+
+std::vector<PrintRow> PrintRowsOf(const pf::ListBox* list)
+{
+    std::vector<PrintRow> rows;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        PrintRow row{list->GetText(i), {}};
+        if (const CNavMark* mark = RowMarkOf(list, i))
+            row.object.position = mark->GetPosition();
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void ShowIfDifferent(CCorvexEdit* edit, const std::string& text)

@@ -1,16 +1,23 @@
 #pragma once
 // What the PlanBook's pages share beyond their base: the controls' factory (the lists with
-// Windows semantics, the edits as CCorvexEdit), objects by identity, and the start values'
-// edits of the Routes and Marks pages (shown without disturbing typing, read with the
-// checks and refusals both pages give). GUI thread only.
+// Windows semantics, the edits as CCorvexEdit), objects by identity, the rows of a list of
+// marks, and the start values' edits of the Routes and Marks pages (shown without
+// disturbing typing, read with the checks and refusals both pages give). GUI thread only.
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "model/core/LatLon.h"
+#include "planbook/plan/PrintRenderer.h"
 #include "platform/widgets/PropertySheet.h"
 
 class CCorvexEdit;
+class CNavMark;
 class CNavObject;
+
+namespace pf {
+class ListBox;
+} // namespace pf
 
 namespace planbook {
 
@@ -24,6 +31,10 @@ CNavObject* HintedObject(void* object);
 CNavObject* LiveById(std::uint64_t id);
 // The identity to keep as a list item's data (0 for none).
 std::uint64_t IdOf(const CNavObject* object);
+// The live mark a row of the list keeps by identity, or null (also for no list or row).
+CNavMark* RowMarkOf(const pf::ListBox* list, int row);
+// The list's rows as they stand, each with its mark's position while the mark lives.
+std::vector<PrintRow> PrintRowsOf(const pf::ListBox* list);
 
 // Writes the edit only when its text differs, and never while the user types in it.
 void ShowIfDifferent(CCorvexEdit* edit, const std::string& text);

@@ -108,6 +108,20 @@ public:
     std::uint32_t Identity() const { return m_id; }
     // Whether the object is still the one the manager holds under the identity.
     bool IsLive() const { return m_object && IsLiveNavObject(m_id, static_cast<const CNavObject*>(m_object)); }
+    // The object while it is live; else null, and the pointer is cleared.
+    T* Live()
+    {
+        if (!IsLive())
+            *this = nullptr;
+        return m_object;
+    }
+    // The object while it is live, or null; the pointer is cleared either way.
+    T* Take()
+    {
+        T* object = IsLive() ? m_object : nullptr;
+        *this = nullptr;
+        return object;
+    }
 
 private:
     T* m_object = nullptr;

@@ -36,18 +36,10 @@ void CCorvexView::OnCaptureLost()
 
 void CCorvexView::EndDrags()
 {
-    if (m_dragObject) {
-        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
-        m_dragObject = nullptr;
-        if (object)
-            FinishObjectDrag(*object);
-    }
-    if (m_labelObject) {
-        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
-        m_labelObject = nullptr;
-        if (object)
-            BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
-    }
+    if (CNavMarkBase* object = m_dragObject.Take())
+        FinishObjectDrag(*object);
+    if (CNavMarkBase* object = m_labelObject.Take())
+        BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
     m_resizeCircle = nullptr;
 }
 

@@ -104,6 +104,76 @@ bool IsPlottingGrid(const CChartBase* chart)
     return chart && chart->Record() && chart->Record()->IsKindOf<CInstalledChartEmpty>();
 }
 
+// The box a locked object's drag or nudge asks: true when the user chose to unlock it.
+bool UserUnlocks(CCorvexView& view)
+{
+    CCorvexView::MessageBoxScope scope(view);
+    return FormattedMessageBox("Object Locked", MB_YESNO | MB_DEFBUTTON2,
+                               "The object you are trying to drag is locked and cannot be moved. Press <Yes> to "
+                               "unlock the object. Press <No> to leave the object locked in place.") == IDYES;
+}
+
+// A circle's radius dragged out to `rim`: every window shown it, and the boat's navigation
+// (an alarm boundary may have moved) brought up to date.
+void DragRadiusTo(CNavBoundaryCircle& circle, const LatLon& rim)
+{
+    const double radius = ComputeRangeBearing(circle.GetPosition(), rim).distanceKm;
+    {
+        auto lock = LockNavModel();
+        circle.m_radius = radius;
+    }
+    circle.UpdateViewDataAll();
+    if (INavVesselLink* boat = g_pBoat.load())
+        boat->UpdateNavigation();
+    BroadcastUpdateHint(nullptr, HINT_CIRCLE_RADIUS_CHANGED, static_cast<CNavObject*>(&circle));
+}
+
+template <class T>
+bool IsKind(const CNavObject& object)
+{
+    return object.IsKindOf<T>();
+}
+
+// The context menu of the object under the pointer: the first row whose class it is of.
+struct ObjectMenu {
+    bool (*is)(const CNavObject&);
+    std::uint32_t menu;
+};
+constexpr ObjectMenu kObjectMenus[] = {
+    {IsKind<CNavBoat>, 199},
+    {IsKind<CNavMark>, 208},
+    {IsKind<CNavMOB>, 209},
+    {IsKind<CNavDataMarkAnnotation>, 203},
+    {IsKind<CNavBoundaryMark>, 204},
+    {IsKind<CNavRangeBearingMark>, 214},
+    {IsKind<CNavRoute>, 205},
+    {IsKind<CNavBoundary>, 206},
+    {IsKind<CNavRangeBearing>, 212},
+    {IsKind<CNavBoundaryCircle>, 274},
+};
+constexpr std::uint32_t kChartMenu = 172;  // no object under the pointer
+constexpr std::uint32_t kOtherObjectMenu = 207;
+
+std::uint32_t ContextMenuOf(const CNavObject* object)
+{
+    if (!object)
+        return kChartMenu;
+    for (const ObjectMenu& row : kObjectMenus)
+        if (row.is(*object))
+            return row.menu;
+    return kOtherObjectMenu;
+}
+
+// The arrow and corner keys: the move, east and south positive.
+struct MoveKey {
+    int key;
+    int ex, ey;
+};
+constexpr MoveKey kMoveKeys[] = {
+    {Qt::Key_Left, -1, 0}, {Qt::Key_Up, 0, -1},     {Qt::Key_Right, 1, 0},    {Qt::Key_Down, 0, 1},
+    {Qt::Key_Home, -1, -1}, {Qt::Key_PageUp, 1, -1}, {Qt::Key_PageDown, 1, 1}, {Qt::Key_End, -1, 1},
+};
+
 } // namespace
 
 bool CCorvexView::RouteInputCommands(std::uint32_t, pf::CommandCall&)
@@ -432,30 +502,24 @@ void CCorvexView::MouseMoveSteps(unsigned flags, pf::Point point)
     if (!left)
         return;
 
-    auto askUnlock = [&](CNavMarkBase* object) {
-        MessageBoxScope scope(*this);
-        const int answer =
-            FormattedMessageBox("Object Locked", MB_YESNO | MB_DEFBUTTON2,
-                                "The object you are trying to drag is locked and cannot be moved. Press <Yes> to "
-                                "unlock the object. Press <No> to leave the object locked in place.");
-        if (answer == IDYES && g_pNavObjects && g_pNavObjects->IsLiveObject(CNavObjRef(object))) {
+    // The drag of a locked object ends, and the user is asked whether to unlock it.
+    auto endLockedDrag = [&](TrackedPtr<CNavMarkBase>& drag, CNavMarkBase* object) {
+        drag = nullptr;
+        SetEdgeScroll(0);
+        pf::MouseCapture::ReleaseIfOwner(this);
+        if (UserUnlocks(*this) && g_pNavObjects && g_pNavObjects->IsLiveObject(CNavObjRef(object))) {
             object->SetLockState(LOCK_STATE_MOVABLE);
             BroadcastUpdateHint(HintSender(), HINT_REFRESH_ALL, static_cast<CNavObject*>(object));
         }
     };
 
     if (m_toolMode == TOOL_POINTER && m_dragObject) {
-        if (!m_dragObject.IsLive()) {
-            m_dragObject = nullptr;
+        CNavMarkBase* object = m_dragObject.Live();
+        if (!object)
             return;
-        }
-        CNavMarkBase* object = m_dragObject;
         switch (object->GetLockState()) {
         case LOCK_STATE_LOCKED:
-            m_dragObject = nullptr;
-            SetEdgeScroll(0);
-            pf::MouseCapture::ReleaseIfOwner(this);
-            askUnlock(object);
+            endLockedDrag(m_dragObject, object);
             return;
         case LOCK_STATE_NOT_LOCKABLE:
             return;
@@ -473,16 +537,11 @@ void CCorvexView::MouseMoveSteps(unsigned flags, pf::Point point)
     }
 
     if (m_labelObject) {
-        if (!m_labelObject.IsLive()) {
-            m_labelObject = nullptr;
+        CNavMarkBase* object = m_labelObject.Live();
+        if (!object)
             return;
-        }
-        CNavMarkBase* object = m_labelObject;
         if (object->GetLockState() == LOCK_STATE_LOCKED) {
-            m_labelObject = nullptr;
-            SetEdgeScroll(0);
-            pf::MouseCapture::ReleaseIfOwner(this);
-            askUnlock(object);
+            endLockedDrag(m_labelObject, object);
             return;
         }
         SetEdgeScroll(EdgeFlagsOf(m_client, point));
@@ -505,64 +564,35 @@ void CCorvexView::MouseMoveSteps(unsigned flags, pf::Point point)
         return;
     }
 
-    if (m_resizeCircle) {
-        if (!m_resizeCircle.IsLive()) {
-            m_resizeCircle = nullptr;
-            return;
-        }
-        CNavBoundaryCircle* circle = m_resizeCircle;
-        const double radius = ComputeRangeBearing(circle->GetPosition(), position).distanceKm;
-        {
-            auto lock = LockNavModel();
-            circle->m_radius = radius;
-        }
-        circle->UpdateViewDataAll();
-        if (INavVesselLink* boat = g_pBoat.load())
-            boat->UpdateNavigation();
-        BroadcastUpdateHint(nullptr, HINT_CIRCLE_RADIUS_CHANGED, static_cast<CNavObject*>(circle));
-    }
+    if (CNavBoundaryCircle* circle = m_resizeCircle.Live())
+        DragRadiusTo(*circle, position);
 }
 
 void CCorvexView::OnLButtonUp(unsigned, pf::Point point)
 {
     setCursor(m_cursors[0]);
-    if (m_dragObject) {
-        CNavMarkBase* object = m_dragObject.IsLive() ? m_dragObject.get() : nullptr;
+    if (m_dragObject || m_labelObject) {
+        // A mark's drag or its label's: released outside the client area, the view centres
+        // on the pointer.
+        const bool label = !m_dragObject;
+        CNavMarkBase* object = label ? m_labelObject.Take() : m_dragObject.Take();
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
-        m_dragObject = nullptr;
-        if (object)
+        if (object && !label)
             FinishObjectDrag(*object);
         if (IsOutside(m_client, point))
             ScrollPointToCenter(point);
-    } else if (m_labelObject) {
-        CNavMarkBase* object = m_labelObject.IsLive() ? m_labelObject.get() : nullptr;
-        pf::MouseCapture::ReleaseIfOwner(this);
-        SetEdgeScroll(0);
-        m_labelObject = nullptr;
-        if (IsOutside(m_client, point))
-            ScrollPointToCenter(point);
-        if (object)
+        if (object && label)
             BroadcastUpdateHint(HintSender(), HINT_OBJECT_MOVED, static_cast<CNavObject*>(object));
     } else if (m_toolMode == TOOL_PAN) {
         pf::MouseCapture::ReleaseIfOwner(this);
         SetEdgeScroll(0);
     }
     if (m_resizeCircle) {
-        CNavBoundaryCircle* circle = m_resizeCircle.IsLive() ? m_resizeCircle.get() : nullptr;
-        m_resizeCircle = nullptr;
+        CNavBoundaryCircle* circle = m_resizeCircle.Take();
         pf::MouseCapture::ReleaseIfOwner(this);
-        if (!circle || !m_chart)
-            return;
-        const double radius = ComputeRangeBearing(circle->GetPosition(), m_chart->PointToLatLon(point)).distanceKm;
-        {
-            auto lock = LockNavModel();
-            circle->m_radius = radius;
-        }
-        circle->UpdateViewDataAll();
-        if (INavVesselLink* boat = g_pBoat.load())
-            boat->UpdateNavigation();
-        BroadcastUpdateHint(nullptr, HINT_CIRCLE_RADIUS_CHANGED, static_cast<CNavObject*>(circle));
+        if (circle && m_chart)
+            DragRadiusTo(*circle, m_chart->PointToLatLon(point));
     }
 }
 
@@ -622,30 +652,7 @@ void CCorvexView::ShowContextMenu(pf::Point point)
         return line && line->MarkCount() > 0 && dynamic_cast<CNavVesselBase*>(line->MarkAt(0));
     };
 
-    std::uint32_t menuId = 207;
-    if (!hit)
-        menuId = 172;
-    else if (hit->IsKindOf<CNavBoat>())
-        menuId = 199;
-    else if (hit->IsKindOf<CNavMark>())
-        menuId = 208;
-    else if (hit->IsKindOf<CNavMOB>())
-        menuId = 209;
-    else if (hit->IsKindOf<CNavDataMarkAnnotation>())
-        menuId = 203;
-    else if (hit->IsKindOf<CNavBoundaryMark>())
-        menuId = 204;
-    else if (hit->IsKindOf<CNavRangeBearingMark>())
-        menuId = 214;
-    else if (hit->IsKindOf<CNavRoute>())
-        menuId = 205;
-    else if (hit->IsKindOf<CNavBoundary>())
-        menuId = 206;
-    else if (hit->IsKindOf<CNavRangeBearing>())
-        menuId = 212;
-    else if (hit->IsKindOf<CNavBoundaryCircle>())
-        menuId = 274;
-
+    const std::uint32_t menuId = ContextMenuOf(hit);
     pf::ContextMenu menu(menuId, 0, this);
     if (!menu.IsValid())
         return;
@@ -784,14 +791,7 @@ bool CCorvexView::NudgeSelection(std::int32_t dx, std::int32_t dy)
     if (!object || !m_chart)
         return false;
     if (object->GetLockState() == LOCK_STATE_LOCKED) {
-        int answer;
-        {
-            MessageBoxScope scope(*this);
-            answer = FormattedMessageBox("Object Locked", MB_YESNO | MB_DEFBUTTON2,
-                                         "The object you are trying to drag is locked and cannot be moved. Press "
-                                         "<Yes> to unlock the object. Press <No> to leave the object locked in place.");
-        }
-        if (answer != IDYES || !m_selection.IsLive())
+        if (!UserUnlocks(*this) || !m_selection.IsLive())
             return false;
         object->SetLockState(LOCK_STATE_MOVABLE);
         const bool vessel = dynamic_cast<CNavVesselBase*>(object) != nullptr;
@@ -832,6 +832,11 @@ bool CCorvexView::OnKeyDown(int key, int repeat, Qt::KeyboardModifiers modifiers
         UpdateWindowNow();
     };
 
+    for (const MoveKey& k : kMoveKeys)
+        if (key == k.key) {
+            move(k.ex, k.ey);
+            return true;
+        }
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
@@ -879,14 +884,6 @@ bool CCorvexView::OnKeyDown(int key, int repeat, Qt::KeyboardModifiers modifiers
         OnToolPointer();
         OnSetCursor();
         return true;
-    case Qt::Key_Left: move(-1, 0); return true;
-    case Qt::Key_Up: move(0, -1); return true;
-    case Qt::Key_Right: move(1, 0); return true;
-    case Qt::Key_Down: move(0, 1); return true;
-    case Qt::Key_Home: move(-1, -1); return true;
-    case Qt::Key_PageUp: move(1, -1); return true;
-    case Qt::Key_PageDown: move(1, 1); return true;
-    case Qt::Key_End: move(-1, 1); return true;
     case Qt::Key_Delete:
         if (!m_selection.IsLive() || dynamic_cast<CNavVesselBase*>(m_selection.get())) {
             pf::MessageBeep(pf::BeepKind::Information);
