@@ -1,13 +1,24 @@
 #pragma once
 // What the benchmarks share: the shared fixtures' charts, wall-clock seconds for manual
-// timing, and the symbol strips of the resources for those that draw objects.
+// timing, the symbol strips of the resources for those that draw objects, the posted
+// events run, a fresh home of their own, and a main that sets all of it up.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
 
+#include <stdlib.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QtGlobal>
+
+#include <benchmark/benchmark.h>
 
 // The resources' symbol strips (a static library's resources are registered by hand).
 inline void InitSymbols()
@@ -39,6 +50,55 @@ inline void Drain()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A new empty home in the temporary directory for the length of the program (made before
+// the application object, removed at the end): settings, chart databases and navigation
+// databases of one run never meet another's, and the user's own are never touched.
+class FreshHome {
+public:
+    explicit FreshHome(const char* name)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_path = pattern;
+        setenv("HOME", m_path.c_str(), 1);
+        for (const auto& [variable, below] : {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
+                                             std::pair{"XDG_CACHE_HOME", ".cache"}})
+            setenv(variable, (m_path / below).c_str(), 1);
+    }
+    ~FreshHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A benchmark program's main: offscreen unless QT_QPA_PLATFORM says otherwise, a fresh
+// home named after the program (none when null), the application object and the symbol
+// strips, then every benchmark the command line chooses, then `after` (while the
+// application object is still there).
+inline int RunBenchmarks(int argc, char** argv, const char* homeName, const std::function<void()>& after = {})
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<FreshHome> home = homeName ? std::make_unique<FreshHome>(homeName) : nullptr;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    InitSymbols();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (after)
+        after();
+    return 0;
 }
 
 } // namespace bench

@@ -90,69 +90,84 @@ struct Threads {
     int was;
 };
 
+// An installed chart opened for decoding as a chart view opens it (from the row index that
+// installation kept), with the pool's threads the second argument asks for; `chart` is
+// empty (and the benchmark skipped) when the chart cannot be read.
+struct Decoding {
+    explicit Decoding(benchmark::State& state) : chart(Install(state))
+    {
+        if (!chart)
+            return;
+        threads.emplace(state);
+        file.Open(chart->path);
+        file.SetRowIndex(chart->info.rowOffsets);
+    }
+    const bsb::BsbHeader& Header() const { return chart->info.header; }
+    std::optional<Installed> chart;
+    std::optional<Threads> threads;
+    bsb::BsbFile file;
+};
+
+// The 1280 x 1024 window in the middle of the chart, and the image it decodes into.
+struct MiddleWindow {
+    explicit MiddleWindow(const bsb::BsbHeader& h)
+        : x((h.rasterWidth - w) / 2), y((h.rasterHeight - hh) / 2), image(std::size_t(w) * hh)
+    {
+    }
+    static constexpr std::int32_t w = 1280, hh = 1024;
+    std::int32_t x, y;
+    std::vector<std::uint8_t> image;
+};
+
 // A 1280 x 1024 window in the middle of the chart at full size, read as a chart view without
 // row entries reads its rows.
 void BM_DecodeWindow(benchmark::State& state)
 {
-    std::optional<Installed> chart = Install(state);
-    if (!chart)
+    Decoding d(state);
+    if (!d.chart)
         return;
-    Threads threads(state);
-    const bsb::BsbHeader& h = chart->info.header;
-    bsb::BsbFile file;
-    file.Open(chart->path);
-    file.SetRowIndex(chart->info.rowOffsets);
-    const std::int32_t w = 1280, hh = 1024, x = (h.rasterWidth - w) / 2, y = (h.rasterHeight - hh) / 2;
-    std::vector<std::uint8_t> image(std::size_t(w) * hh);
+    const bsb::BsbHeader& h = d.Header();
+    MiddleWindow m(h);
     std::vector<std::uint32_t> starts;
     for (auto _ : state) {
-        bsb::DecodeRows(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, ChartReadBuffer,
-                        starts);
-        benchmark::DoNotOptimize(image.data());
+        bsb::DecodeRows(d.file, Coding(h), m.x, m.y, m.x + m.w - 1, m.y + m.hh - 1, 1, {m.image.data(), m.w, m.w, m.hh},
+                        ChartReadBuffer, starts);
+        benchmark::DoNotOptimize(m.image.data());
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m.w) * m.hh);
 }
 
 // The same window the first time a chart view shows it: through row entries not learnt yet.
 void BM_FirstWindowThroughEntries(benchmark::State& state)
 {
-    std::optional<Installed> chart = Install(state);
-    if (!chart)
+    Decoding d(state);
+    if (!d.chart)
         return;
-    Threads threads(state);
-    const bsb::BsbHeader& h = chart->info.header;
-    bsb::BsbFile file;
-    file.Open(chart->path);
-    file.SetRowIndex(chart->info.rowOffsets);
-    const std::int32_t w = 1280, hh = 1024, x = (h.rasterWidth - w) / 2, y = (h.rasterHeight - hh) / 2;
-    std::vector<std::uint8_t> image(std::size_t(w) * hh);
+    const bsb::BsbHeader& h = d.Header();
+    MiddleWindow m(h);
     std::vector<std::uint32_t> starts;
     noaa::RowEntries entries;
     for (auto _ : state) {
         entries.Reset(h.rasterHeight, h.rasterWidth);
-        noaa::DecodeRowsIndexed(file, Coding(h), x, y, x + w - 1, y + hh - 1, 1, {image.data(), w, w, hh}, starts,
-                                entries);
-        benchmark::DoNotOptimize(image.data());
+        noaa::DecodeRowsIndexed(d.file, Coding(h), m.x, m.y, m.x + m.w - 1, m.y + m.hh - 1, 1,
+                                {m.image.data(), m.w, m.w, m.hh}, starts, entries);
+        benchmark::DoNotOptimize(m.image.data());
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(w) * hh);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m.w) * m.hh);
 }
 
 // The whole chart at full size into memory just allocated (as a whole-chart image is).
 void BM_DecodeWholeFullSize(benchmark::State& state)
 {
-    std::optional<Installed> chart = Install(state);
-    if (!chart)
+    Decoding d(state);
+    if (!d.chart)
         return;
-    Threads threads(state);
-    const bsb::BsbHeader& h = chart->info.header;
-    bsb::BsbFile file;
-    file.Open(chart->path);
-    file.SetRowIndex(chart->info.rowOffsets);
+    const bsb::BsbHeader& h = d.Header();
     const std::int32_t cols = h.rasterWidth, rows = h.rasterHeight - 1;
     std::vector<std::uint32_t> starts;
     for (auto _ : state) {
         std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[std::size_t(cols) * std::size_t(rows)]);
-        bsb::DecodeRows(file, Coding(h), 0, 0, cols - 1, rows - 1, 1, {image.get(), cols, cols, rows},
+        bsb::DecodeRows(d.file, Coding(h), 0, 0, cols - 1, rows - 1, 1, {image.get(), cols, cols, rows},
                         ChartReadBuffer, starts);
         benchmark::DoNotOptimize(image.get());
     }
@@ -162,20 +177,16 @@ void BM_DecodeWholeFullSize(benchmark::State& state)
 // The whole chart at reduction 8 (every 8th row, 8 x 8 source pixels an output pixel).
 void BM_DecodeWholeReduced8(benchmark::State& state)
 {
-    std::optional<Installed> chart = Install(state);
-    if (!chart)
+    Decoding d(state);
+    if (!d.chart)
         return;
-    Threads threads(state);
-    const bsb::BsbHeader& h = chart->info.header;
-    bsb::BsbFile file;
-    file.Open(chart->path);
-    file.SetRowIndex(chart->info.rowOffsets);
+    const bsb::BsbHeader& h = d.Header();
     const std::int32_t z = 8, cols = (h.rasterWidth + z - 1) / z, rows = (h.rasterHeight + z - 1) / z;
     std::vector<std::uint8_t> image(std::size_t(cols) * std::size_t(rows)), buffer;
     std::vector<std::uint32_t> starts;
     for (auto _ : state) {
-        bsb::DecodeRows(file, Coding(h), 0, 0, h.rasterWidth - 1, h.rasterHeight - 1, z, {image.data(), cols, cols, rows},
-                        buffer, starts);
+        bsb::DecodeRows(d.file, Coding(h), 0, 0, h.rasterWidth - 1, h.rasterHeight - 1, z,
+                        {image.data(), cols, cols, rows}, buffer, starts);
         benchmark::DoNotOptimize(image.data());
     }
 }

@@ -3,10 +3,13 @@
 // marks, 20 routes of 25 of them, the boat with its predictor and a 2000-point live track,
 // all in view. On the largest fixtures (a north-up chart in grid mode, a turned one framed
 // and the polyconic one) at zoom 1 and 4: opening the window up to the end of its first
-// paint, a scroll step east, west and south with its full repaint, a full repaint, a drag
+// paint, a scroll step east, west, south and north with its repaint (against a full
+// repaint of the same view in the same loop), a full repaint, a drag
 // move of a route mark by 5 pixels with the repaint of its old and new extents, and a
 // centring outside the view. Times are measured by hand (manual time) around the work
 // only. Offscreen unless QT_QPA_PLATFORM says otherwise; a missing chart skips its cases.
+// Each run has a fresh temporary home, so that a second run, or one case alone, installs
+// its charts anew.
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
@@ -40,8 +43,9 @@
 #include <QEvent>
 #include <QPrinter>
 
-#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
+#include "bench/ChartViewShell.h"
+#include "bench/ScaleModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,60 +53,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using bench::Fixture;
-
-const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
-const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
-
 using bench::Clock;
-using bench::Seconds;
-
 using bench::Drain;
-
-// The program around one chart window: settings, managers, the main frame, the templates.
-struct Shell {
-    Shell()
-    {
-        CreateAppSettings();
-        const fs::path home = qEnvironmentVariable("HOME").toStdString();
-        static int shells = 0;
-        chartDir = (home / (".helmora-bench-charts-" + std::to_string(++shells))).string() + "/";
-        fs::create_directories(chartDir);
-        g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
-        SetHintBroadcastShutdown(false);
-        CreateNavObjectManager();
-        manager = std::make_unique<CChartManager>();
-        frame = bench::StartMainFrame(1600, 1300);
-    }
-    ~Shell()
-    {
-        bench::EndMainFrame(frame);
-        manager.reset();
-        DeleteNavObjectManager();
-        DeleteAppSettings();
-    }
-    std::string chartDir;
-    std::unique_ptr<CChartManager> manager;
-    std::unique_ptr<CMainFrame> frame;
-};
-
-// Opens a window on the chart (sized 1280 x 1024), the time to the end of its first paint.
-CCorvexView* OpenWindow(Shell& shell, CInstalledChart* record, std::int32_t mode, double* seconds)
-{
-    const auto start = Clock::now();
-    auto* view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, mode, nullptr, false));
-    if (!view)
-        return nullptr;
-    pf::ChildFrame* frame = view->GetParentFrame();
-    frame->resize(frame->width() + (1280 - view->width()), frame->height() + (1024 - view->height()));
-    // The window is exposed (and so painted) once the events of its showing ran.
-    Drain();
-    view->repaint();
-    if (seconds)
-        *seconds = Seconds(start);
-    (void)shell;
-    return view;
-}
+using bench::Fixture;
+using bench::kCharts;
+using bench::kModes;
+using bench::OpenWindow;
+using bench::Seconds;
+using bench::Shell;
 
 // The objects, all in view: 500 labelled marks, 20 routes of 25 of them, the boat with its
 // predictor and a 2000-point live track.
@@ -110,14 +68,16 @@ void Populate(CCorvexView& view)
 {
     CChartBase& chart = *view.Chart();
     std::vector<CNavMark*> marks;
+    // Made as the navigation database's load makes objects: no settings are written for
+    // each (the identities' sequence), which would time the disk more than the window.
     for (int i = 0; i < 500; ++i) {
-        auto* mark = g_pNavObjects->CreateNavObject<CNavMark>();
+        auto* mark = bench::AdoptNew<CNavMark>();
         mark->InitNew(CNavObjRef(), chart.PointToLatLon({40 + (i * 37) % 1200, 40 + (i * 53) % 940}), true);
         mark->m_name = "Mark " + std::to_string(i);
         marks.push_back(mark);
     }
     for (int r = 0; r < 20; ++r) {
-        auto* route = g_pNavObjects->CreateNavObject<CNavRoute>();
+        auto* route = bench::AdoptNew<CNavRoute>();
         for (int k = 0; k < 25; ++k) {
             CNavMark* mark = marks[std::size_t(r * 25 + k)];
             route->InsertMark(mark);
@@ -165,7 +125,7 @@ Case Open(benchmark::State& state, double* openSeconds = nullptr)
         state.SkipWithError("cannot install the chart");
         return c;
     }
-    c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], nullptr);
+    c.view = OpenWindow(record, kModes[state.range(0)], nullptr);
     if (!c.view) {
         state.SkipWithError("cannot open the window");
         return c;
@@ -187,7 +147,7 @@ Case Open(benchmark::State& state, double* openSeconds = nullptr)
     c.view->repaint();
     if (openSeconds) {
         // The opening measured on a second window of the same chart, objects and all.
-        c.view = OpenWindow(*c.shell, record, kModes[state.range(0)], openSeconds);
+        c.view = OpenWindow(record, kModes[state.range(0)], openSeconds);
     }
     state.SetLabel(p.filename().string() + " zoom " + std::to_string(zoom) + " view " +
                    std::to_string(c.view->width()) + "x" + std::to_string(c.view->height()) +
@@ -209,12 +169,16 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     }
 }
 
+// A keyboard step east, west, south and north in turn (the window moves its last frame and
+// draws the strip it exposes), each followed, untimed by the benchmark, by a full repaint
+// of the same view: their mean times and the step's share of the full repaint are counters.
 void BM_ScrollStepWithRepaint(benchmark::State& state)
 {
     Case c = Open(state);
     if (!c.view)
         return;
     int i = 0;
+    double steps = 0, fulls = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         switch (i++ % 4) {
@@ -223,7 +187,19 @@ void BM_ScrollStepWithRepaint(benchmark::State& state)
         case 2: c.view->ScrollSouthBy(c.view->m_scrollStep.cy, true); break;
         default: c.view->ScrollNorthBy(c.view->m_scrollStep.cy, true); break;
         }
-        state.SetIterationTime(Seconds(start));
+        const double step = Seconds(start);
+        state.SetIterationTime(step);
+        state.PauseTiming();
+        const auto full = Clock::now();
+        c.view->repaint();
+        fulls += Seconds(full);
+        steps += step;
+        state.ResumeTiming();
+    }
+    if (i > 0) {
+        state.counters["step_ms"] = steps * 1000.0 / i;
+        state.counters["full_repaint_ms"] = fulls * 1000.0 / i;
+        state.counters["step_per_full"] = fulls > 0 ? steps / fulls : 0.0;
     }
 }
 
@@ -452,13 +428,5 @@ BENCHMARK(BM_RubberBandMove)->Apply(Charts)->UseManualTime()->Repetitions(10)->R
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-view");
 }

@@ -37,6 +37,8 @@
 #include <QTimer>
 
 #include "bench/BenchSupport.h"
+#include "bench/ChartViewShell.h"
+#include "bench/PlanBookSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,39 +98,18 @@ struct Shell {
         }
         longRoute = MakeRoute(251, 39, 69);
         longRoute->Rename("A long route");
-        frame = std::make_unique<CMainFrame>();
-        frame->Create();
-        frame->resize(1600, 1300);
-        frame->show();
-        g_pMainFrame = frame.get();
-        frame->SetApplicationTarget(&theApp);
-        theApp.RegisterTemplates();
+        frame = bench::StartMainFrame(1600, 1300);
         theApp.SetPlanBookFactories([] { return new CMDIChildWndPlanBook; }, [] { return new CPlanBookView; });
-        theApp.InstallApplicationHooks();
         Drain();
     }
     ~Shell()
     {
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-        theApp.m_pChartTemplate.reset();
-        theApp.m_pPlanBookTemplate.reset();
+        bench::EndMainFrame(frame);
         theApp.SetPlanBookFactories(nullptr, nullptr);
-        g_pMainFrame = nullptr;
-        frame.reset();
-        Drain();
         DeleteNavObjectManager();
         DeleteAppSettings();
     }
-    CPlanBookView* OpenPlanBook()
-    {
-        frame->Router().Execute(ID_WINDOW_PLANBOOK);
-        Drain();
-        for (pf::Document* document : theApp.m_openDocuments.Documents())
-            if (auto* view = dynamic_cast<CPlanBookView*>(document->FirstView()))
-                return view;
-        return nullptr;
-    }
+    CPlanBookView* OpenPlanBook() { return bench::OpenPlanBook(*frame); }
     CNavBoat* boat = nullptr;
     CNavRoute* longRoute = nullptr;
     std::unique_ptr<CMainFrame> frame;
@@ -162,19 +143,7 @@ void UseTwoThousandWaypoints(Shell& shell)
 
 void BM_OpenPlanBookToFirstPaint(benchmark::State& state)
 {
-    Shell& shell = TheShell();
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        CPlanBookView* view = shell.OpenPlanBook();
-        if (!view) {
-            state.SkipWithError("no PlanBook");
-            return;
-        }
-        view->m_pSheet->m_pRoutesPage->Window()->repaint();
-        state.SetIterationTime(Seconds(start));
-        theApp.m_openDocuments.CloseAll();
-        Drain();
-    }
+    bench::TimeOpeningThePlanBook(state, *TheShell().frame);
 }
 
 void BM_VesselMovedOnAnActive250LegRoute(benchmark::State& state)
@@ -276,21 +245,9 @@ BENCHMARK(BM_PreviewOfTheMarksPageAt600Dpi)->UseManualTime()->Iterations(3)->Uni
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The settings and the database go to a home of the benchmark's own, never the user's.
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "helmora-bench-planbook";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_shell.reset();
-    pf::ReleaseAppPrinter();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-planbook", [] {
+        g_shell.reset();
+        pf::ReleaseAppPrinter();
+    });
 }

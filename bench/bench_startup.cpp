@@ -1,14 +1,21 @@
 // Start-up as a sailor waits for it: a fresh process under the offscreen platform with a
 // fresh HOME, "/nosplash" and no tips, timed from main to the first paint of the main
 // window (and of the first chart window, when one opens). Each iteration is one child
-// process of this program; the iteration's time is what the child measured.
+// process of this program; the iteration's time is what the child measured. The argument
+// is the size of the navigation database the home holds (bench/ScaleModel.h: 0, or a
+// library of 20000 marks around the new boat's place, half of them in routes of ten).
+// With HELMORA_BENCH_TRACE set, the child prints the time of each start-up step.
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/MessageBoxBackend.h"
 #include "app/view/CorvexView.h"
 #include "console/ConsoleManager.h"
 #include "model/core/AppSettings.h"
+#include "model/navdb/NavDatabase.h"
+#include "model/objects/NavObjectManager.h"
 #include "platform/widgets/ChildFrame.h"
+
+#include "bench/ScaleModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <spawn.h>
@@ -89,7 +97,7 @@ public:
     bool chose = false;
 };
 
-int RunChild(int argc, char** argv, bool prepare)
+int RunChild(int argc, char** argv, bool prepare, int marks)
 {
     InitProgramResources();
     QApplication app(argc, argv);
@@ -98,10 +106,28 @@ int RunChild(int argc, char** argv, bool prepare)
         CreateAppSettings();
         g_pSettings->SetValue(AppSetting::StartupTipsEnabled, "F");
         g_pSettings->SetValue(AppSetting::RunCount, "1");  // no quick start
-        const bool saved = g_pSettings->Save();
+        bool saved = g_pSettings->Save();
+        if (marks > 0) {
+            // Around the place a new boat starts at (47 32.7 N, 122 03.6 W).
+            bench::ScaleModel model;
+            model.marks = marks;
+            model.north = LatLon(47.8, 122.4);
+            model.latitudeSpan = 0.5;
+            model.longitudeSpan = 0.7;
+            CreateNavObjectManager();
+            bench::BuildScaleModel(model);
+            const std::string path = NavDatabasePath();
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            saved = saved && bench::SaveScaleModel(path);
+            DeleteNavObjectManager();
+        }
         DeleteAppSettings();
         return saved ? 0 : 1;
     }
+    if (std::getenv("HELMORA_BENCH_TRACE"))
+        theApp.m_trace = [](std::string_view step) {
+            std::fprintf(stderr, "%9.3f ms  %.*s\n", MsSinceMain(), int(step.size()), step.data());
+        };
     theApp.m_messageBoxes = pf::InstallQtMessageBoxes();
     // As the program has them: chart windows are chart views, the console is the console's.
     theApp.SetChartViewFactory([] { return new CCorvexView; });
@@ -119,8 +145,8 @@ int RunChild(int argc, char** argv, bool prepare)
     return 0;
 }
 
-// Runs this program with `mode` in a fresh HOME; its standard output.
-std::string RunSelf(const std::string& mode, const std::filesystem::path& home)
+// Runs this program with `mode` and `arg` in a fresh HOME; its standard output.
+std::string RunSelf(const std::string& mode, const std::string& arg, const std::filesystem::path& home)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> env;
@@ -144,7 +170,8 @@ std::string RunSelf(const std::string& mode, const std::filesystem::path& home)
     envp.push_back(nullptr);
     std::string arg0 = self;
     std::string arg1 = mode;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    std::string arg2 = arg;
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
 
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -181,8 +208,9 @@ void BM_StartupToFirstPaint(benchmark::State& state)
             return;
         }
         const std::filesystem::path home = dir;
-        RunSelf("--prepare-child", home);
-        const std::string out = RunSelf("--startup-child", home);
+        const std::string marks = std::to_string(state.range(0));
+        RunSelf("--prepare-child", marks, home);
+        const std::string out = RunSelf("--startup-child", marks, home);
         std::filesystem::remove_all(home);
         double mainMs = -1;
         double chartMs = -1;
@@ -193,10 +221,12 @@ void BM_StartupToFirstPaint(benchmark::State& state)
         state.SetIterationTime(mainMs / 1000.0);
         chart.push_back(chartMs);
     }
-    // -1: no chart window was painted.
+    // -1: no chart window was painted. (Each repetition is one start-up.)
     state.counters["chart_window_ms"] = chart.empty() ? -1 : chart.back();
 }
 BENCHMARK(BM_StartupToFirstPaint)
+    ->Arg(0)
+    ->Arg(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -208,10 +238,10 @@ BENCHMARK(BM_StartupToFirstPaint)
 int main(int argc, char** argv)
 {
     g_mainStart = Clock::now();
-    if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0)
-        return RunChild(argc, argv, false);
-    if (argc == 2 && std::strcmp(argv[1], "--prepare-child") == 0)
-        return RunChild(argc, argv, true);
+    if (argc == 3 && std::strcmp(argv[1], "--startup-child") == 0)
+        return RunChild(1, argv, false, std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--prepare-child") == 0)
+        return RunChild(1, argv, true, std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // Start-up's re-opening of the chart windows of the last run from NavState.dat: three
 // windows of 1280 x 1024 on the largest fixtures (NZ61401 in grid mode, 11370_3 and
 // 14926_31 framed), the time from LoadState to the end of the last window's first paint.
-// Offscreen unless QT_QPA_PLATFORM says otherwise; without the fixtures nothing runs.
+// Offscreen unless QT_QPA_PLATFORM says otherwise, in a fresh temporary home; without the
+// fixtures nothing runs.
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/view/CorvexView.h"
@@ -26,8 +27,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "bench/BenchShell.h"
 #include "bench/BenchSupport.h"
+#include "bench/ChartViewShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,15 +36,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using bench::Fixture;
-
-const char* const kCharts[] = {"linz/NZ61401.KAP", "noaa/11370_3.KAP", "noaa/14926_31.KAP"};
-const std::int32_t kModes[] = {CHART_MODE_GRID, CHART_MODE_FRAME, CHART_MODE_FRAME};
-
 using bench::Clock;
-using bench::Seconds;
-
 using bench::Drain;
+using bench::Fixture;
+using bench::kCharts;
+using bench::kModes;
+using bench::Seconds;
 
 std::vector<CCorvexView*> ChartViews()
 {
@@ -61,23 +59,16 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
             state.SkipWithError("the shared fixtures are absent");
             return;
         }
-    CreateAppSettings();
-    const fs::path home = qEnvironmentVariable("HOME").toStdString();
-    const std::string chartDir = (home / ".helmora-bench-state-charts").string() + "/";
-    const fs::path db = home / ".helmora-bench-state-db";
-    fs::create_directories(chartDir);
+    bench::Shell shell;
+    shell.frame->resize(1700, 1400);
+    const fs::path db = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".helmora-bench-state-db";
     fs::create_directories(db);
-    g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
     g_pSettings->SetValue(AppSetting::DatabaseDirectory, db.string() + "/");
-    SetHintBroadcastShutdown(false);
-    CreateNavObjectManager();
-    auto manager = std::make_unique<CChartManager>();
-    auto frame = bench::StartMainFrame(1700, 1400);
 
     for (int i = 0; i < 3; ++i) {
         const fs::path file = Fixture(kCharts[i]);
-        CInstalledChart* record = manager->InstallNOAAChart(file.parent_path().string() + "/", chartDir,
-                                                            file.filename().string(), true, false);
+        CInstalledChart* record = shell.manager->InstallNOAAChart(file.parent_path().string() + "/", shell.chartDir,
+                                                                  file.filename().string(), true, false);
         auto* view = record ? dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, kModes[i], nullptr, false))
                             : nullptr;
         if (!view) {
@@ -106,11 +97,6 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
         theApp.m_openDocuments.CloseAll();
         Drain();
     }
-
-    bench::EndMainFrame(frame);
-    manager.reset();
-    DeleteNavObjectManager();
-    DeleteAppSettings();
 }
 
 } // namespace
@@ -119,13 +105,5 @@ BENCHMARK(BM_LoadStateToLastFirstPaint)->UseManualTime()->Iterations(5)->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-state-file");
 }

@@ -25,6 +25,7 @@
 #include "platform/widgets/Document.h"
 #include "platform/widgets/MouseCapture.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <optional>
@@ -101,6 +102,11 @@ pf::Point CCorvexView::LatLonToViewPixel(const LatLon& position) const
 double CCorvexView::ChartSkewDeg() const
 {
     return m_chart ? m_chart->Skew() : 0.0;
+}
+
+std::int32_t CCorvexView::ChartZoom() const
+{
+    return m_chart ? std::max(1, m_chart->Zoom()) : 1;
 }
 
 void CCorvexView::SetHitLeg(CNavMarkBase* start, CNavMarkBase* end)

@@ -39,6 +39,8 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPoint>
+#include <QRegion>
 #include <QPointer>
 
 class CThumbNail;
@@ -162,6 +164,7 @@ public:
 
     pf::Point LatLonToViewPixel(const LatLon& position) const override;
     double ChartSkewDeg() const override;
+    std::int32_t ChartZoom() const override;
     void SetHitLeg(CNavMarkBase* start, CNavMarkBase* end) override;
 
     // --- framework -------------------------------------------------------------------------
@@ -198,6 +201,11 @@ public:
     static void ExtendRect(pf::Rect& rect, std::int32_t x, std::int32_t y);
     // Repaints at once what was invalidated since the last paint.
     void UpdateWindowNow();
+    // The finished frame follows the chart by (dx, dy) view pixels (the objects' offset):
+    // the next paint moves the back buffer by it and draws only what the move exposed and
+    // what was invalidated, unless the frame cannot be moved (none finished, a rubber band,
+    // whose free end stays with the cursor): then the whole client area is drawn.
+    void MoveFrame(std::int32_t dx, std::int32_t dy);
     void UpdateTitle();
 
     // Commands: each concern routes its own ids, in this order, then the base view.
@@ -497,6 +505,9 @@ public:
     // TakeInvalidated (off by default: nothing is kept).
     void RecordInvalidations(bool on) { m_recordInvalidations = on; }
     std::vector<pf::Rect> TakeInvalidated();
+    // Tests: the finished frame as the last paint left it, and what that paint drew afresh.
+    const QImage& BackBuffer() const { return m_backBuffer; }
+    const QRegion& LastDrawn() const { return m_lastDrawn; }
 
     // Sets m_inMessageBox for the length of a scope (every box of the view runs in one).
     class MessageBoxScope {
@@ -580,11 +591,24 @@ private:
     void FollowDragWithObject();
     // OnMouseMove's work, the panes apart.
     void MouseMoveSteps(unsigned flags, pf::Point point);
+    // The window repainted over r later (and r kept while recording), its pixels unchanged.
+    void ScheduleRepaint(const pf::Rect& r);
+    // Every pixel of the back buffer to be drawn afresh, a pending move of it forgotten.
+    void ForgetFrame();
+    // The chart, the objects and the view's own marks drawn into the back buffer over r.
+    void DrawFrameRect(pf::Dc& dc, const pf::Rect& r);
     void Unregister();
     void AssertInvariants() const;
 
     QImage m_backBuffer;
     pf::Rect m_pending{0, 0, 0, 0};  // invalidated since the last paint (empty: nothing)
+    // The back buffer's pixels not yet drawn for what the window shows now (client
+    // coordinates after every scroll so far), and the move of the buffer owed to the scrolls
+    // since the last paint. While m_frameMoved, a paint draws only its area's unpainted part.
+    QRegion m_unpainted;
+    QPoint m_frameShift;
+    bool m_frameMoved = false;
+    QRegion m_lastDrawn;
     std::vector<pf::Rect> m_invalidated;
     bool m_recordInvalidations = false;
     bool m_registered = false;

@@ -54,6 +54,7 @@ void CCorvexView::resizeEvent(QResizeEvent* event)
         if (!m_backBuffer.isNull())
             QPainter(&resized).drawImage(0, 0, m_backBuffer);
         m_backBuffer = std::move(resized);
+        ForgetFrame();
     }
     if (!m_chart)
         return;
@@ -77,6 +78,7 @@ bool CCorvexView::ScrollChartLocked(int direction, std::int32_t n)
 {
     if (!m_chart || n <= 0)
         return false;
+    (void)m_chart->TakeRedrawnBeyondStrip(); // what came before the scroll is not its
     bool ok = false;
     switch (direction) {
     case kNorth: ok = m_chart->ScrollNorth(m_client, n); break;
@@ -86,15 +88,19 @@ bool CCorvexView::ScrollChartLocked(int direction, std::int32_t n)
     }
     if (!ok || n == 0)
         return false;
-    if (g_pNavObjects && m_registered) {
-        switch (direction) {
-        case kNorth: g_pNavObjects->OffsetAllForView(m_viewIndex, 0, n); break;
-        case kEast: g_pNavObjects->OffsetAllForView(m_viewIndex, -n, 0); break;
-        case kSouth: g_pNavObjects->OffsetAllForView(m_viewIndex, 0, -n); break;
-        default: g_pNavObjects->OffsetAllForView(m_viewIndex, n, 0); break;
-        }
+    // What the chart shows moves by (dx, dy) in the window, the objects and the frame with it.
+    std::int32_t dx = 0, dy = 0;
+    switch (direction) {
+    case kNorth: dy = n; break;
+    case kEast: dx = -n; break;
+    case kSouth: dy = -n; break;
+    default: dx = n; break;
     }
-    InvalidateObjectRect(nullptr);
+    if (g_pNavObjects && m_registered)
+        g_pNavObjects->OffsetAllForView(m_viewIndex, dx, dy);
+    MoveFrame(dx, dy);
+    for (const pf::Rect& r : m_chart->TakeRedrawnBeyondStrip())
+        InvalidateObjectRect(&r);
     return true;
 }
 
@@ -149,6 +155,7 @@ bool CCorvexView::RunLockedStep(const std::function<bool()>& step)
         // The image is half rendered: the window keeps showing its last picture.
         m_imageStale = true;
         m_pending = {0, 0, 0, 0};
+        ForgetFrame();
         const QPointer<CCorvexView> self(this);
         const int answer = AskAboutHeldChartError(*error);
         if (!self)

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "charts/core/ChartImage.h"
 #include "model/core/LatLon.h"
@@ -98,6 +100,11 @@ public:
     virtual bool ScrollEast(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollSouth(const pf::Rect& rect, std::int32_t& n) = 0;
     virtual bool ScrollWest(const pf::Rect& rect, std::int32_t& n) = 0;
+    // The parts of the view (view pixels) that the scrolls since the last call drew afresh
+    // beyond the strips they uncovered: the plotting grid's whole view, a grid-mode chart's
+    // margins (their labels stay along the view's edges). The window cannot keep what it
+    // showed there. Emptied by the call.
+    std::vector<pf::Rect> TakeRedrawnBeyondStrip() { return std::exchange(m_redrawnBeyondStrip, {}); }
 
     // Sets the origin so that the position falls at the middle of the rectangle; renders
     // nothing (the caller follows with UpdateImage or RebuildImage). The root does nothing.
@@ -157,6 +164,7 @@ public:
     const ChartCorner& Corner(ChartCornerIndex i) const { return m_corners[std::size_t(i)]; }
 
 protected:
+    std::vector<pf::Rect> m_redrawnBeyondStrip; // see TakeRedrawnBeyondStrip
     // Image pixel (zoom 1) of a view pixel at the current origin and zoom, and the view
     // pixel of an image pixel; both saturate instead of overflowing. A zoom below 1
     // (before Open) counts as 1.

@@ -158,6 +158,7 @@ bool CEmptyMercatorChart::Draw(pf::Dc& dc, const pf::Rect& rect) { return DrawIm
 
 void CEmptyMercatorChart::Redraw(const pf::Rect& rect)
 {
+    m_redrawnBeyondStrip.push_back(rect);
     if (m_image.IsNull())
         return;
     DrawGrid(NearestToWhite(), rect.left, rect.top, rect.right, rect.bottom);

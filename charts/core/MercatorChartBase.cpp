@@ -81,6 +81,19 @@ void CMercatorChartBase::FillMargins(std::int32_t originX, std::int32_t originY,
     const std::int32_t c = MarginEdge(std::int64_t(se.x) - originX + zoom, zoom);
     const std::int32_t u = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.y) - originY - zoom, zoom), rect.bottom);
     const std::int32_t w = std::min<std::int32_t>(MarginEdge(std::int64_t(nw.x) - originX - zoom, zoom), rect.right);
+    // Each margin drawn afresh, a pixel wider each way (the rectangle's edges are the
+    // image's inclusive ones).
+    const auto redrawn = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        m_redrawnBeyondStrip.push_back({x0 - 1, y0 - 1, x1 + 2, y1 + 2});
+    };
+    if (below)
+        redrawn(rect.left, m, rect.right, rect.bottom);
+    if (right)
+        redrawn(c, rect.top, rect.right, rect.bottom);
+    if (above)
+        redrawn(rect.left, rect.top, rect.right, u);
+    if (left)
+        redrawn(rect.left, rect.top, w, rect.bottom);
 
     if (below)
         DrawGrid(white, rect.left, m, rect.right, rect.bottom);

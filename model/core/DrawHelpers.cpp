@@ -2,6 +2,10 @@
 
 #include "platform/gui/Dc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 pf::Palette CreateNightPalette(const pf::Palette& day) { return day.NightCopy(); }
 
 std::optional<std::pair<pf::Point, pf::Point>> ClipSegment(const pf::Rect& clip, std::int32_t x1, std::int32_t y1,
@@ -54,9 +58,46 @@ std::optional<std::pair<pf::Point, pf::Point>> ClipSegment(const pf::Rect& clip,
 void DrawClippedLine(pf::Dc& dc, const pf::Rect& clip, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                      std::int32_t y2)
 {
-    const auto seg = ClipSegment(clip, x1, y1, x2, y2);
-    if (!seg)
+    const std::int64_t dx = std::int64_t(x2) - x1, dy = std::int64_t(y2) - y1;
+    const std::int64_t length = std::max(std::llabs(dx), std::llabs(dy));
+    // The pieces that reach the rectangle grown by the pen's reach (and a pixel of the
+    // rounding of their ends).
+    pf::Rect area = clip;
+    const std::int32_t grow = std::max(dc.GetPen().width, 1) + 2;
+    area.InflateRect(grow, grow);
+    const auto seg = ClipSegment(area, x1, y1, x2, y2);
+    if (!seg || clip.IsRectEmpty())
         return;
-    dc.MoveTo(seg->first);
-    dc.LineTo(seg->second);
+    std::optional<pf::Dc::SavedState> saved;
+    const pf::Rect box = dc.GetClipBox();
+    if (box.left < clip.left || box.top < clip.top || box.right > clip.right || box.bottom > clip.bottom) {
+        saved.emplace(dc);
+        dc.SetClipRect({std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+                        std::min(box.bottom, clip.bottom)});
+    }
+    if (length == 0) {
+        dc.MoveTo(x1, y1);
+        dc.LineTo(x2, y2);
+        return;
+    }
+    const std::int64_t pieces = (length + kLinePiece - 1) / kLinePiece;
+    // Where along the major axis the grown rectangle is entered and left, as piece numbers.
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t major = xMajor ? dx : dy;
+    const auto along = [&](pf::Point p) { return double((xMajor ? p.x - x1 : p.y - y1)) / double(major); };
+    const double t0 = std::clamp(std::min(along(seg->first), along(seg->second)), 0.0, 1.0);
+    const double t1 = std::clamp(std::max(along(seg->first), along(seg->second)), 0.0, 1.0);
+    const auto piece = [&](double t, std::int64_t slack) {
+        return std::clamp<std::int64_t>(std::int64_t(std::floor(t * double(pieces))) + slack, 0, pieces - 1);
+    };
+    const std::int64_t first = piece(t0, -1), last = piece(t1, 1);
+    // The end of piece k - 1 and start of piece k: k / pieces of the way, rounded half away.
+    const auto end = [&](std::int64_t k, std::int64_t d, std::int32_t from) {
+        const std::int64_t n = 2 * d * k, q = 2 * pieces;
+        const std::int64_t r = n >= 0 ? (n + pieces) / q : -((-n + pieces) / q);
+        return std::int32_t(from + r);
+    };
+    dc.MoveTo(end(first, dx, x1), end(first, dy, y1));
+    for (std::int64_t k = first + 1; k <= last + 1; ++k)
+        dc.LineTo(end(k, dx, x1), end(k, dy, y1));
 }

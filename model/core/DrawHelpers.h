@@ -22,7 +22,12 @@ pf::Palette CreateNightPalette(const pf::Palette& day);
 std::optional<std::pair<pf::Point, pf::Point>> ClipSegment(const pf::Rect& clip, std::int32_t x1, std::int32_t y1,
                                                            std::int32_t x2, std::int32_t y2);
 
-// Draws the clipped part of the segment with the Dc's current pen (a move to its start
-// and a line to its end); draws nothing when no part is inside.
+// Draws the part of the segment inside the clip rectangle with the Dc's current pen,
+// nothing when no part is inside. The pixels drawn do not depend on the rectangle: the
+// segment is drawn as pieces of at most kLinePiece pixels along its longer axis, whose
+// ends follow from the segment alone, and only the pieces that reach the rectangle are
+// drawn (with the Dc clipped to it). So a window drawn in parts, or moved with what it
+// shows and drawn anew at its edges, has the same pixels as one drawn whole.
+constexpr std::int32_t kLinePiece = 1024;
 void DrawClippedLine(pf::Dc& dc, const pf::Rect& clip, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                      std::int32_t y2);

@@ -21,6 +21,10 @@ public:
     // chart): the boat symbol is laid out for it.
     virtual double ChartSkewDeg() const { return 0.0; }
 
+    // The zoom of the view's chart (1 for one chart pixel a screen pixel): the labels kept
+    // for drawing in the view are let go when it changes. GUI thread.
+    virtual std::int32_t ChartZoom() const { return 1; }
+
     // The first and the last mark of the collection leg that the last hit test found;
     // both null when the test starts. GUI thread.
     virtual void SetHitLeg(CNavMarkBase* start, CNavMarkBase* end) = 0;

@@ -1,6 +1,8 @@
 #include "model/objects/NavCollectionBase.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <cmath>
 
 #include "model/core/DrawHelpers.h"
@@ -325,7 +327,16 @@ void CNavCollectionBase::AfterMerge() {}
 
 pf::Size CNavCollectionBase::LabelTemplateSize()
 {
-    return NavLabelFont().TextExtent(kLabelTemplate);
+    // Measured once per font and thread: every leg of every drawing asks for it.
+    struct Measured {
+        pf::Font font;
+        pf::Size size;
+    };
+    thread_local Measured measured;
+    const pf::Font& font = NavLabelFont();
+    if (!(measured.font == font) || font.IsNull())
+        measured = {font, font.TextExtent(kLabelTemplate)};
+    return measured.size;
 }
 
 const CNavCollectionBase::LabelText& CNavCollectionBase::CachedLabel(int leg) const
@@ -365,10 +376,15 @@ std::int32_t CNavCollectionBase::LegLabelWidth(int leg) const
 
 pf::Rect CNavCollectionBase::LegLabelRect(int leg, pf::Point a, pf::Point b) const
 {
+    return LabelRectOfWidth(LegLabelWidth(leg), a, b);
+}
+
+pf::Rect CNavCollectionBase::LabelRectOfWidth(std::int32_t textWidth, pf::Point a, pf::Point b)
+{
     const pf::Size size = LabelTemplateSize();
     // Placed by the template's size; a longer text (a leg of 1000 units or more) widens
     // the box to the right, where the text runs on, so that it is repainted whole.
-    const std::int32_t width = std::max(size.cx, LegLabelWidth(leg));
+    const std::int32_t width = std::max(size.cx, textWidth);
     const pf::Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
     const std::int32_t left = mid.x - size.cx / 2;
     const std::int32_t top = mid.y - size.cy / 2;
@@ -385,10 +401,7 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
         if (std::find(neighbours.begin(), neighbours.end(), n) == neighbours.end())
             neighbours.push_back(n);
     };
-    const int n = MarkCount();
-    for (int k = 0; k < n; ++k) {
-        if (MarkAt(k) != member)
-            continue;
+    const auto visit = [&](int k) {
         if (CNavMarkBase* next = MarkAt(k + 1)) {
             if (const CNavMarkViewData* nr = next->MarkViewData(view)) {
                 TakeIn(extent, nr->m_box);
@@ -405,7 +418,36 @@ void CNavCollectionBase::TakeInNeighbours(const CNavMarkBase* member, int view, 
             }
             note(prev);
         }
+    };
+    // Every entry of the member, first to last.
+    if (const std::uint64_t pass = g_pNavObjects ? g_pNavObjects->UpdatePass() : 0) {
+        const auto [first, last] = PlacesOf(member, pass);
+        for (auto it = first; it != last; ++it)
+            visit(it->second);
+        return;
     }
+    const int n = MarkCount();
+    for (int k = 0; k < n; ++k)
+        if (MarkAt(k) == member)
+            visit(k);
+}
+
+std::pair<CNavCollectionBase::Places::const_iterator, CNavCollectionBase::Places::const_iterator>
+CNavCollectionBase::PlacesOf(const CNavMarkBase* member, std::uint64_t pass) const
+{
+    const auto before = [](const Places::value_type& a, const Places::value_type& b) {
+        return std::less<const CNavMarkBase*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
+    if (m_placesPass != pass) {
+        m_places.clear();
+        m_places.reserve(m_marks.size());
+        for (int k = 0, n = MarkCount(); k < n; ++k)
+            m_places.emplace_back(MarkAt(k), k);
+        std::sort(m_places.begin(), m_places.end(), before);
+        m_placesPass = pass;
+    }
+    const auto first = std::lower_bound(m_places.cbegin(), m_places.cend(), Places::value_type{member, INT_MIN}, before);
+    return {first, std::upper_bound(first, m_places.cend(), Places::value_type{member, INT_MAX}, before)};
 }
 
 void CNavCollectionBase::UpdateViewData(int view)
@@ -457,10 +499,14 @@ void CNavCollectionBase::Draw(int view, pf::Dc& dc, const pf::Rect& clip)
     }
     if (!m_showLegLabels)
         return;
+    if (r->m_legRuns.size() != r->m_points.size())
+        r->m_legRuns.resize(r->m_points.size());
+    auto lock = LockNavModel(); // the labels' texts are kept under it
     for (std::size_t k = 1; k < r->m_points.size(); ++k) {
-        const pf::Rect label = LegLabelRect(int(k), r->m_points[k - 1], r->m_points[k]);
+        const LabelText& text = CachedLabel(int(k));
+        const pf::Rect label = LabelRectOfWidth(text.width, r->m_points[k - 1], r->m_points[k]);
         if (pf::RectsMeet(label, clip))
-            dc.TextOut(label.left, label.top, LegLabel(int(k)));
+            dc.TextOut(label.left, label.top, text.text, r->m_legRuns[k]);
     }
 }
 

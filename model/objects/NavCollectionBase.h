@@ -7,14 +7,17 @@
 // Threads. The marks and legs change on the GUI thread under the model lock; the legs of
 // a range/bearing line anchored on the boat are also recomputed from worker threads
 // (UpdateLegsOfMark, which takes the model lock).
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/core/Geodesy.h"
 #include "model/objects/NavObject.h"
 #include "model/objects/RangeBearingInfo.h"
 #include "platform/gui/DrawObjects.h"
+#include "platform/gui/TextRun.h"
 
 class CNavMarkBase;
 
@@ -22,9 +25,12 @@ class CNavMarkBase;
 class CNavCollectionViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
+    void ClearLabelRuns() override { m_legRuns.clear(); }
 
     std::vector<pf::Point> m_points; // each mark's view point
     pf::Size m_labelSize;            // the leg label's size (the template's)
+    // The leg labels as last drawn in this view, by leg (drawing changes them).
+    mutable std::vector<pf::TextRun> m_legRuns;
 };
 
 // Whether a point lies on the leg between two view pixels: within 8 pixels of it (left
@@ -94,6 +100,8 @@ public:
     // The label box of leg i between two view points: the label size centred on their
     // midpoint, widened to the text when the text is longer.
     pf::Rect LegLabelRect(int leg, pf::Point a, pf::Point b) const;
+    // The same box for a label text of the given width.
+    static pf::Rect LabelRectOfWidth(std::int32_t textWidth, pf::Point a, pf::Point b);
     // The label size from the label font (any thread).
     static pf::Size LabelTemplateSize();
 
@@ -140,6 +148,15 @@ private:
     };
     const LabelText& CachedLabel(int leg) const;
     mutable std::vector<LabelText> m_labelCache; // under the model lock
+    // The entries of a member, in order; learnt once per pass of UpdateAllForView (pass
+    // is CNavObjectManager::UpdatePass), so that the pass looks a member up in constant
+    // time rather than walking the list for each. Model lock held.
+    // The entries as (member, index), sorted.
+    using Places = std::vector<std::pair<const CNavMarkBase*, int>>;
+    std::pair<Places::const_iterator, Places::const_iterator> PlacesOf(const CNavMarkBase* member,
+                                                                      std::uint64_t pass) const;
+    mutable Places m_places;
+    mutable std::uint64_t m_placesPass = 0;
     // The legs and then the geometry in every view.
     void Refresh();
 };

@@ -30,6 +30,18 @@ void CNavMarkViewData::Offset(std::int32_t dx, std::int32_t dy)
     m_descRect.OffsetRect(dx, dy);
 }
 
+void CNavMarkViewData::ClearLabelRuns()
+{
+    m_runs.runs.reset();
+}
+
+CNavMarkViewData::LabelRuns& CNavMarkViewData::Runs() const
+{
+    if (!m_runs.runs)
+        m_runs.runs = std::make_unique<LabelRuns>();
+    return *m_runs.runs;
+}
+
 CNavMarkBase::CNavMarkBase()
 {
     if (INavVesselLink* boat = g_pBoat.load())
@@ -164,7 +176,8 @@ void CNavMarkBase::UpdateLinkedBoat()
 
 CNavMarkViewData* CNavMarkBase::MarkViewData(int view) const
 {
-    return dynamic_cast<CNavMarkViewData*>(ViewData(view));
+    CNavViewData* record = ViewData(view);
+    return record ? record->AsMarkViewData() : nullptr;
 }
 
 INavVesselLink* CNavMarkBase::LinkedBoat() const
@@ -239,10 +252,10 @@ bool CNavMarkBase::SymbolBoxHit(int view, pf::Point point) const
 void CNavMarkBase::DrawLabels(const CNavMarkViewData& r, pf::Dc& dc) const
 {
     if (m_labelFlags & kShowName)
-        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name);
+        dc.TextOut(r.m_namePoint.x, r.m_namePoint.y, m_name, r.Runs().name);
     if ((m_labelFlags & kShowDescription) && !m_description.empty()) {
         pf::Rect rect = r.m_descRect;
-        dc.DrawText(m_description, rect, kDescriptionFormat);
+        dc.DrawText(m_description, rect, kDescriptionFormat, r.Runs().description);
     }
 }
 

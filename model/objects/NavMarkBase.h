@@ -5,6 +5,7 @@
 // their offsets, and the link to the boat while the object is the boat's active mark.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/core/LatLon.h"
 #include "model/objects/NavObject.h"
 #include "platform/gui/DrawObjects.h"
+#include "platform/gui/TextRun.h"
 
 class CNavCollectionBase;
 class INavVesselLink;
@@ -20,12 +22,32 @@ class INavVesselLink;
 class CNavMarkViewData : public CNavViewData {
 public:
     void Offset(std::int32_t dx, std::int32_t dy) override;
+    void ClearLabelRuns() override;
+    CNavMarkViewData* AsMarkViewData() override { return this; }
 
     pf::Point m_point;     // the position's view pixel
     pf::Point m_namePoint; // top-left corners of the labels
     pf::Point m_descPoint;
     pf::Rect m_nameRect;
     pf::Rect m_descRect;
+    // The labels as last drawn in this view (drawing changes them, not the geometry),
+    // made when first drawn: most objects of a large library are never in view.
+    struct LabelRuns {
+        pf::TextRun name, description;
+    };
+    LabelRuns& Runs() const;
+    // A copy of the record (its geometry) lays its labels out anew.
+    struct RunsSlot {
+        RunsSlot() = default;
+        RunsSlot(const RunsSlot&) {}
+        RunsSlot& operator=(const RunsSlot&)
+        {
+            runs.reset();
+            return *this;
+        }
+        std::unique_ptr<LabelRuns> runs;
+    };
+    mutable RunsSlot m_runs;
 };
 
 class CNavMarkBase : public CNavObject {

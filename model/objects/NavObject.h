@@ -50,6 +50,12 @@ public:
     virtual ~CNavViewData() = default;
     // Moves every screen coordinate of the record.
     virtual void Offset(std::int32_t dx, std::int32_t dy);
+    // Lets go of the labels laid out for drawing (pf::TextRun); they are made again when
+    // next drawn. GUI thread, model lock held.
+    virtual void ClearLabelRuns() {}
+    // The record as a positioned object's, or null: what a cast would give, at the cost of
+    // a call (hit tests and drawing ask it of every object).
+    virtual class CNavMarkViewData* AsMarkViewData() { return nullptr; }
 
     INavChartView* m_view = nullptr;
     pf::Rect m_box;        // working rectangle

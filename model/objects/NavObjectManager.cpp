@@ -46,9 +46,10 @@ void WriteColor(AppSetting id, pf::COLORREF color)
         g_pSettings->SetValue(id, pf::Format("%u", unsigned(color)));
 }
 
+// An object of the positioned objects' lists (TypedListOf puts nothing else there).
 CNavMarkBase* AsMark(CNavObject* object)
 {
-    return dynamic_cast<CNavMarkBase*>(object);
+    return static_cast<CNavMarkBase*>(object);
 }
 
 // The order of UpdateAllForView: positioned objects first, the collections that use
@@ -380,6 +381,8 @@ int CNavObjectManager::RegisterView(INavChartView* view)
         index = int(m_views.size());
         m_views.push_back(view);
     }
+    m_drawnZoom.resize(m_views.size());
+    m_drawnZoom[std::size_t(index)] = 0;
     for (CNavOID* record : m_objects)
         if (record->m_pObject)
             record->m_pObject->CreateViewData(index);
@@ -410,11 +413,21 @@ void CNavObjectManager::UpdateAllForView(int index)
     if (!View(index))
         return;
     m_updatingAll = true;
+    ++m_updatePass;
     for (NavList list : kUpdateOrder)
         for (const CNavObjRef& ref : m_lists[int(list)])
             if (CNavObject* object = ref.m_pObject; object && object->m_visible && object->ViewData(index))
                 object->UpdateViewData(index);
     m_updatingAll = false;
+}
+
+void CNavObjectManager::ClearLabelRuns(int index)
+{
+    auto lock = LockModel();
+    for (CNavOID* record : m_objects)
+        if (CNavObject* object = record->m_pObject)
+            if (CNavViewData* data = object->ViewData(index))
+                data->ClearLabelRuns();
 }
 
 void CNavObjectManager::OffsetAllForView(int index, std::int32_t dx, std::int32_t dy)
@@ -438,6 +451,16 @@ void CNavObjectManager::DrawList(NavList list, int view, pf::Dc& dc, const pf::R
 void CNavObjectManager::DrawAll(int view, pf::Dc& dc, const pf::Rect& clip)
 {
     auto lock = LockModel();
+    if (INavChartView* v = View(view)) {
+        // The labels laid out at another zoom are let go: what is drawn at this one is
+        // laid out again (or found among the labels other views keep).
+        const std::int32_t zoom = v->ChartZoom();
+        if (m_drawnZoom[std::size_t(view)] != zoom) {
+            if (m_drawnZoom[std::size_t(view)] != 0)
+                ClearLabelRuns(view);
+            m_drawnZoom[std::size_t(view)] = zoom;
+        }
+    }
     pf::Dc::SavedState saved(dc);
     const pf::Font oldFont = dc.Select(m_hLabelFont);
     dc.SetBkMode(pf::BkMode::Opaque);

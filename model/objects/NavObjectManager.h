@@ -178,6 +178,9 @@ public:
     void UpdateAllForView(int index);
     // Every object, visible or not, moved by a scroll.
     void OffsetAllForView(int index, std::int32_t dx, std::int32_t dy);
+    // Every object's labels laid out for drawing in the view let go (DrawAll does it when
+    // the view's zoom changed since it last drew).
+    void ClearLabelRuns(int index);
 
     // --- drawing and hit tests (GUI thread) ----------------------------------------
     // Every visible object in layers: range/bearing lines, boundaries, routes, the active
@@ -242,6 +245,10 @@ public:
     // Inside UpdateAllForView (model lock held): positioned objects leave the update of
     // their collections to it, which updates every collection after them.
     bool UpdatingAllForView() const { return m_updatingAll; }
+    // Inside UpdateAllForView, a number of its own (0 outside): what a collection learns
+    // of its marks' places during the pass holds for the whole pass, as nothing changes
+    // the collections meanwhile.
+    std::uint64_t UpdatePass() const { return m_updatingAll ? m_updatePass : 0; }
 
     // Fields, in the order of their table.
     std::chrono::steady_clock::time_point m_lastSave;
@@ -274,6 +281,7 @@ private:
     void DrawList(NavList list, int view, pf::Dc& dc, const pf::Rect& clip, const CNavObject* skip = nullptr);
 
     std::vector<INavChartView*> m_views; // by view index; a freed index holds null
+    std::vector<std::int32_t> m_drawnZoom; // by view index: the zoom DrawAll last drew at (0: none)
     mutable std::recursive_mutex m_lock;
     std::list<CNavOID*> m_objects; // every object, in creation order; the records are owned
     std::list<CNavObjRef> m_lists[kNavListCount];
@@ -282,6 +290,7 @@ private:
     pf::SymbolStrips m_symbols; // resources 181 (symbols) and 182 (masks)
     std::function<std::chrono::steady_clock::time_point()> m_steadyNow;
     bool m_updatingAll = false; // under m_lock
+    std::uint64_t m_updatePass = 0; // under m_lock
     // Saving soon after a change (GUI thread): changes counted, the count the last
     // successful save took, the count the save in flight took.
     std::uint64_t m_changeCount = 0;

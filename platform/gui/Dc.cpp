@@ -1,10 +1,12 @@
 #include "platform/gui/Dc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "platform/gui/GlyphAdvances.h"
 #include "platform/gui/Palette.h"
 #include "platform/gui/PaletteBitmap.h"
+#include "platform/gui/ShapeMasks.h"
 #include "platform/gui/TextLayout.h"
 
 namespace pf {
@@ -107,6 +110,48 @@ void RopRow(std::uint8_t table, QRgb brush, const QRgb* src, QRgb* dst, std::int
 }
 
 const QImage& ImageOf(const PaletteBitmap& b) { return b.Image(); }
+
+static_assert(std::endian::native == std::endian::little, "the palette copy reads indices little-endian");
+
+// The palette copy of an 8-bit image into a 32-bit one, rectangle s onto rectangle d of
+// the same size (both inside their images): one table, then one pass over the rows. An
+// index past the colour table gives black, as the row reader's padded table does.
+void CopyIndexed8(const QImage& src, const Rect& s, QImage& dst, const Rect& d)
+{
+    QRgb lut[Palette::kTableSize];
+    const QList<QRgb> colours = src.colorTable();
+    const qsizetype n = std::min<qsizetype>(colours.size(), Palette::kTableSize);
+    std::copy_n(colours.constData(), n, lut);
+    std::fill(lut + n, lut + Palette::kTableSize, qRgb(0, 0, 0));
+    const uchar* in = src.constBits() + qsizetype(s.top) * src.bytesPerLine() + s.left;
+    uchar* out = dst.bits() + qsizetype(d.top) * dst.bytesPerLine() + qsizetype(d.left) * 4;
+    const qsizetype inStride = src.bytesPerLine(), outStride = dst.bytesPerLine();
+    const std::int32_t w = d.Width();
+    for (std::int32_t y = d.Height(); y > 0; --y, in += inStride, out += outStride) {
+        const uchar* __restrict from = in;
+        QRgb* __restrict to = reinterpret_cast<QRgb*>(out);
+        std::int32_t i = 0;
+        // Eight indices a load, taken apart by shifts (the compiler's own vector form of
+        // the plain loop is slower: it takes the bytes apart lane by lane).
+        for (; i + 8 <= w; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, from + i, sizeof v);
+            const QRgb c0 = lut[v & 0xFF], c1 = lut[(v >> 8) & 0xFF], c2 = lut[(v >> 16) & 0xFF],
+                       c3 = lut[(v >> 24) & 0xFF], c4 = lut[(v >> 32) & 0xFF], c5 = lut[(v >> 40) & 0xFF],
+                       c6 = lut[(v >> 48) & 0xFF], c7 = lut[v >> 56];
+            to[i] = c0;
+            to[i + 1] = c1;
+            to[i + 2] = c2;
+            to[i + 3] = c3;
+            to[i + 4] = c4;
+            to[i + 5] = c5;
+            to[i + 6] = c6;
+            to[i + 7] = c7;
+        }
+        for (; i < w; ++i)
+            to[i] = lut[from[i]];
+    }
+}
 
 } // namespace
 
@@ -338,7 +383,14 @@ void Dc::DrawSegment(Point a, Point b)
         Mixed([&](QPainter& p) { p.drawPoint(a.x, a.y); }, QRect(a.x, a.y, 1, 1)); // a wide pen's dot
         return;
     }
-    Mixed([&](QPainter& p) { p.drawLine(a.x, a.y, b.x, b.y); }, QRect(QPoint(a.x, a.y), QPoint(b.x, b.y)).normalized());
+    const QRect bounds = QRect(QPoint(a.x, a.y), QPoint(b.x, b.y)).normalized();
+    if (m_image) {
+        if (const ShapeMask* mask = LineMask(b - a, m_painter->pen())) {
+            FillMask(*m_image, MixedArea(bounds), a, *mask, m_pen.color, m_rop2);
+            return;
+        }
+    }
+    Mixed([&](QPainter& p) { p.drawLine(a.x, a.y, b.x, b.y); }, bounds);
 }
 
 void Dc::LineTo(std::int32_t x, std::int32_t y)
@@ -382,9 +434,7 @@ void Dc::Mixed(const std::function<void(QPainter&)>& draw, const QRect& shapeBou
     }
     if (m_rop2 == Rop2::Nop)
         return;
-    const int margin = std::max(1, m_pen.width) + 2;
-    const Rect box = GetClipBox();
-    const QRect area = shapeBounds.adjusted(-margin, -margin, margin + 1, margin + 1).intersected(ToQRect(box));
+    const QRect area = ToQRect(MixedArea(shapeBounds));
     if (area.isEmpty())
         return;
     QImage shape(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -405,6 +455,17 @@ void Dc::Mixed(const std::function<void(QPainter&)>& draw, const QRect& shapeBou
             if (qAlpha(in[x]) == 255)
                 out[x] = 0xFF000000u | ApplyRop2(m_rop2, in[x] & 0xFFFFFF, out[x] & 0xFFFFFF);
     }
+}
+
+Rect Dc::MixedArea(const QRect& shapeBounds) const
+{
+    if (m_rop2 == Rop2::CopyPen)
+        return GetClipBox();
+    const int margin = std::max(1, m_pen.width) + 2;
+    const QRect area = shapeBounds.adjusted(-margin, -margin, margin + 1, margin + 1);
+    Rect r;
+    r.IntersectRect({area.left(), area.top(), area.left() + area.width(), area.top() + area.height()}, GetClipBox());
+    return r;
 }
 
 void Dc::Polygon(const Point* points, std::size_t count)
@@ -437,6 +498,24 @@ void Dc::Rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t 
     // A one-pixel outline of QRect(x, y, w, h) covers x..x+w: w = width - 1 keeps it
     // inside (l, t, r-1, b-1).
     const QRect outline(box.left, box.top, box.Width() - 1, box.Height() - 1);
+    if (IsThinPen(m_pen) && m_image && box.Width() > 1 && box.Height() > 1) {
+        // The outline as four lines that each leave out their last pixel: every pixel of
+        // it once, whatever the clip (Qt's outline of a closed path loses or keeps a corner
+        // by where the clip cuts it).
+        if (!m_brush.IsHollow() && box.Width() > 2 && box.Height() > 2) {
+            const QRect inside(box.left + 1, box.top + 1, box.Width() - 2, box.Height() - 2);
+            Mixed([&](QPainter& p) { p.fillRect(inside, p.brush()); }, inside);
+        }
+        const Point corners[] = {{box.left, box.top},
+                                 {box.right - 1, box.top},
+                                 {box.right - 1, box.bottom - 1},
+                                 {box.left, box.bottom - 1},
+                                 {box.left, box.top}};
+        m_dashPhase = 0;
+        for (std::size_t i = 1; i < std::size(corners); ++i)
+            RasterLine(corners[i - 1], corners[i]);
+        return;
+    }
     Mixed([&](QPainter& p) { p.drawRect(outline); }, outline);
 }
 
@@ -451,6 +530,12 @@ void Dc::Ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
     if (m_pen.style == PenStyle::InsideFrame && !IsThinPen(m_pen))
         box.InflateRect(-(m_pen.width / 2), -(m_pen.width / 2));
     const QRect bounds(box.left, box.top, box.Width() - 1, box.Height() - 1);
+    if (m_image && m_brush.IsHollow() && !m_pen.IsNull()) {
+        if (const ShapeMask* mask = EllipseMask({bounds.width(), bounds.height()}, m_painter->pen())) {
+            FillMask(*m_image, MixedArea(bounds), {box.left, box.top}, *mask, m_pen.color, m_rop2);
+            return;
+        }
+    }
     Mixed([&](QPainter& p) { p.drawEllipse(bounds); }, bounds);
 }
 
@@ -542,37 +627,42 @@ COLORREF Dc::GetPixel(std::int32_t x, std::int32_t y) const
 
 Size Dc::GetTextExtent(std::string_view utf8) const { return GetFont().TextExtent(utf8); }
 
-void Dc::TextOut(std::int32_t x, std::int32_t y, std::string_view utf8)
+Dc::TextBox Dc::PlaceText(std::string_view utf8) const
 {
-    const std::u32string text = GlyphAdvances::DecodeUtf8(utf8);
+    TextBox box;
+    box.text = GlyphAdvances::DecodeUtf8(utf8);
     const Font& font = GetFont();
     font.Prime(utf8);
     const TextMetrics& m = font.Metrics();
-    const std::int32_t width = font.TextWidth(text);
-
-    std::int32_t dx = 0;
+    box.width = font.TextWidth(box.text);
     switch (m_textAlign & TextAlign::kCenter) {
-    case TextAlign::kRight: dx = -width; break;
-    case TextAlign::kCenter: dx = -width / 2; break;
+    case TextAlign::kRight: box.dx = -box.width; break;
+    case TextAlign::kCenter: box.dx = -box.width / 2; break;
     default: break;
     }
-    std::int32_t dy = 0;
     switch (m_textAlign & TextAlign::kBaseline) {
-    case TextAlign::kBottom: dy = -m.height; break;
-    case TextAlign::kBaseline: dy = -m.ascent; break;
+    case TextAlign::kBottom: box.dy = -m.height; break;
+    case TextAlign::kBaseline: box.dy = -m.ascent; break;
     default: break;
     }
+    return box;
+}
 
+void Dc::TextOut(std::int32_t x, std::int32_t y, std::string_view utf8)
+{
+    const TextBox box = PlaceText(utf8);
+    const Font& font = GetFont();
+    const TextMetrics& m = font.Metrics();
     m_painter->save();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter->translate(x, y);
     if (font.AngleDegrees() != 0.0)
         m_painter->rotate(-font.AngleDegrees()); // counter-clockwise on a y-down screen
     m_painter->setFont(font.QtFont());
-    if (m_bkMode == BkMode::Opaque && width > 0)
-        m_painter->fillRect(QRect(dx, dy, width, m.height), ToQColor(m_bkColor));
+    if (m_bkMode == BkMode::Opaque && box.width > 0)
+        m_painter->fillRect(QRect(box.dx, box.dy, box.width, m.height), ToQColor(m_bkColor));
     m_painter->setPen(ToQColor(m_textColor));
-    m_painter->drawText(QPointF(dx, dy + m.ascent), QString::fromStdU32String(text));
+    m_painter->drawText(QPointF(box.dx, box.dy + m.ascent), QString::fromStdU32String(box.text));
     m_painter->restore();
 }
 
@@ -605,14 +695,35 @@ void Dc::DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, 
     m_painter->restore();
 }
 
+std::vector<Point> Dc::PlaceLines(const TextLayout& layout, const Rect& r, std::uint32_t format)
+{
+    std::vector<Point> at;
+    at.reserve(layout.lines.size());
+    const bool single = (format & TextFormat::kSingleLine) != 0;
+    std::int32_t y = r.top;
+    if (single && (format & TextFormat::kVCenter))
+        y = r.top + (r.Height() - layout.lineHeight) / 2;
+    else if (single && (format & TextFormat::kBottom))
+        y = r.bottom - layout.lineHeight;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const std::int32_t w = layout.widths[i];
+        std::int32_t x = r.left;
+        if (format & TextFormat::kCenter)
+            x = r.left + (r.Width() - w) / 2;
+        else if (format & TextFormat::kRight)
+            x = r.right - w;
+        at.push_back({x, y});
+        y += layout.lineHeight;
+    }
+    return at;
+}
+
 std::int32_t Dc::DrawText(std::string_view utf8, Rect& r, std::uint32_t format)
 {
     const Font& font = GetFont();
     font.Prime(utf8);
     const TextLayout layout = LayOutText(font, utf8, format, r.Width());
-    const std::int32_t lineHeight = layout.lineHeight;
     const std::int32_t height = layout.height;
-    const bool single = (format & TextFormat::kSingleLine) != 0;
     const bool tabs = (format & TextFormat::kExpandTabs) != 0;
     if (format & TextFormat::kCalcRect) {
         r.right = r.left + layout.width;
@@ -627,23 +738,10 @@ std::int32_t Dc::DrawText(std::string_view utf8, Rect& r, std::uint32_t format)
             clip = clip.intersected(ToQRect(*m_clip));
         m_painter->setClipRect(clip);
     }
-    std::int32_t y = r.top;
-    if (single && (format & TextFormat::kVCenter))
-        y = r.top + (r.Height() - lineHeight) / 2;
-    else if (single && (format & TextFormat::kBottom))
-        y = r.bottom - lineHeight;
     const bool opaque = m_bkMode == BkMode::Opaque;
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-        const std::u32string& line = layout.lines[i];
-        const std::int32_t w = layout.widths[i];
-        std::int32_t x = r.left;
-        if (format & TextFormat::kCenter)
-            x = r.left + (r.Width() - w) / 2;
-        else if (format & TextFormat::kRight)
-            x = r.right - w;
-        DrawTextLine(x, y, line, tabs, opaque);
-        y += lineHeight;
-    }
+    const std::vector<Point> at = PlaceLines(layout, r, format);
+    for (std::size_t i = 0; i < layout.lines.size(); ++i)
+        DrawTextLine(at[i].x, at[i].y, layout.lines[i], tabs, opaque);
     m_painter->restore();
     return height;
 }
@@ -682,6 +780,10 @@ bool Dc::Transfer(const Rect& dstIn, const QImage& src, const Rect& srcIn, Rop r
         return true;
     }
 
+    if (table == TruthTable(Rop::SrcCopy) && src.format() == QImage::Format_Indexed8) {
+        CopyIndexed8(src, s, *m_image, d); // the chart's copy to the window
+        return true;
+    }
     const SourceRows rows(src);
     const QRgb brush = m_brush.IsHollow() ? 0u : ToQRgb(m_brush.color);
     uchar* base = m_image->bits();
@@ -690,7 +792,7 @@ bool Dc::Transfer(const Rect& dstIn, const QImage& src, const Rect& srcIn, Rop r
     for (std::int32_t y = 0; y < d.Height(); ++y) {
         QRgb* out = reinterpret_cast<QRgb*>(base + (d.top + y) * stride) + d.left;
         if (table == TruthTable(Rop::SrcCopy)) {
-            rows.Row(s.left, s.top + y, d.Width(), out); // the chart's copy to the window: one pass
+            rows.Row(s.left, s.top + y, d.Width(), out);
             continue;
         }
         rows.Row(s.left, s.top + y, d.Width(), line.data());

@@ -36,6 +36,7 @@
 #include "platform/gui/DrawObjects.h"
 #include "platform/gui/Font.h"
 #include "platform/gui/TextLayout.h"
+#include "platform/gui/TextRun.h"
 
 class QPainter;
 class QRect;
@@ -135,6 +136,10 @@ public:
     // Draws (or with kCalcRect measures, setting r's right and bottom) text in a rectangle;
     // lines break at "\n", "\r\n" and "\r" unless kSingleLine. Returns the text's height.
     std::int32_t DrawText(std::string_view utf8, Rect& r, std::uint32_t format);
+    // The same two through a label's run (TextRun.h): the same pixels, laid out once and
+    // then filled from the run while the label stays as it was.
+    void TextOut(std::int32_t x, std::int32_t y, std::string_view utf8, TextRun& run);
+    std::int32_t DrawText(std::string_view utf8, Rect& r, std::uint32_t format, TextRun& run);
 
     // Block transfers. The source rectangle is clipped to the source, the destination to
     // the clip box. Sources: an image of any format (Indexed8 through its colour table) or
@@ -181,8 +186,24 @@ private:
     void DrawSegment(Point a, Point b);
     void RasterLine(Point a, Point b);
     void Mixed(const std::function<void(QPainter&)>& draw, const QRect& shapeBounds);
+    // Where Mixed draws a shape of these bounds: the clip box, and in a mixing mode only
+    // the bounds with a margin of the pen's width.
+    Rect MixedArea(const QRect& shapeBounds) const;
     void DrawTextLine(std::int32_t x, std::int32_t y, std::u32string_view line, bool expandTabs,
                       bool opaque);
+    // TextOut's text as code points, its width and its box's offset from the reference
+    // point by the alignment.
+    struct TextBox {
+        std::u32string text;
+        std::int32_t width = 0, dx = 0, dy = 0;
+    };
+    TextBox PlaceText(std::string_view utf8) const;
+    // The top-left corner of each line of DrawText's layout in r.
+    static std::vector<Point> PlaceLines(const TextLayout& layout, const Rect& r, std::uint32_t format);
+    // TextRun.cpp: makes the run's layout for the Dc's font and modes, and fills spans.
+    void MakeTextOutRun(TextRun& run, std::string_view utf8);
+    void MakeDrawTextRun(TextRun& run, std::string_view utf8, const Rect& r, std::uint32_t format);
+    void FillRun(const TextRun& run, Point origin);
     bool Transfer(const Rect& dst, const QImage& src, const Rect& srcRect, Rop rop);
 
     std::unique_ptr<QPainter> m_ownPainter;

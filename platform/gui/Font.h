@@ -112,6 +112,8 @@ public:
     void Prime(std::string_view utf8) const;
 
     friend bool operator==(const Font& a, const Font& b) { return a.m_d == b.m_d; }
+    // What equality compares: the shared body (null for the null font), for hashing.
+    const void* Identity() const { return m_d.get(); }
 
     struct Data;
 

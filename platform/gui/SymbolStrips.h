@@ -10,6 +10,7 @@
 // (~mask | symbol), which makes everything outside those symbols white whatever the
 // artwork holds there.
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -46,6 +47,10 @@ public:
 private:
     QImage m_symbols; // RGB32, masks of the first 18 merged in
     QImage m_masks;   // RGB32
+    // Each symbol's 16 x 16 pixels, row by row, as the transfers read them (alpha set):
+    // an image target draws the two operations in one pass from these.
+    std::vector<QRgb> m_symbolPixels;
+    std::vector<QRgb> m_maskPixels;
 };
 
 } // namespace pf

@@ -9,6 +9,7 @@
 #include "model/core/UpdateHints.h"
 #include "model/objects/NavObjectManager.h"
 #include "model/vessel/NavVesselBase.h"
+#include "platform/core/Text.h"
 #include "platform/gui/Dc.h"
 #include "platform/widgets/ChildFrame.h"
 #include "platform/widgets/Help.h"
@@ -115,6 +116,18 @@ QImage ChartViewTest::ChartPicture(const CCorvexView& view)
 void ChartViewTest::Pump(int ms)
 {
     PumpEvents(ms);
+}
+
+std::string ChartViewTest::FirstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF))
+                return pf::Format("pixel %d %d: %06X against %06X", x, y, a.pixel(x, y) & 0xFFFFFF,
+                                  b.pixel(x, y) & 0xFFFFFF);
+    return "";
 }
 
 } // namespace helmora::test

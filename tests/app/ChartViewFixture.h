@@ -42,6 +42,8 @@ public:
     // The chart's image as the view copies it (through the palette in use), client sized.
     static QImage ChartPicture(const CCorvexView& view);
     static void Pump(int ms = 0);
+    // The first pixel where two pictures differ ("" when they are equal).
+    static std::string FirstDifference(const QImage& a, const QImage& b);
 
     std::string m_chartDir;
     chartman_test::TestSettings m_settings;

@@ -4,12 +4,15 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <vector>
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include "platform/gui/Palette.h"
+#include "platform/gui/ShapeMasks.h"
+#include "tests/support/NoiseImage.h"
 
 using pf::COLORREF;
 
@@ -52,15 +55,7 @@ pf::Rect BoundingBox(const std::set<std::pair<int, int>>& px)
     return r;
 }
 
-QImage Noise(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = 0xFF000000u | (rng() & 0xFFFFFF);
-    return img;
-}
+using testsupport::Noise;
 
 } // namespace
 
@@ -496,4 +491,171 @@ TEST(Dc, TheFocusRectangleInvertsEveryOtherBorderPixelAndTwiceTakesItAway)
         again.DrawFocusRect(pf::Rect{2, 3, 12, 9});
         EXPECT_TRUE(Painted(img).empty());
     }
+}
+
+// The palette copy of an 8-bit image: each destination pixel inside the clip and the
+// source's reach is the colour-table entry of its source index (black past a short table),
+// every other pixel stays, for rectangles that overlap either image's edges.
+TEST(Dc, PaletteCopyOfAnIndexedImage)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        const int sw = 1 + int(rng() % 90), sh = 1 + int(rng() % 40);
+        QImage src(sw, sh, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        const int entries = round % 3 == 0 ? 256 : 1 + int(rng() % 20);
+        for (int i = 0; i < entries; ++i)
+            table.push_back(0xFF000000u | (rng() & 0xFFFFFF));
+        src.setColorTable(table);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                src.scanLine(y)[x] = uchar(rng() % (entries + 5 > 256 ? 256 : entries + 5));
+        const QImage before = Noise(100, 60, unsigned(round));
+        QImage img = before;
+        const int x = int(rng() % 120) - 20, y = int(rng() % 80) - 20;
+        const int w = 1 + int(rng() % 110), h = 1 + int(rng() % 70);
+        const int sx = int(rng() % (sw + 20)) - 10, sy = int(rng() % (sh + 20)) - 10;
+        const pf::Rect clip{int(rng() % 30), int(rng() % 20), 70 + int(rng() % 30), 40 + int(rng() % 20)};
+        {
+            pf::Dc dc(img);
+            dc.SetClipRect(clip);
+            dc.BitBlt(x, y, w, h, src, sx, sy, pf::Rop::SrcCopy);
+        }
+        for (int py = 0; py < 60; ++py)
+            for (int px = 0; px < 100; ++px) {
+                const int qx = px - x + sx, qy = py - y + sy;
+                const bool copied = clip.PtInRect({px, py}) && px >= x && px < x + w && py >= y && py < y + h &&
+                                    qx >= 0 && qx < sw && qy >= 0 && qy < sh;
+                QRgb want = before.pixel(px, py);
+                if (copied) {
+                    const int index = src.scanLine(qy)[qx];
+                    want = index < entries ? table[index] : 0xFF000000u;
+                }
+                ASSERT_EQ(img.pixel(px, py), want) << "round " << round << " at " << px << "," << py;
+            }
+    }
+}
+
+// Wide lines and unfilled ellipses on an image are filled from masks (ShapeMasks.h): the
+// pixels Qt's own stroke sets (a Dc on a painter draws through Qt alone), at any place
+// and any clip, and in a mixing mode those pixels mixed once.
+TEST(Dc, WideLinesAndEllipsesFromMasksSetThePixelsOfQtsStroke)
+{
+    std::mt19937 rng(2024);
+    const pf::Rect clip{15, 10, 185, 140};
+    for (int round = 0; round < 600; ++round) {
+        const bool ellipse = round % 3 == 2;
+        const int width = ellipse ? 1 + int(rng() % 5) : 2 + int(rng() % 5);
+        const pf::Point a{int(rng() % 240) - 20, int(rng() % 190) - 20};
+        const pf::Point b = ellipse ? pf::Point{a.x + 1 + int(rng() % 120), a.y + 1 + int(rng() % 90)}
+                                    : pf::Point{int(rng() % 240) - 20, int(rng() % 190) - 20};
+        const pf::COLORREF colour = rng() & 0xFFFFFF;
+        const auto draw = [&](pf::Dc& dc, pf::COLORREF c) {
+            dc.SetClipRect(clip);
+            pf::ScopedSelect pen(dc, pf::Pen::Solid(width, c));
+            pf::ScopedSelect brush(dc, pf::Brush::Hollow());
+            if (ellipse) {
+                dc.Ellipse(a.x, a.y, b.x, b.y);
+            } else {
+                dc.MoveTo(a);
+                dc.LineTo(b);
+            }
+        };
+        const QImage before = Noise(200, 150, unsigned(round));
+        QImage masked = before, qt = before, qtInverse = before, xored = before;
+        {
+            pf::Dc dc(masked);
+            draw(dc, colour);
+        }
+        for (auto [img, c] : {std::pair{&qt, colour}, std::pair{&qtInverse, colour ^ 0xFFFFFF}}) {
+            QPainter painter(img);
+            pf::Dc dc(painter);
+            draw(dc, c);
+        }
+        ASSERT_TRUE(masked == qt) << "round " << round << (ellipse ? " ellipse " : " line ") << a.x << "," << a.y
+                                  << " " << b.x << "," << b.y << " width " << width;
+        // The same shape xor-ed: the pixels Qt sets (in either of two colours) within the
+        // shape's box and a margin of the pen's width, each mixed with the pen once.
+        const int margin = std::max(1, width) + 2;
+        const pf::Rect reach = ellipse ? pf::Rect{a.x - margin, a.y - margin, b.x + margin, b.y + margin}
+                                       : pf::Rect{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin,
+                                                  std::max(a.x, b.x) + margin + 2, std::max(a.y, b.y) + margin + 2};
+        {
+            pf::Dc dc(xored);
+            dc.SetROP2(pf::Rop2::XorPen);
+            draw(dc, colour);
+        }
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb old = before.pixel(x, y);
+                const bool set = reach.PtInRect({x, y}) && (qt.pixel(x, y) != old || qtInverse.pixel(x, y) != old);
+                const QRgb want = set ? 0xFF000000u | ((old ^ pf::ToQRgb(colour)) & 0xFFFFFF) : old;
+                ASSERT_EQ(xored.pixel(x, y), want) << "round " << round << " at " << x << "," << y << (ellipse ? " ellipse " : " line ") << a.x << "," << a.y << " " << b.x << "," << b.y << " width " << width << " set " << set;
+            }
+    }
+}
+
+// A shape drawn again elsewhere is filled from the mask made the first time.
+TEST(Dc, AShapeDrawnAgainElsewhereUsesItsMask)
+{
+    QImage img = Canvas(300, 300);
+    pf::Dc dc(img);
+    pf::ScopedSelect pen(dc, pf::Pen::Solid(2, 0x102030));
+    dc.MoveTo(10, 10);
+    dc.LineTo(60, 35);
+    const std::size_t masks = pf::ShapeMaskCount();
+    for (int i = 1; i < 20; ++i) {
+        dc.MoveTo(10 + 7 * i, 10 + 11 * i);
+        dc.LineTo(60 + 7 * i, 35 + 11 * i);
+    }
+    EXPECT_EQ(pf::ShapeMaskCount(), masks);
+    dc.LineTo(61 + 7 * 19, 35 + 11 * 19);
+    EXPECT_EQ(pf::ShapeMaskCount(), masks + 1);
+}
+
+// The outline of a rectangle drawn with a one-pixel pen is the same whatever the clip
+// cuts of it: drawn in tiles it equals the outline drawn whole, every pixel of the border
+// (corners too) set once, as XOR shows; and one reaching out of the image loses none of
+// the border inside it.
+TEST(Dc, ARectangleOutlineDoesNotDependOnTheClip)
+{
+    const pf::Rect image{0, 0, 50, 40};
+    const auto draw = [&](const pf::Rect& box, const std::vector<pf::Rect>& clips, pf::Rop2 mode) {
+        QImage img(image.right, image.bottom, QImage::Format_RGB32);
+        img.fill(qRgb(255, 255, 255));
+        pf::Dc dc(img);
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(1, 0xC8C8C8));
+        pf::ScopedSelect brush(dc, pf::Brush::Hollow());
+        dc.SetROP2(mode);
+        for (const pf::Rect& clip : clips) {
+            dc.SetClipRect(clip);
+            dc.Rectangle(box);
+        }
+        return img;
+    };
+    const auto onBorder = [](const pf::Rect& box, int x, int y) {
+        return (x == box.left || x == box.right - 1 || y == box.top || y == box.bottom - 1) && x >= box.left &&
+               x < box.right && y >= box.top && y < box.bottom;
+    };
+    // Reaching out of the image: all of the border inside it.
+    for (const pf::Rect outside : {pf::Rect{-19, 5, 41, 29}, pf::Rect{7, -30, 63, 29}, pf::Rect{-5, -7, 60, 45}}) {
+        const QImage img = draw(outside, {image}, pf::Rop2::CopyPen);
+        for (int y = 0; y < image.bottom; ++y)
+            for (int x = 0; x < image.right; ++x)
+                EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, onBorder(outside, x, y) ? 0xC8C8C8u : 0xFFFFFFu) << x << " " << y;
+    }
+    const pf::Rect box{7, 5, 41, 29};
+    const std::vector<pf::Rect> tiles = {{0, 0, 9, 40}, {9, 0, 50, 6}, {9, 6, 40, 28}, {40, 6, 50, 40}, {9, 28, 40, 40}};
+    const QImage whole = draw(box, {image}, pf::Rop2::CopyPen);
+    EXPECT_EQ(draw(box, tiles, pf::Rop2::CopyPen), whole);
+    const QImage xored = draw(box, {image}, pf::Rop2::XorPen);
+    int border = 0;
+    for (int y = 0; y < image.bottom; ++y)
+        for (int x = 0; x < image.right; ++x) {
+            border += onBorder(box, x, y);
+            EXPECT_EQ(whole.pixel(x, y) & 0xFFFFFF, onBorder(box, x, y) ? 0xC8C8C8u : 0xFFFFFFu) << x << " " << y;
+            // White XOR the pen's colour, once.
+            EXPECT_EQ(xored.pixel(x, y) & 0xFFFFFF, onBorder(box, x, y) ? 0x373737u : 0xFFFFFFu) << x << " " << y;
+        }
+    EXPECT_EQ(border, 2 * (34 + 24) - 4);
 }

@@ -134,3 +134,44 @@ TEST(SymbolStrips, RefusesStripsOfTheWrongSize)
     ASSERT_TRUE(masks.save(QString::fromStdString(mp)));
     EXPECT_TRUE(strips.LoadFiles(sp, mp, &error)) << error;
 }
+
+// Drawing on an image does both transfers in one pass: the same pixels as the mask's
+// SrcPaint and the symbol's transfer done one after the other, for artwork of noise, every
+// symbol, both operations, squares cut by every edge of the clip.
+TEST(SymbolStrips, OnePassDrawingEqualsTheTwoTransfers)
+{
+    QImage symbols(pf::SymbolStrips::kStripWidth, 16, QImage::Format_RGB32);
+    QImage masks(pf::SymbolStrips::kStripWidth, 16, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < pf::SymbolStrips::kStripWidth; ++x) {
+            symbols.setPixel(x, y, 0xFF000000u | (next() >> 8));
+            masks.setPixel(x, y, 0xFF000000u | (next() >> 8));
+        }
+    pf::SymbolStrips strips;
+    ASSERT_TRUE(strips.Load(symbols, masks));
+    const pf::Rect clip{10, 10, 60, 50};
+    const pf::Point places[] = {{20, 20}, {3, 15}, {55, 30}, {30, 2}, {25, 45}, {-20, -20}};
+    for (int symbol = 0; symbol < pf::SymbolStrips::kSymbolCount; ++symbol)
+        for (pf::Rop rop : {pf::Rop::SrcAnd, pf::Rop::SrcInvert})
+            for (const pf::Point at : places) {
+                QImage twoPasses(70, 60, QImage::Format_RGB32);
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 70; ++x)
+                        twoPasses.setPixel(x, y, 0xFF000000u | (next() >> 8));
+                QImage onePass = twoPasses;
+                {
+                    pf::Dc dc(twoPasses);
+                    dc.SetClipRect(clip);
+                    dc.BitBlt(at.x, at.y, 16, 16, strips.Masks(), symbol * 16, 0, pf::Rop::SrcPaint);
+                    dc.BitBlt(at.x, at.y, 16, 16, strips.Symbols(), symbol * 16, 0, rop);
+                }
+                {
+                    pf::Dc dc(onePass);
+                    dc.SetClipRect(clip);
+                    strips.Draw(dc, at.x, at.y, symbol, rop);
+                }
+                ASSERT_TRUE(onePass == twoPasses) << "symbol " << symbol << " at " << at.x << "," << at.y;
+            }
+}

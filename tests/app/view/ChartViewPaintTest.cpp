@@ -18,19 +18,6 @@
 namespace helmora::test {
 namespace {
 
-// The first pixel where two pictures differ ("" when they are equal).
-std::string FirstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF))
-                return pf::Format("pixel %d %d: %06X against %06X", x, y, a.pixel(x, y) & 0xFFFFFF,
-                                  b.pixel(x, y) & 0xFFFFFF);
-    return "";
-}
-
 // Compares the shown picture, between the chart's corners and inside its raster, with
 // GDAL's decode of the same window (zoom 1).
 void ExpectGdalWindow(const CCorvexView& view, const QImage& shown, const std::filesystem::path& file)

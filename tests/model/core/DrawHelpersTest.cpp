@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 #include <sstream>
 
 #include <QImage>
@@ -175,4 +176,45 @@ TEST(DrawClippedLine, DrawsOnlyTheClippedPartWithTheCurrentPen)
                 EXPECT_LT(x, 30); // the line to (30, 10) leaves out its last pixel
             }
     EXPECT_EQ(painted, 25);
+}
+
+// A window drawn in parts, or moved with what it shows and drawn anew, must show the
+// pixels of one drawn whole: the line's pixels depend on the segment alone, never on the
+// rectangle it is clipped to. Segments short and long (pieces), reaching far outside,
+// with one-pixel and wide pens, drawn whole, in tiles, and moved by an offset.
+TEST(DrawClippedLine, ThePixelsDoNotDependOnTheClipRectangle)
+{
+    constexpr int kW = 160, kH = 120;
+    const auto draw = [](QImage& img, int width, const std::vector<pf::Rect>& clips, pf::Point offset,
+                         const std::vector<Segment>& segments) {
+        img.fill(qRgb(255, 255, 255));
+        pf::Dc dc(img);
+        pf::ScopedSelect pen(dc, pf::Pen::Solid(width, 0x0000FF));
+        for (const pf::Rect& clip : clips) {
+            dc.SetClipRect(clip);
+            for (const auto& [a, b] : segments)
+                DrawClippedLine(dc, clip, a.x + offset.x, a.y + offset.y, b.x + offset.x, b.y + offset.y);
+        }
+    };
+    std::mt19937 random(75);
+    std::uniform_int_distribution<int> near(-60, kW + 60), far(-9000, 9000);
+    std::vector<Segment> segments = {{{-5000, 17}, {7000, 103}}, {{13, -2600}, {151, 4100}},
+                                     {{-1200, -900}, {1300, 1000}}, {{20, 20}, {140, 100}},
+                                     {{80, 60}, {80, 60}}};
+    for (int i = 0; i < 40; ++i)
+        segments.push_back({{near(random), near(random)}, {i % 2 ? far(random) : near(random), far(random)}});
+    const std::vector<pf::Rect> tiles = {{0, 0, 37, kH}, {37, 0, kW, 51}, {37, 51, 101, kH}, {101, 51, kW, kH}};
+    for (const int width : {1, 2, 3}) {
+        SCOPED_TRACE(width);
+        QImage whole(kW, kH, QImage::Format_RGB32), parts(kW, kH, QImage::Format_RGB32);
+        draw(whole, width, {{0, 0, kW, kH}}, {0, 0}, segments);
+        draw(parts, width, tiles, {0, 0}, segments);
+        EXPECT_EQ(whole, parts);
+        // Moved by (-23, 14): what stays in the window is the first picture moved.
+        QImage moved(kW, kH, QImage::Format_RGB32);
+        draw(moved, width, {{0, 0, kW, kH}}, {-23, 14}, segments);
+        for (int y = 14; y < kH; ++y)
+            for (int x = 0; x < kW - 23; ++x)
+                ASSERT_EQ(moved.pixel(x, y), whole.pixel(x + 23, y - 14)) << x << " " << y;
+    }
 }

@@ -587,3 +587,65 @@ TEST_F(NavCollectionTest, ARouteOfOneMarkDrawsNothingAndTwoDrawTheirLegAndLabel)
 }
 
 } // namespace
+
+namespace {
+
+bool Covers(const pf::Rect& outer, const pf::Rect& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+}
+
+} // namespace
+
+// The view's whole update finds every entry of a member in constant time: after a scroll,
+// each entry of a mark listed twice in a loop, of a mark in two routes and of a boundary
+// mark takes in the boxes of the marks beside it and the labels of the legs between; and
+// a route changed between two whole updates is seen as it is at the second.
+TEST_F(NavCollectionTest, TheViewsWholeUpdateTakesInTheLegsOfEveryEntryOfAMember)
+{
+    std::vector<RecMark*> m;
+    RecRoute* loop = Route("loop", {{50, 50}, {120, 40}, {200, 60}, {260, 120}, {200, 200}}, m, "m");
+    m[0]->AddOwnerRef(loop);
+    loop->InsertMark(m[0]); // m1 first and last
+    std::vector<RecMark*> o;
+    RecRoute* other = Route("other", {{30, 250}, {90, 260}}, o, "o");
+    m[2]->AddOwnerRef(other);
+    other->InsertMark(m[2]); // m3 also in the second route
+    auto* boundary = Make<RecBoundary>("b");
+    for (pf::Point p : {pf::Point{300, 40}, pf::Point{360, 60}, pf::Point{330, 150}}) {
+        auto* v = Make<RecBoundaryMark>("v");
+        v->InitNew(boundary->SelfRef(), chart.At(p.x, p.y));
+        boundary->InsertMark(v);
+    }
+    const auto expectLegsTakenIn = [&](const CNavCollectionBase* c) {
+        for (int k = 0; k < c->MarkCount(); ++k) {
+            const CNavMarkBase* member = c->MarkAt(k);
+            const CNavMarkViewData* self = member->MarkViewData(view);
+            for (int n : {k - 1, k + 1}) {
+                if (n < 0 || n >= c->MarkCount())
+                    continue;
+                const CNavMarkViewData* beside = c->MarkAt(n)->MarkViewData(view);
+                EXPECT_TRUE(Covers(self->m_extent, beside->m_box)) << c->m_name << " entry " << k << " beside " << n;
+                if (c->m_showLegLabels) {
+                    const int leg = std::max(k, n);
+                    const pf::Rect label = c->LegLabelRect(leg, c->MarkAt(leg - 1)->MarkViewData(view)->m_point,
+                                                           c->MarkAt(leg)->MarkViewData(view)->m_point);
+                    EXPECT_TRUE(Covers(self->m_extent, label)) << c->m_name << " entry " << k << " leg " << leg;
+                }
+            }
+        }
+    };
+    chart.Scroll(-37, 23);
+    g_pNavObjects->UpdateAllForView(view);
+    for (const CNavCollectionBase* c : {static_cast<CNavCollectionBase*>(loop), static_cast<CNavCollectionBase*>(other),
+                                        static_cast<CNavCollectionBase*>(boundary)})
+        expectLegsTakenIn(c);
+
+    // A mark put between m4 and m5: the next whole update learns the places anew.
+    RecMark* added = MarkFor(loop, "added", {300, 220});
+    loop->InsertMark(added, CNavCollectionBase::InsertPlace::After, m[3]);
+    chart.Scroll(15, -40);
+    g_pNavObjects->UpdateAllForView(view);
+    expectLegsTakenIn(loop);
+    EXPECT_TRUE(Covers(m[4]->MarkViewData(view)->m_extent, added->MarkViewData(view)->m_box));
+}

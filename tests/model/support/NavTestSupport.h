@@ -43,6 +43,9 @@ public:
         m_origin.y += dy;
     }
     double PixelsPerDegree() const { return m_k; }
+    std::int32_t ChartZoom() const override { return zoom; }
+
+    std::int32_t zoom = 1;
 
     CNavMarkBase* hitStart = nullptr;
     CNavMarkBase* hitEnd = nullptr;

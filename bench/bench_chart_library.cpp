@@ -1,0 +1,211 @@
+// A sailor's whole library of charts: n installed charts, each a copy (a link under a name
+// of its own) of one of the small fixture charts, for n = 200 and 1000. Installing them one
+// after another as the automatic installation does (each in place, the database stored
+// after each), without QuickViews; the chart database's load when the manager is made;
+// the Open Chart dialog up to its first paint listing every chart, and listing those at a
+// position inside 11361_2 (a sixth of them). Offscreen, in a fresh temporary home; without
+// the fixtures every case skips.
+#include "charts/manager/ChartManager.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/ui/OpenChartDlg.h"
+#include "model/core/AppSettings.h"
+#include "platform/widgets/ListBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include "bench/BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+const char* const kSources[] = {"noaa/11361_2.KAP", "noaa/11361_3.KAP", "noaa/12205_7.KAP",
+                                "noaa/12205_8.KAP", "noaa/12205_11.KAP", "noaa/12205_12.KAP"};
+const LatLon kPosition{28.90, 89.43}; // inside 11361_2
+
+fs::path Home() { return qEnvironmentVariable("HOME").toStdString(); }
+
+// The folder of n chart files "L0001_11361_2.KAP", ..., each a link to its fixture; made
+// once per n. Empty when a fixture is missing.
+fs::path Copies(int n)
+{
+    const fs::path dir = Home() / ("copies-" + std::to_string(n));
+    if (fs::exists(dir))
+        return dir;
+    fs::create_directories(dir);
+    for (int i = 0; i < n; ++i) {
+        const fs::path source = bench::Fixture(kSources[i % std::size(kSources)]);
+        if (!fs::exists(source))
+            return {};
+        char name[64];
+        std::snprintf(name, sizeof name, "L%04d_%s", i + 1, source.filename().c_str());
+        fs::create_symlink(source, dir / name);
+    }
+    return dir;
+}
+
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The settings with a chart directory of their own for each library.
+struct Settings {
+    explicit Settings(const std::string& name)
+    {
+        CreateAppSettings();
+        chartDir = (Home() / name).string() + "/";
+        fs::remove_all(chartDir);
+        fs::create_directories(chartDir);
+        g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
+    }
+    ~Settings() { DeleteAppSettings(); }
+    std::string chartDir;
+};
+
+// Installs the copies into a manager over an empty chart directory: the records.
+std::size_t Install(CChartManager& manager, const fs::path& copies, const std::string& chartDir)
+{
+    const std::string source = copies.string() + "/";
+    for (const std::string& name : Names(copies))
+        manager.InstallNOAAChart(source, chartDir, name, true, false);
+    return manager.m_records.Count();
+}
+
+void BM_InstallOneAfterAnother(benchmark::State& state)
+{
+    const fs::path copies = Copies(int(state.range(0)));
+    if (copies.empty()) {
+        state.SkipWithError("no fixture charts");
+        return;
+    }
+    for (auto _ : state) {
+        Settings settings("install");
+        CChartManager manager;
+        const auto start = Clock::now();
+        const std::size_t records = Install(manager, copies, settings.chartDir);
+        state.SetIterationTime(Seconds(start));
+        state.counters["records"] = double(records);
+    }
+}
+
+// The library installed once per n; a manager is made over its database.
+const std::string& Library(int n)
+{
+    static std::map<int, std::string> made;
+    std::string& dir = made[n];
+    if (dir.empty()) {
+        Settings settings("library-" + std::to_string(n));
+        CChartManager manager;
+        Install(manager, Copies(n), settings.chartDir);
+        dir = settings.chartDir;
+    }
+    return dir;
+}
+
+struct LibraryManager {
+    explicit LibraryManager(int n)
+    {
+        const std::string& dir = Library(n);
+        CreateAppSettings();
+        g_pSettings->SetValue(AppSetting::ChartDirectory, dir);
+        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, (Home() / "thumbs").string() + "/");
+        manager = std::make_unique<CChartManager>();
+    }
+    ~LibraryManager()
+    {
+        manager.reset();
+        DeleteAppSettings();
+    }
+    std::unique_ptr<CChartManager> manager;
+};
+
+void BM_LoadTheChartDatabase(benchmark::State& state)
+{
+    if (Copies(int(state.range(0))).empty()) {
+        state.SkipWithError("no fixture charts");
+        return;
+    }
+    const std::string& dir = Library(int(state.range(0)));
+    CreateAppSettings();
+    g_pSettings->SetValue(AppSetting::ChartDirectory, dir);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto manager = std::make_unique<CChartManager>();
+        state.SetIterationTime(Seconds(start));
+        state.counters["records"] = double(manager->m_records.Count());
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    DeleteAppSettings();
+}
+
+// The dialog with its initialisation reachable, as DoModal runs it.
+class BenchDialog : public COpenChartDlg {
+public:
+    using COpenChartDlg::OnInitDialog;
+};
+
+void OpenChartDialog(benchmark::State& state, bool all)
+{
+    if (Copies(int(state.range(0))).empty()) {
+        state.SkipWithError("no fixture charts");
+        return;
+    }
+    LibraryManager library(int(state.range(0)));
+    g_pSettings->SetValue(AppSetting::OpenChartListAllCharts, all ? "T" : "F");
+    int rows = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        BenchDialog dialog;
+        dialog.m_position = kPosition;
+        dialog.OnInitDialog();
+        dialog.show();
+        dialog.repaint();
+        state.SetIterationTime(Seconds(start));
+        rows = dialog.ItemAs<pf::ListBox>(COpenChartDlg::kIdList)->GetCount();
+        dialog.hide();
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_OpenChartListingEveryChart(benchmark::State& state) { OpenChartDialog(state, true); }
+void BM_OpenChartAtAPosition(benchmark::State& state) { OpenChartDialog(state, false); }
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : {200, 1000})
+        b->Arg(n);
+}
+
+} // namespace
+
+BENCHMARK(BM_InstallOneAfterAnother)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTheChartDatabase)->Apply(Sizes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChartListingEveryChart)->Apply(Sizes)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChartAtAPosition)->Apply(Sizes)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-library");
+}
