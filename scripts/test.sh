@@ -37,7 +37,7 @@ fuzz() {
 # test whose window did not come up in time gets one more run.
 run asan address -LE e2e || status=1
 echo "== asan: end-to-end tests under Xvfb"
-ctest --test-dir build-asan --output-on-failure -j 4 -L e2e --repeat until-pass:2 || status=1
+ctest --test-dir build-asan --output-on-failure -j 4 -L e2e || status=1
 run tsan thread -L thread || status=1
 fuzz || status=1
 exit $status

@@ -90,8 +90,9 @@ TEST_F(NavDatabaseThreads, ASaveSnapshotsPointsAndPositionsAsOneWhileWorkersChan
     });
 
     int checked = 0;
-    // Until the recorder is well on: every save overlaps its appends.
-    while (track->PointCount() < 1000 && checked < 500) {
+    // Until the recorder is well on, so that the saves overlap its appends, and at least five
+    // saves whatever the pace: on a loaded machine the recorder may get there first.
+    while ((track->PointCount() < 1000 || checked < 5) && checked < 500) {
         ASSERT_TRUE(db->Save(*manager)) << db->LastSaveError();
         const navdb::ModelRecord model = navdb::SnapshotModel(*manager);
         for (const navdb::ObjectRecord& r : model.objects) {
