@@ -30,6 +30,20 @@ protected:
                 sizes.push_back(pane->ShownSize());
         return sizes;
     }
+    // The same once they no longer change: a pane shown fits its content in steps (its
+    // frame, then its font), which a loaded machine spreads over more than a moment.
+    std::vector<QSize> SettledFloatingSizes()
+    {
+        std::vector<QSize> sizes = FloatingSizes();
+        for (int i = 0; i < 50; ++i) {
+            Pump(200);
+            const std::vector<QSize> now = FloatingSizes();
+            if (now == sizes)
+                break;
+            sizes = now;
+        }
+        return sizes;
+    }
 
     // A new frame and console in their default layout, given the console block: the
     // state file read at the next start.
@@ -49,9 +63,8 @@ TEST_F(ConsoleToggle, AConsoleHiddenAtCloseIsShownAgainAfterTheNextStart)
     Show(Console().TextPane(kPaneDpt));
     Show(Console().ClockPane());
     Console().TextPane(kPaneRng)->OnHidePanel();
-    Pump(500);
+    const std::vector<QSize> floating = SettledFloatingSizes();
     const std::vector<bool> wanted = Shown();
-    const std::vector<QSize> floating = FloatingSizes();
     ASSERT_EQ(floating.size(), 2u);
     ASSERT_TRUE(wanted[kPaneDpt]);
     ASSERT_FALSE(wanted[kPaneRng]);
@@ -71,8 +84,7 @@ TEST_F(ConsoleToggle, AConsoleHiddenAtCloseIsShownAgainAfterTheNextStart)
     Pump(20);
     EXPECT_TRUE(Console().ConsoleShown());
     EXPECT_EQ(Shown(), wanted);
-    Pump(500);
-    EXPECT_EQ(FloatingSizes(), floating) << "as large as they were (no refit of their fonts)";
+    EXPECT_EQ(SettledFloatingSizes(), floating) << "as large as they were (no refit of their fonts)";
     EXPECT_TRUE(Console().TextPane(kPaneDpt)->IsFloating());
     EXPECT_FALSE(Console().TextPane(kPaneSog)->IsFloating());
 

@@ -86,13 +86,18 @@ TEST_F(TimersCursors, ViewTimersReachOnTimerAndStopWhenTheDocumentCloses)
 {
     StandInView* view = OpenChart("A");
     view->SetTimer(17, 10);
-    Pump(50);
     const std::string tick = view->Name() + " timer 17";
-    EXPECT_GE(std::count(Journal().begin(), Journal().end(), tick), 2);
+    const auto ticks = [&] { return std::count(Journal().begin(), Journal().end(), tick); };
+    // Two ticks of 10 ms, however long a loaded machine takes to give them.
+    QElapsedTimer waited;
+    waited.start();
+    while (ticks() < 2 && waited.elapsed() < 10000)
+        Pump(10);
+    EXPECT_GE(ticks(), 2);
     view->GetDocument()->OnCloseDocument();
     Journal().clear();
     Pump(50);
-    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), tick), 0);
+    EXPECT_EQ(ticks(), 0);
 }
 
 TEST_F(TimersCursors, CursorsComeWithTheirHotspots)
