@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 BOAT_GREEN = (0, 255, 48)
 
@@ -169,8 +169,4 @@ def main(probe_path, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

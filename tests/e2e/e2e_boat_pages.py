@@ -23,7 +23,7 @@ import sys
 import time
 
 from e2e_helmora import activate, check, end_run, geometry, key, main_window, named, wait_for, window_name
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 FRAME_RECT = "5,700,60,1120,230"  # shown, left, top, right, bottom
 
@@ -171,8 +171,4 @@ def main(helmora, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

@@ -5,7 +5,7 @@ Usage: e2e_capture.py PROBE  (the capture_probe program)
 """
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def parse_event(line):
@@ -134,8 +134,4 @@ def main(probe_path):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1])

@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CENTER_ON_BOAT = 3  # its picture's place in the Chart Manipulation strips
 
@@ -138,8 +138,4 @@ def main(probe_path, res_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 SPLASH_SIZE = (500, 375)
 # (strip, picture index, command) of the three toolbars' pictures looked for.
@@ -356,8 +356,4 @@ def main(helmora, screenshot, res_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

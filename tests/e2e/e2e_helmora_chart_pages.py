@@ -23,7 +23,7 @@ import sys
 
 from e2e_boat_pages import photograph
 from e2e_helmora import close_help, first_start_to_open_chart, put_eap_charts, activate, check, end_run, geometry, key, named, wait_for, window_name
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
 CHOSEN = "11361_2"
@@ -144,8 +144,4 @@ def main(helmora, fixtures, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 import e2e_helmora as h
 
 CHARTS = ["11361_2.KAP", "11361_3.KAP"]
@@ -208,8 +208,4 @@ def main(helmora, fixtures, shots, res_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4])

@@ -13,7 +13,7 @@ import re
 import subprocess
 import sys
 
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 from e2e_helmora import close_help, first_start_to_open_chart, put_eap_charts, activate, check, geometry, key, named, wait_for, window_name
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
@@ -90,8 +90,4 @@ def main(helmora, fixtures, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

@@ -16,7 +16,7 @@ import sys
 
 from PIL import Image
 
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 from e2e_helmora import (activate, check, close_tips, end_run, geometry, key, main_window, maximised, named,
                          settings, wait_for, window_name)
 
@@ -141,8 +141,4 @@ def main(helmora, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

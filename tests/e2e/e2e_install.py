@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CHARTS = ["11361_2.KAP", "11361_3.KAP"]
 SHOTS = None
@@ -137,8 +137,4 @@ def main(probe_path, fixtures, shots):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

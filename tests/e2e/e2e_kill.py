@@ -29,7 +29,7 @@ import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 import e2e_helmora as h
 import e2e_view_input as v
 from e2e_helmora_panes import close as close_by_menu  # Helmora > Exit, every key released
@@ -295,10 +295,6 @@ def main(helmora, res_dir, output, kills, seed):
 
 
 if __name__ == "__main__":
-    try:
-        kills = int(sys.argv[4]) if len(sys.argv) > 4 else 50
-        seed = int(sys.argv[5]) if len(sys.argv) > 5 else int(time.time())
-        main(sys.argv[1], sys.argv[2], sys.argv[3], kills, seed)
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    kills = int(sys.argv[4]) if len(sys.argv) > 4 else 50
+    seed = int(sys.argv[5]) if len(sys.argv) > 5 else int(time.time())
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3], kills, seed)

@@ -9,7 +9,7 @@ Usage: e2e_lists.py PROBE SCREENSHOT  (the list_probe program)
 import os
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def check(condition, message):
@@ -111,8 +111,4 @@ def main(probe_path, screenshot):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

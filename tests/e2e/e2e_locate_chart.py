@@ -13,7 +13,7 @@ import os
 import subprocess
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 from e2e_objects import shoot, visible_windows, wait_windows
 
 
@@ -106,8 +106,4 @@ def main(probe_path, fixtures, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

@@ -15,7 +15,7 @@ import time
 
 from e2e_boat_pages import photograph, start, write_settings
 from e2e_helmora import activate, check, end_run, key, named, wait_for
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 
 MARKS = ((101, "Buoy A", 47.60, 122.10), (102, "Buoy B", 47.62, 122.20))
 ROUTE = (201, "Harbour Run")
@@ -110,8 +110,4 @@ def main(helmora, out):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

@@ -13,7 +13,7 @@ import os
 import shutil
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def check(condition, message):
@@ -115,7 +115,4 @@ if __name__ == "__main__":
     out = sys.argv[2] if len(sys.argv) > 2 else None
     work = out or os.path.join(os.environ.get("TMPDIR", "/tmp"), "helmora-e2e-objects")
     os.makedirs(work, exist_ok=True)
-    try:
-        main(sys.argv[1], work)
-    except Failure as failure:
-        sys.exit("FAIL: %s" % failure)
+    run_test(main, sys.argv[1], work)

@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CHARTS = ["11361_2", "11361_3", "12205_7"]
 
@@ -63,8 +63,4 @@ def main(probe_path, fixtures, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])

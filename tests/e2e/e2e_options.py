@@ -22,7 +22,7 @@ import time
 import pynmea2
 from PIL import Image
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 GREEN = (0, 255, 0)  # the fix indicator's "GPS OK"
 
@@ -273,8 +273,4 @@ def run(helmora, fixtures, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        run(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(run, sys.argv[1], sys.argv[2], sys.argv[3])

@@ -13,7 +13,7 @@ import time
 
 from PIL import Image
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 SOG, COG = "59645", "59644"
 
@@ -158,8 +158,4 @@ def main(probe_path, out_dir):
 if __name__ == "__main__":
     out = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="panes-")
     os.makedirs(out, exist_ok=True)
-    try:
-        main(sys.argv[1], out)
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], out)

@@ -8,7 +8,7 @@ Usage: e2e_placement.py PROBE
 import re
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def placement(probe):
@@ -74,8 +74,4 @@ def main(probe_path):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1])

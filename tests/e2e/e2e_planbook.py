@@ -10,7 +10,7 @@ import os
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CHART_TITLE = "Helmora - <Grid> - 1:2500 (1:2500)  Plotting Grid"
 
@@ -65,8 +65,4 @@ def main(probe_path, screenshot):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 from e2e_helmora import (GRID_TITLE, activate, check, close_tips, end_run, key, main_window, named, wait_for,
                          window_name)
 
@@ -163,8 +163,4 @@ def main(helmora, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2])

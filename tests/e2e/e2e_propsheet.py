@@ -15,7 +15,7 @@ import os
 import sys
 import time
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def check(condition, message):
@@ -163,8 +163,4 @@ def chart_pages(x, probe, kap, screenshot):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)

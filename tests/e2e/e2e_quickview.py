@@ -14,7 +14,7 @@ import re
 import subprocess
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CHART = "charts/noaa/11361_2.KAP"
 
@@ -133,8 +133,4 @@ def main(probe_path, fixtures, screenshot, in_view=False):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3], "--view" in sys.argv[4:])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3], "--view" in sys.argv[4:])

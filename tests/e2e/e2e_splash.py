@@ -15,7 +15,7 @@ import time
 
 from PIL import Image
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 
 def check(condition, message):
@@ -99,8 +99,4 @@ def main(probe_path, out_dir):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="splash-"))
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="splash-"))

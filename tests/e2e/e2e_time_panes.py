@@ -15,7 +15,7 @@ import time
 from PIL import Image
 
 from e2e_panes import check, where, shot, ink_span, wait_for
-from xsession import Failure, XSession
+from xsession import XSession, run_test
 
 BOAT, CLOCK, TIMER = "59624", "59616", "59617"
 
@@ -101,8 +101,4 @@ def main(probe_path, out_dir):
 if __name__ == "__main__":
     out = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="time-panes-")
     os.makedirs(out, exist_ok=True)
-    try:
-        main(sys.argv[1], out)
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], out)

@@ -17,7 +17,7 @@ import sqlite3
 import subprocess
 import sys
 
-from xsession import Failure, XSession
+from xsession import Failure, XSession, run_test
 
 CHART = "11361_2.KAP"
 
@@ -152,8 +152,4 @@ def main(probe_path, fixtures, output):
 
 
 if __name__ == "__main__":
-    try:
-        main(sys.argv[1], sys.argv[2], sys.argv[3])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_test(main, sys.argv[1], sys.argv[2], sys.argv[3])
