@@ -12,9 +12,12 @@
 #include "platform/widgets/ListBox.h"
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,16 +139,21 @@ BENCHMARK(BM_MarksListInsertedOneByOne)->Arg(5000)->Arg(20000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QWidget frame;
-    frame.setGeometry(0, 0, 800, 600);
-    frame.show();
-    QApplication::processEvents();
-    g_frame = &frame;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DeleteNavObjectManager();
-    return 0;
+    std::unique_ptr<QWidget> frame;
+    return bench::RunBenchmarks(argc, argv,
+                                {.home = "helmora-bench-object-dialogs",
+                                 .before =
+                                     [&] {
+                                         frame = std::make_unique<QWidget>();
+                                         frame->setGeometry(0, 0, 800, 600);
+                                         frame->show();
+                                         QApplication::processEvents();
+                                         g_frame = frame.get();
+                                     },
+                                 .after =
+                                     [&] {
+                                         DeleteNavObjectManager();
+                                         g_frame = nullptr;
+                                         frame.reset();
+                                     }});
 }

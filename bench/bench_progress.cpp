@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,15 +68,20 @@ BENCHMARK(BM_StepWithoutRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QWidget frame;
-    frame.setGeometry(0, 0, 800, 600);
-    frame.show();
-    QApplication::processEvents();
-    g_frame = &frame;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::unique_ptr<QWidget> frame;
+    return bench::RunBenchmarks(argc, argv,
+                                {.home = "helmora-bench-progress",
+                                 .before =
+                                     [&] {
+                                         frame = std::make_unique<QWidget>();
+                                         frame->setGeometry(0, 0, 800, 600);
+                                         frame->show();
+                                         QApplication::processEvents();
+                                         g_frame = frame.get();
+                                     },
+                                 .after =
+                                     [&] {
+                                         g_frame = nullptr;
+                                         frame.reset();
+                                     }});
 }
