@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -99,6 +101,9 @@ inline std::filesystem::path Home()
 // What a benchmark program's main sets up around its benchmarks.
 struct Program {
     const char* home = nullptr;   // the fresh home's name in the temporary directory
+    // Set to a visible window of 800 x 600 for dialogs and frames to open over, as the
+    // program's main window stands under them (before `before`, closed after `after`).
+    QWidget** owner = nullptr;
     std::function<void()> before; // with the application object, before the first benchmark
     std::function<void()> after;  // after the last, with the application object still there
     // Ends the process once `after` has run, the fresh home removed, without the teardown of
@@ -107,9 +112,9 @@ struct Program {
 };
 
 // A benchmark program's main: offscreen unless QT_QPA_PLATFORM says otherwise, a fresh
-// home named after the program, the application object and the symbol strips, `before`,
-// then every benchmark the command line chooses (an argument it does not know ends the
-// program with 1), then `after`.
+// home named after the program, the application object and the symbol strips, the owner
+// window, `before`, then every benchmark the command line chooses (an argument it does not
+// know ends the program with 1), then `after`.
 inline int RunBenchmarks(int argc, char** argv, const Program& program)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -121,12 +126,24 @@ inline int RunBenchmarks(int argc, char** argv, const Program& program)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    std::unique_ptr<QWidget> owner;
+    if (program.owner) {
+        owner = std::make_unique<QWidget>();
+        owner->setGeometry(0, 0, 800, 600);
+        owner->show();
+        QApplication::processEvents();
+        *program.owner = owner.get();
+    }
     if (program.before)
         program.before();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (program.after)
         program.after();
+    if (program.owner) {
+        *program.owner = nullptr;
+        owner.reset();
+    }
     if (program.endAtOnce) {
         home.Remove();
         std::fflush(nullptr);

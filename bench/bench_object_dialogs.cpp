@@ -12,7 +12,6 @@
 #include "platform/widgets/ListBox.h"
 
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,21 +138,6 @@ BENCHMARK(BM_MarksListInsertedOneByOne)->Arg(5000)->Arg(20000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<QWidget> frame;
-    return bench::RunBenchmarks(argc, argv,
-                                {.home = "helmora-bench-object-dialogs",
-                                 .before =
-                                     [&] {
-                                         frame = std::make_unique<QWidget>();
-                                         frame->setGeometry(0, 0, 800, 600);
-                                         frame->show();
-                                         QApplication::processEvents();
-                                         g_frame = frame.get();
-                                     },
-                                 .after =
-                                     [&] {
-                                         DeleteNavObjectManager();
-                                         g_frame = nullptr;
-                                         frame.reset();
-                                     }});
+    return bench::RunBenchmarks(
+        argc, argv, {.home = "helmora-bench-object-dialogs", .owner = &g_frame, .after = [] { DeleteNavObjectManager(); }});
 }

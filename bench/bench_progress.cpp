@@ -68,20 +68,5 @@ BENCHMARK(BM_StepWithoutRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<QWidget> frame;
-    return bench::RunBenchmarks(argc, argv,
-                                {.home = "helmora-bench-progress",
-                                 .before =
-                                     [&] {
-                                         frame = std::make_unique<QWidget>();
-                                         frame->setGeometry(0, 0, 800, 600);
-                                         frame->show();
-                                         QApplication::processEvents();
-                                         g_frame = frame.get();
-                                     },
-                                 .after =
-                                     [&] {
-                                         g_frame = nullptr;
-                                         frame.reset();
-                                     }});
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-progress", .owner = &g_frame});
 }

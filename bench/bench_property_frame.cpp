@@ -52,25 +52,22 @@ BENCHMARK(BM_MarkAfterRoute)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<QWidget> main;
+    QWidget* main = nullptr;
     std::unique_ptr<CMiniPropSheetFrame> frame;
     const auto before = [&] {
         g_pNavObjects = new CNavObjectManager(false);
         g_marks[0] = g_pNavObjects->CreateNavObject<CNavMark>();
         g_marks[1] = g_pNavObjects->CreateNavObject<CNavMark>();
         g_route = g_pNavObjects->CreateNavObject<CNavRoute>();
-        main = std::make_unique<QWidget>();
-        main->resize(800, 600);
-        main->show();
-        frame = std::make_unique<CMiniPropSheetFrame>(main.get(), pf::Rect{});
+        frame = std::make_unique<CMiniPropSheetFrame>(main, pf::Rect{});
         g_frame = frame.get();
     };
     const auto after = [&] {
         g_frame = nullptr;
         frame.reset();
-        main.reset();
         delete g_pNavObjects;
         g_pNavObjects = nullptr;
     };
-    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-property-frame", .before = before, .after = after});
+    return bench::RunBenchmarks(argc, argv,
+                                {.home = "helmora-bench-property-frame", .owner = &main, .before = before, .after = after});
 }
