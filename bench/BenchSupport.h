@@ -3,6 +3,7 @@
 // timing, the symbol strips of the resources for those that draw objects, the posted
 // events run, a fresh home of their own, and a main that sets all of it up.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
@@ -53,8 +55,9 @@ inline void Drain()
 }
 
 // A new empty home in the temporary directory for the length of the program (made before
-// the application object, removed at the end): settings, chart databases and navigation
-// databases of one run never meet another's, and the user's own are never touched.
+// the application object, removed at the end): settings, chart databases, navigation
+// databases and caches of one run never meet another's, and the user's own are never
+// touched. Every folder a program finds through HOME or the XDG variables lies in it.
 class FreshHome {
 public:
     explicit FreshHome(const char* name)
@@ -65,39 +68,87 @@ public:
         m_path = pattern;
         setenv("HOME", m_path.c_str(), 1);
         for (const auto& [variable, below] : {std::pair{"XDG_CONFIG_HOME", ".config"}, std::pair{"XDG_DATA_HOME", ".local/share"},
-                                             std::pair{"XDG_CACHE_HOME", ".cache"}})
+                                             std::pair{"XDG_CACHE_HOME", ".cache"}, std::pair{"XDG_STATE_HOME", ".local/state"}})
             setenv(variable, (m_path / below).c_str(), 1);
+        // The runtime folder must exist and be the user's alone.
+        const std::filesystem::path runtime = m_path / ".run";
+        std::error_code ec;
+        std::filesystem::create_directory(runtime, ec);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    ~FreshHome()
+    ~FreshHome() { Remove(); }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+    void Remove()
     {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
-    FreshHome(const FreshHome&) = delete;
-    FreshHome& operator=(const FreshHome&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
 
 private:
     std::filesystem::path m_path;
 };
 
+// The home the benchmark program runs in (its FreshHome).
+inline std::filesystem::path Home()
+{
+    const char* home = std::getenv("HOME");
+    return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+// What a benchmark program's main sets up around its benchmarks.
+struct Program {
+    const char* home = nullptr;   // the fresh home's name in the temporary directory
+    // Set to a visible window of 800 x 600 for dialogs and frames to open over, as the
+    // program's main window stands under them (before `before`, closed after `after`).
+    QWidget** owner = nullptr;
+    std::function<void()> before; // with the application object, before the first benchmark
+    std::function<void()> after;  // after the last, with the application object still there
+    // Ends the process once `after` has run, the fresh home removed, without the teardown of
+    // what the benchmarks left standing.
+    bool endAtOnce = false;
+};
+
 // A benchmark program's main: offscreen unless QT_QPA_PLATFORM says otherwise, a fresh
-// home named after the program (none when null), the application object and the symbol
-// strips, then every benchmark the command line chooses, then `after` (while the
-// application object is still there).
-inline int RunBenchmarks(int argc, char** argv, const char* homeName, const std::function<void()>& after = {})
+// home named after the program, the application object and the symbol strips, the owner
+// window, `before`, then every benchmark the command line chooses (an argument it does not
+// know ends the program with 1), then `after`.
+inline int RunBenchmarks(int argc, char** argv, const Program& program)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::unique_ptr<FreshHome> home = homeName ? std::make_unique<FreshHome>(homeName) : nullptr;
+    FreshHome home(program.home ? program.home : "helmora-bench");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     InitSymbols();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::unique_ptr<QWidget> owner;
+    if (program.owner) {
+        owner = std::make_unique<QWidget>();
+        owner->setGeometry(0, 0, 800, 600);
+        owner->show();
+        QApplication::processEvents();
+        *program.owner = owner.get();
+    }
+    if (program.before)
+        program.before();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (after)
-        after();
+    if (program.after)
+        program.after();
+    if (program.owner) {
+        *program.owner = nullptr;
+        owner.reset();
+    }
+    if (program.endAtOnce) {
+        home.Remove();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -35,7 +35,7 @@ struct Shell {
     Shell()
     {
         CreateAppSettings();
-        const fs::path home = qEnvironmentVariable("HOME").toStdString();
+        const fs::path home = bench::Home();
         static int shells = 0;
         chartDir = (home / (".helmora-bench-charts-" + std::to_string(++shells))).string() + "/";
         fs::create_directories(chartDir);

@@ -200,4 +200,7 @@ BENCHMARK(BM_FirstWindowThroughEntries)->ArgsProduct({{0, 1}, {0, 1}})->Unit(ben
 BENCHMARK(BM_DecodeWholeFullSize)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeWholeReduced8)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-bsb"});
+}

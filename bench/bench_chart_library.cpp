@@ -38,13 +38,11 @@ const char* const kSources[] = {"noaa/11361_2.KAP", "noaa/11361_3.KAP", "noaa/12
                                 "noaa/12205_8.KAP", "noaa/12205_11.KAP", "noaa/12205_12.KAP"};
 const LatLon kPosition{28.90, 89.43}; // inside 11361_2
 
-fs::path Home() { return qEnvironmentVariable("HOME").toStdString(); }
-
 // The folder of n chart files "L0001_11361_2.KAP", ..., each a link to its fixture; made
 // once per n. Empty when a fixture is missing.
 fs::path Copies(int n)
 {
-    const fs::path dir = Home() / ("copies-" + std::to_string(n));
+    const fs::path dir = bench::Home() / ("copies-" + std::to_string(n));
     if (fs::exists(dir))
         return dir;
     fs::create_directories(dir);
@@ -73,7 +71,7 @@ struct Settings {
     explicit Settings(const std::string& name)
     {
         CreateAppSettings();
-        chartDir = (Home() / name).string() + "/";
+        chartDir = (bench::Home() / name).string() + "/";
         fs::remove_all(chartDir);
         fs::create_directories(chartDir);
         g_pSettings->SetValue(AppSetting::ChartDirectory, chartDir);
@@ -128,7 +126,7 @@ struct LibraryManager {
         const std::string& dir = Library(n);
         CreateAppSettings();
         g_pSettings->SetValue(AppSetting::ChartDirectory, dir);
-        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, (Home() / "thumbs").string() + "/");
+        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, (bench::Home() / "thumbs").string() + "/");
         manager = std::make_unique<CChartManager>();
     }
     ~LibraryManager()
@@ -207,5 +205,5 @@ BENCHMARK(BM_OpenChartAtAPosition)->Apply(Sizes)->UseManualTime()->Iterations(10
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-library");
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-chart-library"});
 }

@@ -376,7 +376,7 @@ void BM_PrintToPdf(benchmark::State& state)
     Case c = Open(state);
     if (!c.view)
         return;
-    const fs::path pdf = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".helmora-bench-print.pdf";
+    const fs::path pdf = bench::Home() / ".helmora-bench-print.pdf";
     setenv(pf::kPrintToPdfVariable, pdf.c_str(), 1);
     pf::AppPrinter().setResolution(int(state.range(2)));
     for (auto _ : state) {
@@ -428,5 +428,5 @@ BENCHMARK(BM_RubberBandMove)->Apply(Charts)->UseManualTime()->Repetitions(10)->R
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv, "helmora-bench-chart-view");
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-chart-view"});
 }

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include "app/MainFrame.h"
@@ -19,16 +21,11 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 
-inline void InitBenchSymbolResources()
-{
-    Q_INIT_RESOURCE(symbols);
-}
-
 namespace {
 
 void BM_ConsoleBoatUpdate(benchmark::State& state)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_console_update";
+    const std::filesystem::path dir = bench::Home() / "console-update";
     std::filesystem::create_directories(dir);
     CAppSettings settings((dir / "helmora.ini").string());
     g_pSettings = &settings;
@@ -90,12 +87,5 @@ BENCHMARK(BM_ConsoleBoatUpdate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    InitBenchSymbolResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-console-update"});
 }

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QWidget>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,14 +70,5 @@ BENCHMARK(BM_RefillSortedList)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-listbox"});
 }

@@ -58,7 +58,7 @@ struct Shell {
     Shell()
     {
         CreateAppSettings();
-        const fs::path dir = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".helmora-bench-nav-save";
+        const fs::path dir = bench::Home() / "nav-save";
         fs::remove_all(dir);
         fs::create_directories(dir / "charts");
         g_pSettings->SetValue(AppSetting::ChartDirectory, (dir / "charts").string() + "/");
@@ -226,11 +226,6 @@ BENCHMARK(BM_FrameIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitSymbols();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(nullptr);
-    std::_Exit(0); // the shell stays to the end: no teardown to time or to order
+    // The shell stays to the end: no teardown to time or to order.
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-nav-save", .endAtOnce = true});
 }

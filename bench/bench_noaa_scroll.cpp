@@ -9,12 +9,9 @@
 #include "charts/noaa/NOAARasterGeometry.h"
 
 #include <cstdlib>
-#include <stdlib.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <QGuiApplication>
 
 #include "bench/BenchSupport.h"
 
@@ -132,14 +129,5 @@ BENCHMARK(BM_RenderTheWholeView)->Apply(Charts)->Unit(benchmark::kMicrosecond);
 // plotting grid with Qt's fonts.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-noaa-scroll"});
 }

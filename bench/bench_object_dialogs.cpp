@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -136,16 +138,6 @@ BENCHMARK(BM_MarksListInsertedOneByOne)->Arg(5000)->Arg(20000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QWidget frame;
-    frame.setGeometry(0, 0, 800, 600);
-    frame.show();
-    QApplication::processEvents();
-    g_frame = &frame;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DeleteNavObjectManager();
-    return 0;
+    return bench::RunBenchmarks(
+        argc, argv, {.home = "helmora-bench-object-dialogs", .owner = &g_frame, .after = [] { DeleteNavObjectManager(); }});
 }

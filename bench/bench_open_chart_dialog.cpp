@@ -9,10 +9,13 @@
 #include "model/core/AppSettings.h"
 #include "platform/widgets/ListBox.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,40 +84,46 @@ std::unique_ptr<CInstalledChartNOAARaster> FakeRecord(int i)
     return r;
 }
 
+// The settings and the chart manager the dialog reads, in the benchmark's home.
+struct Library {
+    Library()
+    {
+        const fs::path dir = bench::Home();
+        fs::create_directories(dir / "charts");
+        fs::create_directories(dir / "thumbs");
+        settings = std::make_unique<CAppSettings>((dir / "helmora.ini").string());
+        settings->SetValue(AppSetting::ChartDirectory, (dir / "charts").string() + "/");
+        settings->SetValue(AppSetting::ThumbNailDirectory, (dir / "thumbs").string() + "/");
+        settings->SetValue(AppSetting::OpenChartListAllCharts, "F");
+        g_pSettings = settings.get();
+        manager = std::make_unique<CChartManager>();
+        const fs::path chart = bench::Fixture("noaa/11361_2.KAP");
+        int real = 0;
+        if (fs::exists(chart)) {
+            const std::string noaa = chart.parent_path().string() + "/";
+            real += manager->InstallNOAAChart(noaa, (dir / "charts").string() + "/", "11361_2.KAP", true, true) != nullptr;
+        } else {
+            std::fputs("shared fixtures not found: synthetic records only, no QuickView\n", stderr);
+        }
+        for (int i = int(manager->m_records.Count()); i < kRecords; ++i)
+            manager->m_records.Append(FakeRecord(i));
+        std::fprintf(stderr, "%zu records (%d real)\n", manager->m_records.Count(), real);
+    }
+    ~Library()
+    {
+        manager.reset();
+        g_pSettings = nullptr;
+    }
+    std::unique_ptr<CAppSettings> settings;
+    std::unique_ptr<CChartManager> manager;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    const fs::path dir = fs::temp_directory_path() / ("bench_open_chart_" + std::to_string(::getpid()));
-    fs::create_directories(dir / "charts");
-    fs::create_directories(dir / "thumbs");
-    {
-        CAppSettings settings((dir / "helmora.ini").string());
-        settings.SetValue(AppSetting::ChartDirectory, (dir / "charts").string() + "/");
-        settings.SetValue(AppSetting::ThumbNailDirectory, (dir / "thumbs").string() + "/");
-        settings.SetValue(AppSetting::OpenChartListAllCharts, "F");
-        g_pSettings = &settings;
-        {
-            CChartManager manager;
-            const fs::path fixtures = fs::path(HELMORA_SOURCE_DIR) / ".." / "shared" / "fixtures" / "charts";
-            int real = 0;
-            if (fs::exists(fixtures / "noaa" / "11361_2.KAP")) {
-                const std::string noaa = (fixtures / "noaa").string() + "/";
-                real += manager.InstallNOAAChart(noaa, (dir / "charts").string() + "/", "11361_2.KAP", true, true) != nullptr;
-            } else {
-                std::fputs("shared fixtures not found: synthetic records only, no QuickView\n", stderr);
-            }
-            for (int i = int(manager.m_records.Count()); i < kRecords; ++i)
-                manager.m_records.Append(FakeRecord(i));
-            std::fprintf(stderr, "%zu records (%d real)\n", manager.m_records.Count(), real);
-            benchmark::Initialize(&argc, argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-        g_pSettings = nullptr;
-    }
-    fs::remove_all(dir);
-    return 0;
+    std::unique_ptr<Library> library;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-open-chart-dialog",
+                                             .before = [&] { library = std::make_unique<Library>(); },
+                                             .after = [&] { library.reset(); }});
 }

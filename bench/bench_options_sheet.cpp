@@ -10,8 +10,9 @@
 #include "sheets/options/OptionsSheet.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,35 +48,32 @@ BENCHMARK(BM_OpenOptionsSheet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "helmora-bench-options";
-    std::filesystem::create_directories(home);
-    qputenv("HOME", home.string().c_str());
-    qputenv("XDG_CONFIG_HOME", (home / ".config").string().c_str());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    CreateAppSettings();
-    auto units = std::make_unique<CUnitSettings>(*g_pSettings);
-    g_pUnits = units.get();
-    g_pNavObjects = new CNavObjectManager(false);
-    InstallConsoleManagerLink();
-    InstallOptionsSheetLink();
-    auto frame = std::make_unique<CMainFrame>();
-    g_frame = frame.get();
-    frame->Create();
-    frame->Console()->CreatePanes(*frame);
-    frame->Console()->SetDefaultLayout(*frame);
-    frame->resize(1000, 760);
-    frame->show();
-    QApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    frame.reset();
-    delete g_pNavObjects;
-    g_pNavObjects = nullptr;
-    g_pUnits = nullptr;
-    units.reset();
-    DeleteAppSettings();
-    std::filesystem::remove_all(home);
-    return 0;
+    std::unique_ptr<CUnitSettings> units;
+    std::unique_ptr<CMainFrame> frame;
+    const auto before = [&] {
+        CreateAppSettings();
+        units = std::make_unique<CUnitSettings>(*g_pSettings);
+        g_pUnits = units.get();
+        g_pNavObjects = new CNavObjectManager(false);
+        InstallConsoleManagerLink();
+        InstallOptionsSheetLink();
+        frame = std::make_unique<CMainFrame>();
+        g_frame = frame.get();
+        frame->Create();
+        frame->Console()->CreatePanes(*frame);
+        frame->Console()->SetDefaultLayout(*frame);
+        frame->resize(1000, 760);
+        frame->show();
+        QApplication::processEvents();
+    };
+    const auto after = [&] {
+        g_frame = nullptr;
+        frame.reset();
+        delete g_pNavObjects;
+        g_pNavObjects = nullptr;
+        g_pUnits = nullptr;
+        units.reset();
+        DeleteAppSettings();
+    };
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-options-sheet", .before = before, .after = after});
 }

@@ -1,9 +1,7 @@
 // Fitting a text pane's fonts, as a paint after a user resize does: the default fonts of
 // "SOG:" / "12.3 kts" fitted to a frame four times wider and three times taller than their
 // natural size, measured with Qt's fonts.
-#include <cstdlib>
-
-#include <QApplication>
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,11 +32,5 @@ BENCHMARK(BM_FitTextPaneFonts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-pane-fit"});
 }

@@ -2,11 +2,10 @@
 // an active route of 250 legs (leg times, lengths, total and arrival) with its summary and
 // every row's text, in the nautical units, with Use Actual Information.
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +16,6 @@
 #include "model/objects/NavRoute.h"
 #include "model/vessel/NavBoat.h"
 #include "planbook/plan/RoutePlan.h"
-
-// Q_INIT_RESOURCE declares a function of the global namespace.
-static void InitSymbolResources()
-{
-    Q_INIT_RESOURCE(symbols);
-}
 
 namespace {
 
@@ -60,34 +53,20 @@ BENCHMARK(BM_RefreshActiveRouteOf250Legs)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The settings go to a home of the benchmark's own, never the user's.
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "helmora-bench-plan";
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv("TZ", "America/New_York", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    InitSymbolResources();
-    CreateAppSettings();
-    g_pSettings->SetValue(AppSetting::StandardUnits, "NNN");
-    CreateUnitSettings();
-    CreateNavObjectManager();
-    g_benchBoat = CreateOrFindBoat();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    DeleteNavObjectManager();
-    g_pBoat = nullptr;
-    delete g_pUnits;
-    g_pUnits = nullptr;
-    DeleteAppSettings();
-    std::filesystem::remove_all(home);
-    return 0;
+    const auto before = [] {
+        CreateAppSettings();
+        g_pSettings->SetValue(AppSetting::StandardUnits, "NNN");
+        CreateUnitSettings();
+        CreateNavObjectManager();
+        g_benchBoat = CreateOrFindBoat();
+    };
+    const auto after = [] {
+        DeleteNavObjectManager();
+        g_pBoat = nullptr;
+        delete g_pUnits;
+        g_pUnits = nullptr;
+        DeleteAppSettings();
+    };
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-plan", .before = before, .after = after});
 }

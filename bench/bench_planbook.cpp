@@ -245,9 +245,8 @@ BENCHMARK(BM_PreviewOfTheMarksPageAt600Dpi)->UseManualTime()->Iterations(3)->Uni
 
 int main(int argc, char** argv)
 {
-    // The settings and the database go to a home of the benchmark's own, never the user's.
-    return bench::RunBenchmarks(argc, argv, "helmora-bench-planbook", [] {
-        g_shell.reset();
-        pf::ReleaseAppPrinter();
-    });
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-planbook", .after = [] {
+                                                 g_shell.reset();
+                                                 pf::ReleaseAppPrinter();
+                                             }});
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,15 +68,5 @@ BENCHMARK(BM_StepWithoutRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QWidget frame;
-    frame.setGeometry(0, 0, 800, 600);
-    frame.show();
-    QApplication::processEvents();
-    g_frame = &frame;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-progress", .owner = &g_frame});
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,23 +52,22 @@ BENCHMARK(BM_MarkAfterRoute)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_pNavObjects = new CNavObjectManager(false);
-    g_marks[0] = g_pNavObjects->CreateNavObject<CNavMark>();
-    g_marks[1] = g_pNavObjects->CreateNavObject<CNavMark>();
-    g_route = g_pNavObjects->CreateNavObject<CNavRoute>();
-    auto main = std::make_unique<QWidget>();
-    main->resize(800, 600);
-    main->show();
-    auto frame = std::make_unique<CMiniPropSheetFrame>(main.get(), pf::Rect{});
-    g_frame = frame.get();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    frame.reset();
-    main.reset();
-    delete g_pNavObjects;
-    g_pNavObjects = nullptr;
-    return 0;
+    QWidget* main = nullptr;
+    std::unique_ptr<CMiniPropSheetFrame> frame;
+    const auto before = [&] {
+        g_pNavObjects = new CNavObjectManager(false);
+        g_marks[0] = g_pNavObjects->CreateNavObject<CNavMark>();
+        g_marks[1] = g_pNavObjects->CreateNavObject<CNavMark>();
+        g_route = g_pNavObjects->CreateNavObject<CNavRoute>();
+        frame = std::make_unique<CMiniPropSheetFrame>(main, pf::Rect{});
+        g_frame = frame.get();
+    };
+    const auto after = [&] {
+        g_frame = nullptr;
+        frame.reset();
+        delete g_pNavObjects;
+        g_pNavObjects = nullptr;
+    };
+    return bench::RunBenchmarks(argc, argv,
+                                {.home = "helmora-bench-property-frame", .owner = &main, .before = before, .after = after});
 }

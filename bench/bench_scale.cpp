@@ -115,7 +115,7 @@ struct Library {
 
 void BM_LoadNavDatabase(benchmark::State& state)
 {
-    const fs::path path = fs::path(qEnvironmentVariable("HOME").toStdString()) /
+    const fs::path path = bench::Home() /
                           ("library-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)) + ".mdb");
     CreateAppSettings();
     CreateNavObjectManager();
@@ -275,5 +275,5 @@ BENCHMARK(BM_FullRepaintAllInView)->Apply(Sizes)->UseManualTime()->Iterations(10
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv, "helmora-bench-scale");
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-scale"});
 }

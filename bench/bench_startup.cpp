@@ -15,6 +15,7 @@
 #include "model/objects/NavObjectManager.h"
 #include "platform/widgets/ChildFrame.h"
 
+#include "bench/BenchSupport.h"
 #include "bench/ScaleModel.h"
 
 #include <benchmark/benchmark.h>
@@ -151,7 +152,8 @@ std::string RunSelf(const std::string& mode, const std::string& arg, const std::
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> env;
     const auto replaced = [](const std::string& entry) {
-        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="})
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=",
+                                 "QT_QPA_PLATFORM="})
             if (entry.rfind(name, 0) == 0)
                 return true;
         return false;
@@ -163,6 +165,7 @@ std::string RunSelf(const std::string& mode, const std::string& arg, const std::
     env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
     env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -201,8 +204,8 @@ void BM_StartupToFirstPaint(benchmark::State& state)
 {
     std::vector<double> chart;
     for (auto _ : state) {
-        char pattern[] = "/tmp/helmora-bench-startup-XXXXXX";
-        const char* dir = mkdtemp(pattern);
+        std::string pattern = (bench::Home() / "child-XXXXXX").string();
+        const char* dir = mkdtemp(pattern.data());
         if (!dir) {
             state.SkipWithError("no temporary HOME");
             return;
@@ -242,8 +245,6 @@ int main(int argc, char** argv)
         return RunChild(1, argv, false, std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--prepare-child") == 0)
         return RunChild(1, argv, true, std::atoi(argv[2]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The children's homes are made in the program's own.
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-startup"});
 }

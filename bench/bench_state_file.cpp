@@ -61,7 +61,7 @@ void BM_LoadStateToLastFirstPaint(benchmark::State& state)
         }
     bench::Shell shell;
     shell.frame->resize(1700, 1400);
-    const fs::path db = fs::path(qEnvironmentVariable("HOME").toStdString()) / ".helmora-bench-state-db";
+    const fs::path db = bench::Home() / ".helmora-bench-state-db";
     fs::create_directories(db);
     g_pSettings->SetValue(AppSetting::DatabaseDirectory, db.string() + "/");
 
@@ -105,5 +105,5 @@ BENCHMARK(BM_LoadStateToLastFirstPaint)->UseManualTime()->Iterations(5)->Unit(be
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks(argc, argv, "helmora-bench-state-file");
+    return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-state-file"});
 }

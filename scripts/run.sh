@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what HELMORA needs, builds it and starts it. With no display, starts it
-# under Xvfb with a window manager, saves a screenshot of what a user would see,
-# says where, and ends the program.
+# Installs what HELMORA needs, builds it and PKGSETUP (ready for `cmake --install build`)
+# and starts HELMORA. With no display, starts it under Xvfb with a window manager, saves a
+# screenshot of what a user would see, says where, and ends the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build --target helmora
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELMORA_BUILD_TESTS=OFF -DHELMORA_BUILD_BENCH=OFF >/dev/null
+# The whole build, so that `cmake --install build` finds every program it installs.
+cmake --build build
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec build/bin/helmora "$@"

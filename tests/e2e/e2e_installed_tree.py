@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""The installed tree: `cmake --install` into a temporary prefix puts helmora and pkgsetup in
+"""The installed tree: the README's install command (its "Installing" part), run word for word
+from a folder whose `build` is this build, with a temporary HOME, puts helmora and pkgsetup in
 bin, the desktop entry in share/applications (valid to desktop-file-validate) and the icon it
 names in share/icons/hicolor at the size its folder says. The installed programs name no folder
 of the build tree. The entry's command, found on the PATH in the prefix as a desktop's menu
 finds it and run from the home folder, starts the program under Xvfb: its main window, whose
 class is the entry's StartupWMClass, comes up maximised with its toolbars, the Open Chart
 dialog opens the plotting grid, and Exit from its menu ends it with exit code 0. The installed
-pkgsetup looks for its package beside itself in the prefix.
+pkgsetup looks for its package beside itself in the prefix. The README's removal command
+then leaves none of the files the install wrote.
 
-Usage: e2e_installed_tree.py CMAKE BUILD_DIR RESOURCE_DIR OUT_DIR
+Usage: e2e_installed_tree.py CMAKE BUILD_DIR RESOURCE_DIR OUT_DIR  (README.md beside RESOURCE_DIR)
 """
 import configparser
 import os
@@ -27,9 +29,53 @@ from e2e_helmora import GRID_TITLE, check, check_toolbars, close_tips, end_run, 
 ENTRY = "share/applications/helmora.desktop"
 
 
-def install(cmake, build, prefix):
-    result = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
-    check(result.returncode == 0, "cmake --install failed: %s" % (result.stderr or result.stdout)[-800:])
+def readme_commands(readme):
+    """The install and the removal command of the README's "Installing" part."""
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    check("\n## Installing\n" in text, "%s has no Installing part" % readme)
+    part = text.split("\n## Installing\n", 1)[1].split("\n## ", 1)[0]
+    commands = [line[4:] for line in part.splitlines() if line.startswith("    ")]
+    install = [c for c in commands if c.startswith("cmake --install build")]
+    remove = [c for c in commands if c.startswith("xargs ")]
+    check(len(install) == 1 and len(remove) == 1, "the Installing part's commands: %s" % commands)
+    # It runs here as it stands: it must install below the (temporary) home, never the machine's own folders.
+    words = shlex.split(install[0], comments=True)
+    check("--prefix" in words and words[words.index("--prefix") + 1].startswith("~/"),
+          "the install command does not install below the home: %s" % install[0])
+    return install[0], remove[0]
+
+
+def run_readme(x, command, folder, cmake):
+    """Runs a README command in bash from `folder`, with the session's HOME."""
+    env = {**x.env, "PATH": os.path.dirname(cmake) + os.pathsep + x.env.get("PATH", "")}
+    result = subprocess.run(["bash", "-c", command], cwd=folder, env=env, capture_output=True, text=True,
+                            timeout=120)
+    check(result.returncode == 0, "%r failed: %s" % (command, (result.stderr or result.stdout)[-800:]))
+
+
+def install(x, command, folder, cmake):
+    """The README's install; the prefix it installed into and the files it wrote."""
+    manifest = os.path.join(folder, "build", "install_manifest.txt")
+    if os.path.exists(manifest):
+        os.remove(manifest)
+    run_readme(x, command, folder, cmake)
+    with open(manifest) as f:
+        written = [line for line in f.read().splitlines() if line]
+    programs = [p for p in written if p.endswith("/bin/helmora")]
+    check(len(programs) == 1, "the install wrote %s" % written)
+    prefix = os.path.dirname(os.path.dirname(programs[0]))
+    check(prefix == os.path.join(x.home, ".local"), "installed into %s, not the home's .local" % prefix)
+    return prefix, written
+
+
+def remove(x, command, folder, cmake, prefix, written):
+    run_readme(x, command, folder, cmake)
+    left = [p for p in written if os.path.lexists(p)]
+    check(not left, "the removal left %s" % left)
+    for below in ("bin", "share/applications", "share/icons"):
+        for root, _, files in os.walk(os.path.join(prefix, below)):
+            check(not files, "the removal left %s in %s" % (files, root))
 
 
 def check_tree(prefix, build):
@@ -99,19 +145,25 @@ def run_from_entry(x, prefix, entry, res_dir, out_dir):
 
 def main(cmake, build, res_dir, out_dir):
     os.makedirs(out_dir, exist_ok=True)
-    prefix = tempfile.mkdtemp(prefix="helmora-installed-")
+    install_command, remove_command = readme_commands(os.path.join(os.path.dirname(res_dir), "README.md"))
+    # The folder the README's commands run in: its `build` is this build.
+    folder = tempfile.mkdtemp(prefix="helmora-installed-")
     try:
-        install(cmake, build, prefix)
-        entry = check_tree(prefix, build)
+        os.symlink(os.path.realpath(build), os.path.join(folder, "build"))
         with XSession() as x:
+            prefix, written = install(x, install_command, folder, cmake)
+            entry = check_tree(prefix, build)
             check_pkgsetup(x, prefix)
             os.chdir(x.home)
             run_from_entry(x, prefix, entry, res_dir, out_dir)
+            os.chdir("/")
+            remove(x, remove_command, folder, cmake, prefix, written)
     finally:
         os.chdir("/")
-        shutil.rmtree(prefix, ignore_errors=True)
-    print("installed tree: programs, desktop entry and icon in place; the entry's command started the "
-          "program and Exit ended it; screenshot in", out_dir)
+        shutil.rmtree(folder, ignore_errors=True)
+    print("installed tree: the README's command put the programs, desktop entry and icon in place; the "
+          "entry's command started the program and Exit ended it; the README's removal left none of them; "
+          "screenshot in", out_dir)
 
 
 if __name__ == "__main__":
