@@ -37,22 +37,8 @@ struct ClosingCase {
     int deletionHint;   // heard when it is given up
 };
 
-class ClosingWindow : public ChartViewHints {
+class ClosingWindow : public ChartViewToolHints {
 public:
-    void SetUp() override
-    {
-        ChartViewHints::SetUp();
-        g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewHints::TearDown();
-    }
-    static QPoint At(const CCorvexView& view, int dx, int dy)
-    {
-        return QPoint(view.width() / 2 + dx, view.height() / 2 + dy);
-    }
     // Close Chart (Ctrl+F4) on the current window, through the main frame's commands.
     void CloseChart() { ASSERT_TRUE(m_frame->Router().Execute(pf::kCmdFileClose)); }
     // Arrow keys until the cut chart file is read; the box answered Cancel.
