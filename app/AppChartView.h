@@ -31,6 +31,10 @@ public:
     // one window holds a construction, a drag or a rubber band; otherwise it keeps it.
     virtual void HandOverStarting() {}
     virtual void HandedOverTo(IAppChartView* target) { (void)target; }
+    // Ends what the user is doing in the view as Esc ends it (the Pointer tool): a route,
+    // boundary or range/bearing line being drawn is finished with two marks or more and
+    // deleted with fewer; a drag ends where it is. The window is about to close.
+    virtual void EndToolAsEscape() {}
     // The same object as a view of the window layer.
     virtual pf::View* AsView() = 0;
 };

@@ -5,6 +5,7 @@
 // waiting for a box nor let a worker read something already freed.
 #include "app/MainFrame.h"
 
+#include "app/AppChartView.h"
 #include "app/CorvexApp.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "model/core/AppSettings.h"
@@ -15,6 +16,8 @@
 #include "model/objects/NavObjectManager.h"
 #include "platform/core/Text.h"
 #include "platform/widgets/Cursors.h"
+#include "platform/widgets/Document.h"
+#include "platform/widgets/View.h"
 
 #include <memory>
 
@@ -52,6 +55,11 @@ void CMainFrame::OnClose(QCloseEvent* event)
         event->accept();
         return;
     }
+    // The windows close after the save: what is being drawn in them ends first, as their
+    // closing ends it.
+    for (pf::Document* document : theApp.m_openDocuments.Documents())
+        if (auto* view = dynamic_cast<IAppChartView*>(document->FirstView()))
+            view->EndToolAsEscape();
     {
         pf::WaitCursor wait;
         // Over the main window while it is shown; the dialog stays hidden otherwise and

@@ -369,8 +369,18 @@ void CCorvexView::FocusView()
 
 // --- destruction --------------------------------------------------------------------------
 
+void CCorvexView::EndToolAsEscape()
+{
+    // What another window deleted meanwhile is only let go.
+    LetGoOfDeletedObjects();
+    OnToolPointer();
+}
+
 void CCorvexView::OnDocumentClosing()
 {
+    // A closing window hears no deactivation, and its list no longer holds it, so nothing
+    // else would end a construction here: the saves would keep a route of one mark.
+    EndToolAsEscape();
     SetEdgeScroll(0);
     KillTimer(EDGE_SCROLL_TIMER_ID);
     if (g_pMainFrame) {

@@ -155,6 +155,7 @@ public:
     void RestoreToolState(const ViewHandOver& record) override;
     void HandOverStarting() override;
     void HandedOverTo(IAppChartView* target) override;
+    void EndToolAsEscape() override;
     pf::View* AsView() override { return this; }
     bool IsFrameMinimized() const override;
     void RestoreFrame() override;

@@ -137,9 +137,18 @@ void CNavDatabase::Configure()
     db_.Exec("PRAGMA foreign_keys = ON");
     if (db_.QueryInt("PRAGMA foreign_keys") != 1)
         throw SqlException({SQLITE_MISUSE, 0, "foreign keys cannot be enforced"});
-    db_.Exec("PRAGMA locking_mode = EXCLUSIVE");
     db_.Exec("PRAGMA synchronous = FULL");
     db_.Exec("PRAGMA cell_size_check = ON");
+}
+
+void CNavDatabase::KeepLockForTheRun()
+{
+    // Only now, with the exclusive lock held: in this mode a connection keeps even the
+    // shared lock of a read, or of a BEGIN EXCLUSIVE that found the file busy, so two
+    // copies that both read the file before either took it would each hold a shared lock
+    // and wait for the other's to go until both gave up. In the normal mode the one that
+    // finds the file busy lets its shared lock go at once, and the other takes the file.
+    db_.Exec("PRAGMA locking_mode = EXCLUSIVE");
 }
 
 void CNavDatabase::Refuse(Refusal refusal, std::string reason)
@@ -244,6 +253,7 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
         // The exclusive lock at once: a hot journal of a save that died is rolled back
         // here, and another process that holds the file makes this wait, then refuse.
         SqlTransaction transaction(db_, "BEGIN EXCLUSIVE");
+        KeepLockForTheRun();
         switch (navdb::InspectFile(db_)) {
         case FileKind::Empty:
             empty = true;
@@ -298,6 +308,7 @@ void CNavDatabase::OpenForSave()
     try {
         Configure();
         SqlTransaction transaction(db_, "BEGIN EXCLUSIVE");
+        KeepLockForTheRun();
         const FileKind kind = navdb::InspectFile(db_);
         if (kind == FileKind::Empty)
             navdb::CreateSchema(db_);

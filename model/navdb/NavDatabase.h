@@ -113,9 +113,11 @@ private:
     // What the user is told of a file that cannot be loaded.
     enum class Refusal { InUse, NoAccess, DiskError, Newer, Corrupt };
 
-    // The pragmas of every connection: foreign keys on, the lock kept for the run, full
-    // syncs, the busy time-out, no trust in what the file's schema would run.
+    // The pragmas of every connection: foreign keys on, full syncs, the busy time-out, no
+    // trust in what the file's schema would run.
     void Configure();
+    // Once BEGIN EXCLUSIVE has taken the file: the lock stays until the connection closes.
+    void KeepLockForTheRun();
     // With no open file (none was there at the load, or it could not be made then):
     // makes it, under its lock, only when it has no tables yet; throws otherwise.
     void OpenForSave();

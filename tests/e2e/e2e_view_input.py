@@ -25,7 +25,11 @@ west-positive).
          placed with the Mark tool, a right click on it, Delete (D), the "Deletion
          Confirmation" answered Yes (Alt+Y): after Alt+F4 navobj.mdb no longer holds it.
 
-Usage: e2e_view_input.py HELMORA RESOURCE_DIR OUTPUT_DIR (input|tools|commands)
+  closing: the Route tool, one click (in a second run three), then Close Chart (Ctrl+F4) while
+         the rubber band is drawn: the window closes without a name prompt, and after Alt+F4
+         navobj.mdb holds no route and no mark (a route of the three marks).
+
+Usage: e2e_view_input.py HELMORA RESOURCE_DIR OUTPUT_DIR (input|tools|commands|closing)
 """
 import os
 import re
@@ -483,12 +487,47 @@ def commands_case(helmora, res_dir, output):
           "confirmation; screenshots in %s" % (first_name, second_name, output))
 
 
+def closing_case(helmora, res_dir, output):
+    with XSession() as x:
+        for marks in (1, 3):
+            app, main = start(x, helmora)
+            first = shot(x, os.path.join(output, "closing-%d-start.png" % marks))
+            screen = Screen(x, main, first)
+            top = os.path.join(x.home, "top.png")
+            subprocess.run(["convert", first, "-crop", "%dx120+0+0" % x.size[0], "+repage", top], check=True)
+            route_button = find_button(x, res_dir, top, *ROUTE_BUTTON)
+            cx, cy = (screen.left + screen.right) // 2, (screen.top + screen.bottom) // 2
+            click(x, route_button)
+            for at in [(cx - 300, cy - 250), (cx - 100, cy - 300), (cx + 50, cy - 180)][:marks]:
+                click(x, at)
+            move(x, (cx + 150, cy - 100))
+            shot(x, os.path.join(output, "closing-%d-drawing.png" % marks))
+            # Close Chart while the rubber band is drawn.
+            h.key(x, "ctrl+F4")
+            h.wait_for("the grid's window to close", lambda: h.window_name(x, main) == "Helmora", 10)
+            shot(x, os.path.join(output, "closing-%d-closed.png" % marks))
+            check(not named(x, "Enter Name"), "closing the window asked for a name")
+            h.end_run(x, app, main)
+            objects, collections = database(x)
+            routes = [(cid, m) for cid, m in collections.items() if objects[cid]["class"] == "CNavRoute"]
+            marks_saved = [o for o in objects.values() if o["class"] == "CNavMark"]
+            if marks == 1:
+                check(not routes and not marks_saved, "a route of one mark was saved: %s %s" % (routes, marks_saved))
+            else:
+                check(len(routes) == 1 and len(routes[0][1]) == 3, "routes saved: %s" % routes)
+                check(len(marks_saved) == 3, "marks saved: %s" % marks_saved)
+    print("closing: a route of one mark in a window closed by Ctrl+F4 is not saved, one of three marks is; "
+          "screenshots in", output)
+
+
 def main(helmora, res_dir, output, case):
     os.makedirs(output, exist_ok=True)
     if case == "input":
         input_case(helmora, res_dir, output)
     elif case == "commands":
         commands_case(helmora, res_dir, output)
+    elif case == "closing":
+        closing_case(helmora, res_dir, output)
     else:
         tools_case(helmora, res_dir, output)
 

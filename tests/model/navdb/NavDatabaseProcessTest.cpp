@@ -4,13 +4,22 @@
 // one child test (which skips itself unless the parent gave it its directory).
 #include "model/navdb/NavDatabase.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <chrono>
 #include <string>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -282,4 +291,153 @@ TEST_F(NavDatabaseChild, StartsAndHolds)
         WriteBytes(dir / "refused", "");
     }
     EXPECT_EQ(load == NavDbLoad::Created ? 0u : 1u, boxes.Count());
+}
+
+namespace {
+
+// What a copy released at the starting line reports of its load.
+enum RaceOutcome : char { kRaceCreated = 'C', kRaceInUse = 'U', kRaceOther = 'X' };
+
+// A pipe whose ends close with it.
+struct RacePipe {
+    int read = -1;
+    int write = -1;
+    RacePipe()
+    {
+        int fd[2];
+        if (::pipe(fd) == 0) {
+            read = fd[0];
+            write = fd[1];
+        }
+    }
+    ~RacePipe()
+    {
+        CloseRead();
+        CloseWrite();
+    }
+    RacePipe(const RacePipe&) = delete;
+    RacePipe& operator=(const RacePipe&) = delete;
+    void CloseRead()
+    {
+        if (read >= 0)
+            ::close(std::exchange(read, -1));
+    }
+    void CloseWrite()
+    {
+        if (write >= 0)
+            ::close(std::exchange(write, -1));
+    }
+};
+
+// The starting line, in memory the two forked copies share: each counts itself in and
+// spins until the parent gives the start, so that they leave within microseconds of each
+// other (a pipe's end of file wakes its readers one after the other, often milliseconds
+// apart, and so does a start line shared by more copies than the machine has idle cores).
+struct StartingLine {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// One copy's start in a forked child: waits at the starting line, loads, reports, and,
+// when it made the file, holds it until the parent lets it go. Never returns.
+[[noreturn]] void RunRacingCopy(const std::string& path, StartingLine& line, int report, int hold, int busyMs)
+{
+    ScriptedMessageBoxes boxes;
+    line.ready.fetch_add(1);
+    while (!line.go.load(std::memory_order_acquire)) {
+    }
+    char outcome = kRaceOther;
+    {
+        CNavDatabase db(path, NavDatabaseOptions{busyMs});
+        const NavDbLoad load = db.Load(*g_pNavObjects);
+        if (load == NavDbLoad::Created && boxes.Count() == 0)
+            outcome = kRaceCreated;
+        else if (load == NavDbLoad::Refused && boxes.Count() == 1 &&
+                 boxes.Last().text.find("is in use by another running copy of Helmora") != std::string::npos)
+            outcome = kRaceInUse;
+        (void)!::write(report, &outcome, 1);
+        char c = 0;
+        if (load == NavDbLoad::Created)
+            (void)!::read(hold, &c, 1); // end of file: the parent has looked
+    }
+    std::_Exit(0);
+}
+
+} // namespace
+
+// Two copies released at the same instant on a data folder without the file, round after
+// round: in every round exactly one makes the file and runs, the other is told it is in
+// use; the file holds a database while the first runs and after it ends, never zero
+// bytes. (Both used to read the new file before either took it, each kept its shared
+// lock, and both waited for the other until both gave up: two rounds in five.)
+TEST_F(NavDatabaseProcesses, TwoCopiesReleasedTogetherNeverBothEndAndLeaveNoEmptyFile)
+{
+    constexpr int kRounds = 50;
+    // The loser waits this long for the file before it is refused; the winner's own wait
+    // for the lock is a few milliseconds at most.
+    constexpr int kBusyMs = 150;
+    void* shared = ::mmap(nullptr, sizeof(StartingLine), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    int createdTwice = 0, refusedTwice = 0, other = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path dir = TestDir() / ("round" + std::to_string(round));
+        fs::create_directories(dir);
+        const std::string file = (dir / "navobj.mdb").string();
+        SCOPED_TRACE(file);
+        auto* line = new (shared) StartingLine;
+        RacePipe report;
+        RacePipe hold;
+        ASSERT_GE(report.write, 0);
+        ASSERT_GE(hold.write, 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // Only the parent may hold the write end that the winner waits on.
+                hold.CloseWrite();
+                report.CloseRead();
+                RunRacingCopy(file, *line, report.write, hold.read, kBusyMs);
+            }
+        }
+        report.CloseWrite();
+        hold.CloseRead();
+        while (line->ready.load() < 2)
+            std::this_thread::yield();
+        line->go.store(true, std::memory_order_release);
+
+        std::string outcomes;
+        char c = 0;
+        while (outcomes.size() < 2 && ::read(report.read, &c, 1) == 1)
+            outcomes += c;
+        const int created = int(std::count(outcomes.begin(), outcomes.end(), char(kRaceCreated)));
+        const int inUse = int(std::count(outcomes.begin(), outcomes.end(), char(kRaceInUse)));
+        createdTwice += created == 2;
+        refusedTwice += inUse == 2;
+        other += created + inUse != 2;
+        EXPECT_TRUE(created == 1 && inUse == 1) << "outcomes: " << outcomes;
+        // Only stat: the running copy's locks are its process's own.
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(file, ec), 0u) << "an empty file while the first copy runs";
+        hold.CloseWrite();
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        line->~StartingLine();
+        EXPECT_GT(fs::file_size(file, ec), 0u) << "an empty file once the first copy ended";
+        if (created == 1) {
+            // What the next start finds: a database that loads, with nothing in it.
+            Restart();
+            ScriptedMessageBoxes boxes;
+            CNavDatabase next(file);
+            EXPECT_EQ(next.Load(*g_pNavObjects), NavDbLoad::Loaded) << next.RefusalReason();
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
+    ::munmap(shared, sizeof(StartingLine));
+    EXPECT_EQ(createdTwice + refusedTwice + other, 0)
+        << createdTwice << " rounds both ran, " << refusedTwice << " both were refused, " << other << " other";
 }

@@ -20,19 +20,8 @@ namespace {
 constexpr std::uint32_t ID_NEW_ROUTE = 32783;
 constexpr std::uint32_t ID_TOOLS_CENTER_ON_BOAT = 32798;
 
-class HandOverByBoat : public ChartViewHints {
+class HandOverByBoat : public ChartViewToolHints {
 public:
-    void SetUp() override
-    {
-        ChartViewHints::SetUp();
-        g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
-    }
-    void TearDown() override
-    {
-        pf::MouseCapture::ReleaseCapture();
-        ChartViewHints::TearDown();
-    }
-
     // A window on WEST (EAST) centred on its chart's middle, current.
     CCorvexView* OpenCentred(CInstalledChart* record, std::int32_t mode = CHART_MODE_GRID)
     {
@@ -40,11 +29,6 @@ public:
         if (view)
             view->CenterOnLatLon(MiddleOf(*record));
         return view;
-    }
-    // The point (dx, dy) pixels from the view's centre.
-    static QPoint At(const CCorvexView& view, int dx, int dy)
-    {
-        return QPoint(view.width() / 2 + dx, view.height() / 2 + dy);
     }
     // The boat moved by a fix, as the port threads move it: the hint goes through the queue.
     void SailTo(const LatLon& p)

@@ -6,6 +6,7 @@
 #include "model/core/AppSettings.h"
 #include "model/vessel/NavVesselBase.h"
 #include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/MouseCapture.h"
 #include "app/HintViews.h"
 #include "tests/charts/support/KapWriter.h"
 #include "tests/support/TestEnv.h"
@@ -92,6 +93,23 @@ CCorvexView* ChartViewHints::CurrentView()
 void ChartViewHints::SetAutoSelect(const char* value)
 {
     g_pSettings->SetValue(AppSetting::AutoSelectNextChart, value);
+}
+
+void ChartViewToolHints::SetUp()
+{
+    ChartViewHints::SetUp();
+    g_pSettings->SetValue(AppSetting::PromptForNameOfNewObject, "F");
+}
+
+void ChartViewToolHints::TearDown()
+{
+    pf::MouseCapture::ReleaseCapture();
+    ChartViewHints::TearDown();
+}
+
+QPoint ChartViewToolHints::At(const CCorvexView& view, int dx, int dy)
+{
+    return QPoint(view.width() / 2 + dx, view.height() / 2 + dy);
 }
 
 } // namespace helmora::test

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include <QPoint>
+
 namespace helmora::test {
 
 class ChartViewHints : public ChartViewTest {
@@ -37,6 +39,16 @@ public:
 private:
     CCorvexView* OpenSized(CInstalledChart* record, std::int32_t mode);
     ChartManagerHooks m_savedHooks;
+};
+
+// The same windows for the tools: a finished object asks for no name, and the mouse
+// capture is let go at the end.
+class ChartViewToolHints : public ChartViewHints {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    // The point (dx, dy) pixels from the view's centre.
+    static QPoint At(const CCorvexView& view, int dx, int dy);
 };
 
 } // namespace helmora::test
