@@ -15,6 +15,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
@@ -132,6 +134,49 @@ TEST_F(Dialogs, ControlsAreFoundByIdWithTheStylesTheirTableGives)
     pf::Dialog lists(parsed.dialogs[0], nullptr);
     EXPECT_EQ(lists.ItemAs<QListWidget>(10)->selectionMode(), QAbstractItemView::MultiSelection);
     EXPECT_EQ(lists.ItemAs<QListWidget>(11)->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(Dialogs, AMultilineCheckBoxBreaksItsTextIntoLinesThatFitItsWidth)
+{
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs(
+        "dialog 9002 \"Checks\" 200 100\n"
+        "  check 10 \"Automatically select the most appropriate &chart (no prompting).\" 7 7 100 30 multiline\n"
+        "  check 11 \"Short &one.\" 7 40 100 10 multiline\n"
+        "  check 12 \"Automatically select the most appropriate chart (no prompting).\" 7 55 100 10\n"
+        "  radio 13 \"A radio button whose text runs on past its width\" 7 70 80 20 multiline\n"
+        "end\n",
+        "checks.txt", parsed);
+    ASSERT_TRUE(parsed.errors.empty());
+    ASSERT_EQ(parsed.dialogs.size(), 1u);
+    pf::Dialog dialog(parsed.dialogs[0], nullptr);
+    struct Case {
+        int id;
+        int lines; // at least
+        bool broken;
+    };
+    for (const Case c : {Case{10, 2, true}, Case{11, 1, false}, Case{12, 1, false}, Case{13, 2, true}}) {
+        SCOPED_TRACE(c.id);
+        auto* button = dialog.ItemAs<QAbstractButton>(c.id);
+        ASSERT_NE(button, nullptr);
+        const QStringList lines = button->text().split(QLatin1Char('\n'));
+        EXPECT_GE(lines.size(), c.lines);
+        EXPECT_EQ(lines.size() > 1, c.broken);
+        // The program reads the text as the table gives it.
+        EXPECT_EQ(QString::fromStdString(dialog.GetItemText(c.id)), lines.join(QLatin1Char(' ')));
+        if (!c.broken)
+            continue;
+        const QFontMetrics metrics(button->font());
+        for (const QString& line : lines)
+            EXPECT_LT(metrics.horizontalAdvance(QString(line).remove(QLatin1Char('&'))), button->width())
+                << line.toStdString();
+        // Each line keeps the room of the text beside the indicator.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+    }
+    // A new text is broken again; the program still reads it whole.
+    dialog.SetItemText(11, "Prompt for &name of new routes, boundaries and R/B lines.");
+    EXPECT_TRUE(dialog.ItemAs<QAbstractButton>(11)->text().contains(QLatin1Char('\n')));
+    EXPECT_EQ(dialog.GetItemText(11), "Prompt for &name of new routes, boundaries and R/B lines.");
 }
 
 TEST_F(Dialogs, ASpinStepsTheEditBeforeItWithinItsRangeAndLeavesItFreeForTyping)
