@@ -51,6 +51,16 @@ QRect ExpectedPixels(const QFont& font, int x, int y, int cx, int cy)
     return QRect(left, top, muldiv(x + cx, avg, 4) - left, muldiv(y + cy, h, 8) - top);
 }
 
+// The one dialog of a table written in the test (an empty one when it does not parse).
+pf::res::DialogTable ParseOne(const char* text)
+{
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs(text, "test.txt", parsed);
+    EXPECT_TRUE(parsed.errors.empty());
+    EXPECT_EQ(parsed.dialogs.size(), 1u);
+    return parsed.dialogs.empty() ? pf::res::DialogTable{} : parsed.dialogs[0];
+}
+
 } // namespace
 
 class Dialogs : public GuiFixture {
@@ -123,33 +133,25 @@ TEST_F(Dialogs, ControlsAreFoundByIdWithTheStylesTheirTableGives)
     pf::Dialog select(276);
     EXPECT_EQ(select.ItemAs<QListWidget>(1837)->selectionMode(), QAbstractItemView::SingleSelection);
     // Lists of one toggling click each, and of Shift and Ctrl selection.
-    pf::res::ParseResult parsed;
-    pf::res::ParseDialogs("dialog 9001 \"Lists\" 100 100\n"
-                          "  listbox 10 \"\" 0 0 50 20 multiselect\n"
-                          "  listbox 11 \"\" 0 30 50 20 extended\n"
-                          "end\n",
-                          "lists.txt", parsed);
-    ASSERT_TRUE(parsed.errors.empty());
-    ASSERT_EQ(parsed.dialogs.size(), 1u);
-    pf::Dialog lists(parsed.dialogs[0], nullptr);
+    pf::Dialog lists(ParseOne("dialog 9001 \"Lists\" 100 100\n"
+                              "  listbox 10 \"\" 0 0 50 20 multiselect\n"
+                              "  listbox 11 \"\" 0 30 50 20 extended\n"
+                              "end\n"),
+                     nullptr);
     EXPECT_EQ(lists.ItemAs<QListWidget>(10)->selectionMode(), QAbstractItemView::MultiSelection);
     EXPECT_EQ(lists.ItemAs<QListWidget>(11)->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 TEST_F(Dialogs, AMultilineCheckBoxBreaksItsTextIntoLinesThatFitItsWidth)
 {
-    pf::res::ParseResult parsed;
-    pf::res::ParseDialogs(
-        "dialog 9002 \"Checks\" 200 100\n"
-        "  check 10 \"Automatically select the most appropriate &chart (no prompting).\" 7 7 100 30 multiline\n"
-        "  check 11 \"Short &one.\" 7 40 100 10 multiline\n"
-        "  check 12 \"Automatically select the most appropriate chart (no prompting).\" 7 55 100 10\n"
-        "  radio 13 \"A radio button whose text runs on past its width\" 7 70 80 20 multiline\n"
-        "end\n",
-        "checks.txt", parsed);
-    ASSERT_TRUE(parsed.errors.empty());
-    ASSERT_EQ(parsed.dialogs.size(), 1u);
-    pf::Dialog dialog(parsed.dialogs[0], nullptr);
+    pf::Dialog dialog(
+        ParseOne("dialog 9002 \"Checks\" 200 100\n"
+                 "  check 10 \"Automatically select the most appropriate &chart (no prompting).\" 7 7 100 30 multiline\n"
+                 "  check 11 \"Short &one.\" 7 40 100 10 multiline\n"
+                 "  check 12 \"Automatically select the most appropriate chart (no prompting).\" 7 55 100 10\n"
+                 "  radio 13 \"A radio button whose text runs on past its width\" 7 70 80 20 multiline\n"
+                 "end\n"),
+        nullptr);
     struct Case {
         int id;
         int lines; // at least
