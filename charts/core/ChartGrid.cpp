@@ -272,8 +272,18 @@ void ChartGrid::DrawGridLabels(const CChartBase& chart, ChartImage& image, std::
     const std::uint8_t paper = std::uint8_t(chart.NearestToWhite());
     const std::int32_t h = m_fontHeight;
     const std::int32_t half = LabelHalfHeight();
+    // Near a corner of the region a latitude label and a longitude label of the other edge
+    // fall on one place, and the later box would blank out the earlier text: a label that
+    // meets one already drawn since the grid was drawn is left out (its line keeps the
+    // label of its other edge).
+    auto coversDrawn = [this](const pf::Rect& box) {
+        return std::any_of(m_labels.begin(), m_labels.end(), [&box](const GridLabel& drawn) {
+            pf::Rect common;
+            return common.IntersectRect(box, drawn.box);
+        });
+    };
     auto put = [&](GridLabel label, const Mask& mask) {
-        if (skipOverImage && overImage(label.box))
+        if ((skipOverImage && overImage(label.box)) || coversDrawn(label.box))
             return;
         PutLabel(image, label, mask, ink, paper);
         m_labels.push_back(std::move(label));

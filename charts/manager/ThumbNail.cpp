@@ -303,6 +303,18 @@ bool CThumbNail::WriteQuickView(const std::string& path, const CChartBase& chart
     return true;
 }
 
+void CThumbNail::FitToChart(pf::Size chartImageSize)
+{
+    if (m_bitmap.IsNull() || chartImageSize.cx <= 0 || chartImageSize.cy <= 0)
+        return;
+    // Every kind of chart takes its thumbnail's width by the same rule; the rendered
+    // image has the rectangle's right edge as its last column.
+    const QuickViewReduction r = ChooseReduction({0, 0, chartImageSize.cx, chartImageSize.cy});
+    const std::int64_t columns = std::int64_t(r.rect.right) + 1;
+    if (columns < m_imageRect.Width() && ChartImage::StrideOf(std::int32_t(columns)) == m_imageRect.Width())
+        m_imageRect.right = m_imageRect.left + std::int32_t(columns);
+}
+
 bool CThumbNail::LoadQuickView(const std::string& path, bool report)
 {
     m_path = path;

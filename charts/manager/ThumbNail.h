@@ -99,10 +99,17 @@ public:
     // the picture loaded before stays.
     bool LoadQuickView(const std::string& path, bool report);
 
+    // Narrows the image rectangle to the columns a chart of this image size renders into
+    // its QuickView: the file's width counts the padding of its rows to a multiple of 4
+    // bytes, which is no part of the picture. A file whose width no such rendering gives
+    // (made from another raster) keeps its whole width; the bitmap stays as loaded.
+    void FitToChart(pf::Size chartImageSize);
+
     // The picture loaded: rows top-down, width = the file's row bytes.
     const pf::PaletteBitmap& Bitmap() const { return m_bitmap; }
     bool HasPicture() const { return !m_bitmap.IsNull(); }
-    const pf::Rect& ImageRect() const { return m_imageRect; } // (0, 0, width, height)
+    // (0, 0, width, height): the file's width, or the picture's once fitted to its chart.
+    const pf::Rect& ImageRect() const { return m_imageRect; }
     std::int32_t ColorCount() const { return m_colorCount; }
     std::uint32_t FileSize() const { return m_fileSize; }
     const std::string& Path() const { return m_path; }

@@ -73,8 +73,12 @@ bool CThumbNailWindow::Create(IQuickViewHost* host, QWidget* parent, int id)
     if (!host || !m_thumbNail.HasPicture())
         return false;
     const pf::Size chartSize = host->QuickViewChart().GetImageSize();
+    if (chartSize.cx <= 0 || chartSize.cy <= 0)
+        return false;
+    // The window shows the columns the chart rendered, not the file's row padding.
+    m_thumbNail.FitToChart(chartSize);
     const pf::Rect& image = m_thumbNail.ImageRect();
-    if (chartSize.cx <= 0 || chartSize.cy <= 0 || image.IsRectEmpty())
+    if (image.IsRectEmpty())
         return false;
     m_host = host;
     setParent(parent); // a child is hidden until its view shows it
@@ -82,8 +86,8 @@ bool CThumbNailWindow::Create(IQuickViewHost* host, QWidget* parent, int id)
     setWindowTitle(QStringLiteral("QuickView"));
     setFixedSize(image.Width() + 2 * kBorder, image.Height() + kCaptionHeight + 2 * kBorder);
     move(0, 0);
-    // From the file's header width (the row bytes) and rows, not the rendered size: the
-    // rectangle may sit up to a few pixels off on a small picture.
+    // From the picture's size, not the reduction: the rectangle may sit a pixel or two
+    // off on a small picture.
     m_xRatio = double(image.Width()) / double(chartSize.cx);
     m_yRatio = double(image.Height()) / double(chartSize.cy);
     if (m_captionFont.IsNull()) {

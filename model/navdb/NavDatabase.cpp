@@ -283,7 +283,7 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
         return NavDbLoad::Refused;
     }
 
-    int dropped = 0;
+    navdb::LeftOutReferences dropped;
     try {
         dropped = navdb::BuildModel(manager, model);
     } catch (const CorruptData& e) {
@@ -294,11 +294,9 @@ NavDbLoad CNavDatabase::Load(CNavObjectManager& manager)
         std::scoped_lock lock(writeMutex_);
         holdsModel_ = true;
     }
-    if (dropped > 0)
-        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONEXCLAMATION,
-                            "The file %s held %d references to objects that it does not contain. They were "
-                            "left out; everything else was loaded.",
-                            path_.c_str(), dropped);
+    if (dropped.Total() > 0)
+        FormattedMessageBox(kLoadErrorCaption, MB_OK | MB_ICONEXCLAMATION, "%s",
+                            navdb::LeftOutReferencesText(path_, dropped).c_str());
     return NavDbLoad::Loaded;
 }
 

@@ -21,6 +21,7 @@
 #include "model/objects/NavRoute.h"
 #include "model/objects/NavTrack.h"
 #include "model/vessel/NavVesselLink.h"
+#include "platform/core/Text.h"
 
 namespace navdb {
 
@@ -222,17 +223,23 @@ public:
         if (id == 0)
             return 0;
         auto it = objects_.find(id);
-        if (it == objects_.end() || !dynamic_cast<Kind*>(it->second)) {
-            ++dropped_;
+        if (it == objects_.end()) {
+            ++missing_;
+            return 0;
+        }
+        if (!dynamic_cast<Kind*>(it->second)) {
+            ++wrongKind_;
             return 0;
         }
         return id;
     }
-    int Dropped() const { return dropped_; }
+    int Missing() const { return missing_; }
+    int WrongKind() const { return wrongKind_; }
 
 private:
     const std::unordered_map<std::uint32_t, CNavObject*>& objects_;
-    int dropped_ = 0;
+    int missing_ = 0;
+    int wrongKind_ = 0;
 };
 
 CNavObjRef Ref(std::uint32_t id)
@@ -283,6 +290,8 @@ public:
                 }
                 if (fits)
                     kept.push_back(&member);
+                else if (!mark)
+                    ++missing_;
                 else
                     ++disagreements_;
             }
@@ -307,6 +316,7 @@ public:
     const std::vector<std::uint32_t>& Owners(std::uint32_t mark) const { return owners_.at(mark); }
     const std::vector<std::uint32_t>& AnchoredLines(std::uint32_t vessel) const { return anchored_.at(vessel); }
     std::uint32_t CollectionOfEnd(std::uint32_t mark) const { return endOf_.at(mark); }
+    int Missing() const { return missing_; }
     int Disagreements() const { return disagreements_; }
 
 private:
@@ -335,6 +345,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> owners_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> anchored_;
     std::unordered_map<std::uint32_t, std::uint32_t> endOf_;
+    int missing_ = 0;     // member rows naming no object
     int disagreements_ = 0;
 };
 
@@ -489,7 +500,7 @@ void ValidateModel(const ModelRecord& model)
     }
 }
 
-int BuildModel(CNavObjectManager& manager, const ModelRecord& model)
+LeftOutReferences BuildModel(CNavObjectManager& manager, const ModelRecord& model)
 {
     if (manager.ObjectCount() != 0)
         throw std::logic_error("the navigation database loads into an empty model only");
@@ -525,7 +536,25 @@ int BuildModel(CNavObjectManager& manager, const ModelRecord& model)
     for (int view = 0; view < manager.ViewCount(); ++view)
         if (manager.View(view))
             manager.UpdateAllForView(view);
-    return refs.Dropped() + links.Disagreements();
+    return {refs.Missing() + links.Missing(), refs.WrongKind() + links.Disagreements()};
+}
+
+std::string LeftOutReferencesText(const std::string& path, const LeftOutReferences& leftOut)
+{
+    std::vector<std::string> parts;
+    if (leftOut.missing == 1)
+        parts.emplace_back("1 reference to an object that it does not contain");
+    else if (leftOut.missing > 1)
+        parts.push_back(pf::Format("%d references to objects that it does not contain", leftOut.missing));
+    if (leftOut.disagreeing == 1)
+        parts.emplace_back("1 reference that did not agree with the object it names");
+    else if (leftOut.disagreeing > 1)
+        parts.push_back(pf::Format("%d references that did not agree with the objects they name", leftOut.disagreeing));
+    if (parts.empty())
+        return {};
+    const std::string found = parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0];
+    return pf::Format("The file %s held %s. %s left out; everything else was loaded.", path.c_str(), found.c_str(),
+                      leftOut.Total() == 1 ? "It was" : "They were");
 }
 
 } // namespace navdb

@@ -225,8 +225,16 @@ void ValidateModel(const ModelRecord& model);
 // (a route's marks, a boundary's or a line's ends, the boat in an anchored line); the
 // other side (a mark's owners, an end's collection, the boat's anchored lines) is derived
 // from them, and every stored link that disagrees is one more reference left out. The
-// number dropped is returned. Throws CorruptData (and
+// numbers dropped are returned, by kind. Throws CorruptData (and
 // builds nothing) when a record does not fit the class it names. GUI thread.
-int BuildModel(CNavObjectManager& manager, const ModelRecord& model);
+struct LeftOutReferences {
+    int missing = 0;     // naming an identity that no object of the file has
+    int disagreeing = 0; // naming an object of another kind, or a side of an ownership the other side does not confirm
+    int Total() const { return missing + disagreeing; }
+};
+LeftOutReferences BuildModel(CNavObjectManager& manager, const ModelRecord& model);
+
+// The load's warning of the references left out of the file at `path` (none: empty).
+std::string LeftOutReferencesText(const std::string& path, const LeftOutReferences& leftOut);
 
 } // namespace navdb

@@ -25,7 +25,17 @@ bool DeviceNumber(std::string_view name, std::string_view prefix, std::uint32_t&
     return true;
 }
 
+std::filesystem::path& DeviceFolder()
+{
+    static std::filesystem::path folder = "/dev";
+    return folder;
+}
+
 } // namespace
+
+const std::filesystem::path& SerialDeviceFolder() { return DeviceFolder(); }
+
+void SetSerialDeviceFolder(std::filesystem::path dev) { DeviceFolder() = dev.empty() ? "/dev" : std::move(dev); }
 
 std::vector<std::string> ListSerialDevices(const std::filesystem::path& dev)
 {

@@ -13,4 +13,9 @@ namespace pf {
 // numbers (ttyUSB2 before ttyUSB10). A folder that cannot be read gives nothing of it.
 std::vector<std::string> ListSerialDevices(const std::filesystem::path& dev = "/dev");
 
+// The device folder the program offers its devices from: /dev, or the folder a test set
+// (an empty path restores /dev). GUI thread.
+const std::filesystem::path& SerialDeviceFolder();
+void SetSerialDeviceFolder(std::filesystem::path dev);
+
 } // namespace pf

@@ -4,12 +4,14 @@
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/UpDown.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,7 +23,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStyle>
+#include <QVariant>
 
 namespace pf {
 
@@ -105,6 +109,61 @@ QWidget* DefaultControl(const res::DialogControl& c, QWidget* parent, DialogBase
     return new QWidget(parent);
 }
 
+// A check box or radio button marked multiline keeps its unbroken text here and breaks it
+// into lines that fit its width: a Qt button draws the lines it is given but breaks none.
+constexpr const char* kWrapWidthProperty = "wrapWidth";
+constexpr const char* kUnbrokenTextProperty = "unbrokenText";
+
+// The text as the button draws it: '&' marks a mnemonic, "&&" stands for '&'.
+QString ShownText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+QString BreakIntoLines(const QAbstractButton& button, const QString& text, int width)
+{
+    const QStyle* style = button.style();
+    const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+    const int indicator =
+        style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, &button) +
+        style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                           &button);
+    // A pixel or two of the style's own margins around the text.
+    const int room = std::max(1, width - indicator - 4);
+    const QFontMetrics metrics(button.font());
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(ShownText(longer)) > room) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SetButtonText(QAbstractButton& button, const QString& text)
+{
+    const QVariant width = button.property(kWrapWidthProperty);
+    if (!width.isValid()) {
+        button.setText(text);
+        return;
+    }
+    button.setProperty(kUnbrokenTextProperty, text);
+    button.setText(BreakIntoLines(button, text, width.toInt()));
+}
+
 // The table's styles on whatever widget stands for the control.
 void ApplyStyles(QWidget* w, const res::DialogControl& c, bool isDefault)
 {
@@ -171,6 +230,12 @@ std::vector<QWidget*> BuildDialogControls(QWidget& host, const res::DialogTable&
         if (c.kind == res::DialogControl::Kind::ComboBox)
             r.setHeight(std::min(r.height(), w->sizeHint().height()));  // the height is the drop-down's
         w->setGeometry(r);
+        if (auto* button = qobject_cast<QAbstractButton*>(w);
+            button && c.multiline &&
+            (c.kind == res::DialogControl::Kind::Check || c.kind == res::DialogControl::Kind::Radio)) {
+            button->setProperty(kWrapWidthProperty, r.width());
+            SetButtonText(*button, button->text());
+        }
         if (c.kind == res::DialogControl::Kind::Group)
             w->lower();
         if (c.hidden)
@@ -225,7 +290,8 @@ std::string DialogItems::GetItemText(int id) const
     else if (auto* label = qobject_cast<QLabel*>(w))
         text = label->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        text = button->text();
+        text = button->property(kUnbrokenTextProperty).isValid() ? button->property(kUnbrokenTextProperty).toString()
+                                                                 : button->text();
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         text = combo->currentText();
     else if (auto* group = qobject_cast<QGroupBox*>(w))
@@ -244,7 +310,7 @@ void DialogItems::SetItemText(int id, const std::string& value) const
     else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(text);
+        SetButtonText(*button, text);
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         combo->setCurrentText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(w))

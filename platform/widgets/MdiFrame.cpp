@@ -262,8 +262,11 @@ void MdiFrame::AppendWindowList(QMenu* windowMenu)
         const QString text =
             number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title) : QStringLiteral("%1 %2").arg(number).arg(title);
         auto* a = new QAction(text, windowMenu);
-        a->setCheckable(true);
-        a->setChecked(c == ActiveChild());
+        // The list is built afresh each time the menu opens: the current window carries
+        // the check mark, the others no empty box.
+        const bool current = c == ActiveChild();
+        a->setCheckable(current);
+        a->setChecked(current);
         QPointer<ChildFrame> target(c);
         connect(a, &QAction::triggered, this, [target] {
             if (target && target->IsAlive())

@@ -197,6 +197,8 @@ void PropertySheet::AddPage(PropertyPage* page)
     m_switching = true;
     m_tabs->addTab(QString::fromStdString(page->Caption()));
     m_switching = false;
+    // The sheet is as wide as its row of tabs, so that no tab hides behind scroll buttons.
+    ReserveSize(QSize(m_tabs->sizeHint().width() - 2 * m_stack->frameWidth(), 0));
     if (m_active < 0)
         Activate(0);
     PageModifiedChanged();

@@ -10,8 +10,14 @@
 #include "sheets/options/AutopilotSettingsDlg.h"
 #include "sheets/options/OptionsSheet.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -33,6 +39,26 @@ bool IsCharacterDevice(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// The drop-down as wide as its longest path (the stable names of USB receivers run long),
+// up to the screen's width, so that no name is cut; one longer even than that shows whole
+// in its tooltip.
+void FitDropDownToItems(QComboBox& combo)
+{
+    QAbstractItemView* view = combo.view();
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
+    // The item's own margins, the list's frame and a scroll bar.
+    const QStyle* style = combo.style();
+    const int extra = 2 * view->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) +
+                      4 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view) + metrics.averageCharWidth() * 4;
+    int width = widest + extra;
+    if (const QScreen* screen = combo.screen())
+        width = std::min(width, screen->availableGeometry().width());
+    view->setMinimumWidth(width);
 }
 
 pf::ControlFactory ListFactory()
@@ -115,7 +141,7 @@ bool CPPOptionsDevices::OnInitDialog()
         CheckItem(kIdLogInput, g_pSettings->Value(AppSetting::LogAllNMEAInput) == "T");
         CheckItem(kIdLogOutput, g_pSettings->Value(AppSetting::LogAllNMEAOutput) == "T");
     }
-    m_present = pf::ListSerialDevices();
+    m_present = pf::ListSerialDevices(pf::SerialDeviceFolder());
     for (auto [combo, texts] : {std::pair{SpeedCombo(), &m_speeds}, std::pair{FrameCombo(), &m_frames}})
         if (combo)
             connect(combo, &QComboBox::activated, this, [this, combo, texts](int) { TakeLineChoice(combo, *texts); });
@@ -157,9 +183,14 @@ void CPPOptionsDevices::ShowDeviceOf(int com)
     }
     offered.insert(offered.end(), m_present.begin(), m_present.end());
     offered.push_back(CPortDeviceSettings::DefaultDevicePath(com));
-    for (const std::string& path : offered)
-        if (!path.empty() && combo->findText(QString::fromStdString(path)) < 0)
-            combo->addItem(QString::fromStdString(path));
+    for (const std::string& path : offered) {
+        const QString text = QString::fromStdString(path);
+        if (!path.empty() && combo->findText(text) < 0) {
+            combo->addItem(text);
+            combo->setItemData(combo->count() - 1, text, Qt::ToolTipRole);
+        }
+    }
+    FitDropDownToItems(*combo);
     combo->setCurrentIndex(0);
 }
 

@@ -104,9 +104,9 @@ def main(helmora, fixtures, output):
         others = [header(os.path.join(noaa, c + ".KAP")) for c in CHARTS if c != CHOSEN]
         check_text(general, (0.0, 0.45), name, [n for n, _ in others] + [name[:-1] + "T"], x.home, "Name")
         scales = ["1:%d" % s for s in (scale, scale * 2, scale // 2)] + ["1:%d" % s for _, s in others]
-        check_text(general, (0.45, 0.68), "1:%d" % scale, scales, x.home, "Chart Scale")
-        check_text(general, (0.68, 1.0), "1:%d" % scale, scales, x.home, "Current Scale (zoom 1)")
-        check_text(general, (0.45, 0.68), CHOSEN, [c for c in CHARTS], x.home, "Number")
+        check_text(general, (0.45, 0.70), "1:%d" % scale, scales, x.home, "Chart Scale")
+        check_text(general, (0.70, 1.0), "1:%d" % scale, scales, x.home, "Current Scale (zoom 1)")
+        check_text(general, (0.45, 0.70), CHOSEN, [c for c in CHARTS], x.home, "Number")
         for page in ("boundaries", "edition", "technical"):
             key(x, "ctrl+Next")
             pictures.append(os.path.join(output, "chart-%s.png" % page))

@@ -69,6 +69,46 @@ bool Covered(const std::vector<GridLabel>& labels, std::int32_t x, std::int32_t 
     return false;
 }
 
+// Every longitude line has its labels below the top edge and above the bottom edge of the
+// view; every latitude line has its labels inside the left and right edges, except where
+// a longitude label stands in the place of one (near a corner), which it gives way to.
+void ExpectEveryLineLabelled(const ChartGrid& grid, const pf::Rect& view)
+{
+    const auto& labels = grid.Labels();
+    const std::int32_t h = grid.LabelFontHeight();
+    const std::int32_t half = grid.LabelHalfHeight();
+    const std::int32_t height = grid.LabelFont().Metrics().height;
+    std::int32_t width = 0; // of the widest latitude label
+    for (const GridLabel& l : labels)
+        if (!l.rotated)
+            width = std::max(width, l.box.Width());
+    for (std::int32_t x : grid.LineColumns()) {
+        SCOPED_TRACE(x);
+        auto at = [&](bool top) {
+            return std::count_if(labels.begin(), labels.end(), [&](const GridLabel& l) {
+                return l.rotated && l.anchor.x - half == x && (top ? l.anchor.y == h : l.box.bottom == view.bottom - h);
+            });
+        };
+        EXPECT_EQ(at(true), 1);
+        EXPECT_EQ(at(false), 1);
+    }
+    for (std::int32_t y : grid.LineRows()) {
+        SCOPED_TRACE(y);
+        for (const bool left : {true, false}) {
+            const bool labelled = std::any_of(labels.begin(), labels.end(), [&](const GridLabel& l) {
+                return !l.rotated && l.anchor.y + half == y && (left ? l.anchor.x == h : l.box.right == view.right - h);
+            });
+            const pf::Rect place = left ? pf::Rect{h, y - half, h + width, y - half + height}
+                                        : pf::Rect{view.right - h - width, y - half, view.right - h, y - half + height};
+            const bool gaveWay = std::any_of(labels.begin(), labels.end(), [&](const GridLabel& l) {
+                pf::Rect common;
+                return l.rotated && common.IntersectRect(l.box, place);
+            });
+            EXPECT_TRUE(labelled != gaveWay) << (left ? "left" : "right");
+        }
+    }
+}
+
 } // namespace
 
 TEST(EmptyMercatorChart, OpensAsTheWholeWorldOnAThreeColourPalette)
@@ -403,8 +443,55 @@ TEST(EmptyMercatorChart, RenderedLinesLieWherePROJPutsThemAndLabelsSitOnTheirLin
         }
         EXPECT_EQ(top, columns.size());
         EXPECT_EQ(bottom, columns.size());
-        EXPECT_EQ(left, rows.size());
-        EXPECT_EQ(right, rows.size());
+        EXPECT_LE(left, rows.size());
+        EXPECT_LE(right, rows.size());
+        ExpectEveryLineLabelled(grid, g.rect);
+    }
+}
+
+TEST(EmptyMercatorChart, LabelsNearTheCornersOfTheViewDoNotCoverEachOther)
+{
+    // Views placed so that a line crossing lies just inside a corner, where the latitude
+    // label of its edge and the longitude label of the other edge fall on one place.
+    struct Case {
+        const char* name;
+        std::int32_t zoom;
+        LatLon centre;
+        bool right, bottom; // the corner
+        std::int32_t inset; // how far inside the label margin the crossing lies
+    };
+    const Case cases[] = {
+        {"top-left at 1/16", 16, {37.8, 122.45}, false, false, 5},
+        {"top-right at 1/128", 128, {50.0, 1.0}, true, false, 2},
+        {"bottom-left at 1/1024", 1024, {-16.5, 179.0}, false, true, 9},
+        {"bottom-right at 1/4096", 4096, {20.0, 0.0}, true, true, 0},
+        {"top-left at 1/4096", 4096, {20.0, 0.0}, false, false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid g(c.zoom);
+        g.Center(c.centre.latitude, c.centre.longitude);
+        ASSERT_TRUE(g.chart.CreateImage(g.rect));
+        const ChartGrid& grid = g.chart.Grid();
+        const std::int32_t margin = grid.LabelFontHeight() + c.inset;
+        ASSERT_FALSE(grid.LineColumns().empty());
+        ASSERT_FALSE(grid.LineRows().empty());
+        // Shift the view so that the line nearest the corner lies `margin` inside it.
+        const std::int32_t x = c.right ? grid.LineColumns().back() : grid.LineColumns().front();
+        const std::int32_t y = c.bottom ? grid.LineRows().back() : grid.LineRows().front();
+        const pf::Point want{c.right ? g.rect.right - margin : margin, c.bottom ? g.rect.bottom - margin : margin};
+        const LatLon centre =
+            g.chart.PointToLatLon({g.rect.Width() / 2 + x - want.x, g.rect.Height() / 2 + y - want.y});
+        g.chart.CenterOn(centre, g.rect);
+        ASSERT_TRUE(g.chart.CreateImage(g.rect));
+        const auto& labels = grid.Labels();
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                pf::Rect both;
+                EXPECT_FALSE(both.IntersectRect(labels[i].box, labels[j].box))
+                    << labels[i].text << " and " << labels[j].text;
+            }
+        ExpectEveryLineLabelled(grid, g.rect);
     }
 }
 

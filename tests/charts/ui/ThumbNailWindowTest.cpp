@@ -7,6 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <QAction>
@@ -27,6 +30,7 @@
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/GuiPixels.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -62,7 +66,8 @@ public:
 };
 
 // 1600 x 1100 pixels: reduction 8, a picture of 201 x 138 rendered pixels kept 204 bytes
-// wide, so the ratios are 204 / 1600 = 0.1275 and 138 / 1100. Its first colour is
+// wide; the window shows the 201 columns, so the ratios are 201 / 1600 = 0.125625 and
+// 138 / 1100. Its first colour is
 // (255, 128, 1).
 constexpr std::int32_t kChartWidth = 1600;
 constexpr std::int32_t kChartHeight = 1100;
@@ -145,11 +150,11 @@ TEST_F(QuickViewWindowTest, IsAChildOfItsViewSizedToThePictureUnderItsCaption)
 {
     EXPECT_EQ(window->parentWidget(), view.get());
     EXPECT_EQ(window->objectName(), "104");
-    EXPECT_EQ(Image(), (pf::Rect{0, 0, 204, 138}));
+    EXPECT_EQ(Image(), (pf::Rect{0, 0, 201, 138}));
     const QPoint client = CThumbNailWindow::ClientOrigin();
     EXPECT_GT(client.y(), client.x()) << "a caption above the picture";
-    EXPECT_EQ(window->WindowRect(), (pf::Rect{0, 0, 204 + 2 * client.x(), 138 + client.y() + client.x()}));
-    EXPECT_DOUBLE_EQ(window->XRatio(), 204.0 / 1600.0);
+    EXPECT_EQ(window->WindowRect(), (pf::Rect{0, 0, 201 + 2 * client.x(), 138 + client.y() + client.x()}));
+    EXPECT_DOUBLE_EQ(window->XRatio(), 201.0 / 1600.0);
     EXPECT_DOUBLE_EQ(window->YRatio(), 138.0 / 1100.0);
     EXPECT_EQ(window->Anchor(), CThumbNailWindow::kAnchorNone);
     EXPECT_EQ(window->RedPen(), pf::Pen::Solid(2, pf::RGB(255, 0, 0)));
@@ -165,6 +170,77 @@ TEST_F(QuickViewWindowTest, IsAChildOfItsViewSizedToThePictureUnderItsCaption)
     EXPECT_FALSE(empty->Create(&host, view.get(), 104));
 }
 
+// A binary portable pixmap (P6, maxval 255) as netpbm writes it.
+struct Pixmap {
+    int width = 0, height = 0;
+    std::string bytes; // 3 per pixel, rows top-down
+    pf::COLORREF At(int x, int y) const
+    {
+        const std::size_t i = 3 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+        return pf::RGB(std::uint8_t(bytes[i]), std::uint8_t(bytes[i + 1]), std::uint8_t(bytes[i + 2]));
+    }
+};
+
+std::optional<Pixmap> ParsePixmap(const std::string& ppm)
+{
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxval = 0;
+    Pixmap p;
+    if (!(in >> magic >> p.width >> p.height >> maxval) || magic != "P6" || maxval != 255 || p.width <= 0 ||
+        p.height <= 0)
+        return std::nullopt;
+    in.get(); // the one white-space byte before the pixels
+    p.bytes = ppm.substr(std::size_t(in.tellg()));
+    if (p.bytes.size() != 3 * std::size_t(p.width) * std::size_t(p.height))
+        return std::nullopt;
+    return p;
+}
+
+TEST_F(QuickViewWindowTest, ThePictureIsTheFilesRenderedColumnsWithoutTheirPadding)
+{
+    // netpbm reads the file as the BMP it is: 204 columns, the last three the rows' padding.
+    ProcessResult r;
+    try {
+        r = RunProcess({"bmptopnm", record->m_quickViewPath});
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "netpbm's bmptopnm cannot be run: " << e.what();
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::optional<Pixmap> file = ParsePixmap(r.out);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->width, 204);
+    ASSERT_EQ(file->height, 138);
+
+    PlaceOrigin(1, {400, 300});
+    window->SyncViewRectOrigin();
+    window->SetViewRectSize(host.client);
+    pf::Rect red = window->ViewRect();
+    red.InflateRect(2, 2);
+    const QImage shown = Grab(window);
+    const QPoint o = CThumbNailWindow::ClientOrigin();
+    // The picture ends at the frame: the two columns right of it are the border's.
+    ASSERT_EQ(shown.width(), 201 + 2 * o.x());
+    int compared = 0;
+    for (int y = 0; y < 138; ++y)
+        for (int x = 0; x < 201; ++x) {
+            if (red.PtInRect({x, y}))
+                continue;
+            ASSERT_EQ(PixelAt(shown, o.x() + x, o.y() + y), file->At(x, y)) << x << "," << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 201 * 138 / 2);
+    const pf::COLORREF border = PixelAt(shown, shown.width() - 1, o.y() + 60);
+    const pf::COLORREF inner = PixelAt(shown, shown.width() - 2, o.y() + 60);
+    for (int y = 0; y < 138; ++y) {
+        EXPECT_EQ(PixelAt(shown, shown.width() - 1, o.y() + y), border) << y;
+        EXPECT_EQ(PixelAt(shown, shown.width() - 2, o.y() + y), inner) << y;
+    }
+    // A double click where the padding was is on the frame and moves nothing.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, At(202, 60));
+    EXPECT_TRUE(host.origins.empty());
+}
+
 TEST_F(QuickViewWindowTest, TheRectangleTakesTheViewsSizeAtTheZoomAndItsOrigin)
 {
     struct Case {
@@ -173,10 +249,11 @@ TEST_F(QuickViewWindowTest, TheRectangleTakesTheViewsSizeAtTheZoomAndItsOrigin)
         std::int32_t zoom;
         pf::Point origin;
     };
-    // 0.1275 x 200 = 25.5 and 138 / 1100 x 275 = 34.5 round up; 0.1275 x 200 at the origin too.
+    // 0.125625 x 800 = 100.5 and 138 / 1100 x 275 = 34.5 round up, as does
+    // 2 x 0.125625 x 400 = 100.5 (in doubles the ratios make them a hair either side).
     const Case cases[] = {
-        {"halves at zoom 1", {0, 0, 200, 275}, 1, {200, 275}},
-        {"halves at zoom 2", {0, 0, 100, 275}, 2, {400, 0}},
+        {"halves at zoom 1", {0, 0, 800, 275}, 1, {800, 275}},
+        {"halves at zoom 2", {0, 0, 400, 275}, 2, {400, 0}},
         {"zoom 3", {0, 0, 640, 480}, 3, {33, 17}},
         {"zoom 1, wide view", {0, 0, 1013, 377}, 1, {587, 721}},
         {"zoom 2, off the chart's left", {0, 0, 300, 200}, 2, {-120, -64}},
@@ -191,17 +268,17 @@ TEST_F(QuickViewWindowTest, TheRectangleTakesTheViewsSizeAtTheZoomAndItsOrigin)
         window->SyncViewRectOrigin();
         window->SetViewRectSize(c.client);
         const pf::Rect r = window->ViewRect();
-        EXPECT_EQ(r.left, HalfAway(o.x * 204.0 / 1600.0));
+        EXPECT_EQ(r.left, HalfAway(o.x * (201.0 / 1600.0)));
         EXPECT_EQ(r.top, HalfAway(o.y * 138.0 / 1100.0));
-        EXPECT_EQ(r.Width(), HalfAway(c.zoom * (204.0 / 1600.0) * c.client.Width()));
+        EXPECT_EQ(r.Width(), HalfAway(c.zoom * (201.0 / 1600.0) * c.client.Width()));
         EXPECT_EQ(r.Height(), HalfAway(c.zoom * (138.0 / 1100.0) * c.client.Height()));
         // A size change keeps the place, a sync keeps the size.
         window->SetViewRectSize({0, 0, 10, 10});
         EXPECT_EQ(window->ViewRect().TopLeft(), r.TopLeft());
-        EXPECT_EQ(window->ViewRect().Width(), HalfAway(c.zoom * 0.1275 * 10));
+        EXPECT_EQ(window->ViewRect().Width(), HalfAway(c.zoom * 0.125625 * 10));
     }
-    EXPECT_EQ(HalfAway(25.5), 26);
-    EXPECT_EQ(HalfAway(-25.5), -26);
+    EXPECT_EQ(HalfAway(100.5), 101);
+    EXPECT_EQ(HalfAway(-100.5), -101);
 }
 
 TEST_F(QuickViewWindowTest, TheRectangleIsDrawnInRedOverThePicture)
@@ -279,10 +356,10 @@ TEST_F(QuickViewWindowTest, ADropReoriginsTheViewOnTheRectanglesCentre)
         pf::Point to;       // picture point the mouse moves to (it starts at the rectangle's centre)
         pf::Point clamped;  // where the drag keeps it
     };
-    // The picture is 204 x 138; its right and bottom edges are still inside.
+    // The picture is 201 x 138; its right and bottom edges are still inside.
     const Case cases[] = {
         {"inside", {90, 70}, {90, 70}},
-        {"past the right edge", {260, 60}, {204, 60}},
+        {"past the right edge", {260, 60}, {201, 60}},
         {"past the top-left corner", {-30, -12}, {0, 0}},
         {"past the bottom", {50, 300}, {50, 138}},
     };
@@ -317,7 +394,7 @@ TEST_F(QuickViewWindowTest, ADropReoriginsTheViewOnTheRectanglesCentre)
         EXPECT_FALSE(window->Dragged());
         // Released, the rectangle shows where the view went.
         const pf::Point o = chart->OriginPixel();
-        EXPECT_EQ(window->ViewRect().TopLeft(), (pf::Point{HalfAway(o.x * 0.1275), HalfAway(o.y * 138.0 / 1100.0)}));
+        EXPECT_EQ(window->ViewRect().TopLeft(), (pf::Point{HalfAway(o.x * 0.125625), HalfAway(o.y * 138.0 / 1100.0)}));
     }
 }
 
@@ -328,7 +405,7 @@ TEST_F(QuickViewWindowTest, ADoubleClickReoriginsOnTheFractionOfThePicture)
         std::int32_t zoom;
         pf::Point origin;
     };
-    const Case cases[] = {{{150, 30}, 1, {0, 0}}, {{7, 120}, 2, {900, 100}}, {{203, 137}, 3, {-50, 40}}};
+    const Case cases[] = {{{150, 30}, 1, {0, 0}}, {{7, 120}, 2, {900, 100}}, {{200, 137}, 3, {-50, 40}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.x);
         host.origins.clear();
@@ -338,7 +415,7 @@ TEST_F(QuickViewWindowTest, ADoubleClickReoriginsOnTheFractionOfThePicture)
         window->SetViewRectSize(host.client);
         ASSERT_FALSE(window->ViewRect().PtInRect(c.at));
         // Truncated: x / picture width of the chart's width.
-        const pf::Point image{std::int32_t(double(c.at.x) / 204.0 * kChartWidth),
+        const pf::Point image{std::int32_t(double(c.at.x) / 201.0 * kChartWidth),
                               std::int32_t(double(c.at.y) / 138.0 * kChartHeight)};
         const LatLon expected = ViewPositionOf(image);
         QTest::mouseDClick(window, Qt::LeftButton, {}, At(c.at));

@@ -16,6 +16,7 @@
 
 #include "model/core/AppSettings.h"
 #include "model/core/NavClock.h"
+#include "model/navdb/NavDatabaseRecords.h"
 #include "model/navdb/NavDatabaseSql.h"
 #include "model/objects/NavObjectManager.h"
 #include "tests/model/navdb/NavDatabaseTestSupport.h"
@@ -584,6 +585,34 @@ TEST_F(NavDatabaseTest, ValuesFarOutOfRangeLoadInRangeAndDraw)
         }
 }
 
+// The warning names what was found, in the singular for one reference.
+TEST(NavDatabaseLeftOut, TheWarningCountsEachKindOfReferenceLeftOut)
+{
+    struct Case {
+        int missing, disagreeing;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 0, "The file /d/navobj.mdb held 1 reference to an object that it does not contain. It was left out; "
+               "everything else was loaded."},
+        {2, 0, "The file /d/navobj.mdb held 2 references to objects that it does not contain. They were left out; "
+               "everything else was loaded."},
+        {0, 1, "The file /d/navobj.mdb held 1 reference that did not agree with the object it names. It was left "
+               "out; everything else was loaded."},
+        {0, 2, "The file /d/navobj.mdb held 2 references that did not agree with the objects they name. They were "
+               "left out; everything else was loaded."},
+        {1, 1, "The file /d/navobj.mdb held 1 reference to an object that it does not contain and 1 reference that "
+               "did not agree with the object it names. They were left out; everything else was loaded."},
+        {3, 12, "The file /d/navobj.mdb held 3 references to objects that it does not contain and 12 references "
+                "that did not agree with the objects they name. They were left out; everything else was loaded."},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pf::Format("%d missing, %d disagreeing", c.missing, c.disagreeing));
+        EXPECT_EQ(navdb::LeftOutReferencesText("/d/navobj.mdb", {c.missing, c.disagreeing}), c.text);
+    }
+}
+
 // A file whose two sides of an ownership disagree, made by hand from a saved model with
 // one statement (the foreign keys stay whole): the collections' member rows decide, the
 // other side follows them, each disagreement is one reference left out, and the model
@@ -617,12 +646,22 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
     struct Case {
         const char* name;
         std::string sql;
-        int dropped;
+        const char* found; // what the warning says the file held
         std::function<void()> check;
     };
+    const char* const kOne = "1 reference that did not agree with the object it names. It was";
     const Case cases[] = {
+        {"the three member rows of a boundary removed",
+         pf::Format("DELETE FROM member WHERE collection = %u", boundary),
+         "3 references that did not agree with the objects they name. They were",
+         [&] {
+             auto* end = dynamic_cast<CNavBoundaryMark*>(find(firstEnd));
+             ASSERT_TRUE(end);
+             EXPECT_EQ(end->m_boundary.m_pObject, nullptr);
+             EXPECT_EQ(collection(boundary)->MarkCount(), 0);
+         }},
         {"a member row of a route removed",
-         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 1", active), 1,
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 1", active), kOne,
          [&] {
              auto* mark = dynamic_cast<CNavMark*>(find(second));
              ASSERT_TRUE(mark) << "the mark stays, with no route";
@@ -630,7 +669,7 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
              EXPECT_EQ(collection(active)->MarkCount(), 3);
          }},
         {"a member row of a boundary removed",
-         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", boundary), 1,
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", boundary), kOne,
          [&] {
              auto* end = dynamic_cast<CNavBoundaryMark*>(find(firstEnd));
              ASSERT_TRUE(end);
@@ -638,7 +677,7 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
              EXPECT_FALSE(collection(boundary)->Contains(end));
          }},
         {"a member row of a range/bearing line removed",
-         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", line), 1,
+         pf::Format("DELETE FROM member WHERE collection = %u AND seq = 0", line), kOne,
          [&] {
              auto* end = dynamic_cast<CNavRangeBearingMark*>(find(firstLineEnd));
              ASSERT_TRUE(end);
@@ -646,7 +685,7 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
              EXPECT_EQ(collection(line)->MarkCount(), 1);
          }},
         {"an owner row of a mark removed",
-         pf::Format("DELETE FROM mark_owner WHERE mark = %u AND owner = %u", shared, loop), 1,
+         pf::Format("DELETE FROM mark_owner WHERE mark = %u AND owner = %u", shared, loop), kOne,
          [&] {
              auto* mark = dynamic_cast<CNavMark*>(find(shared));
              ASSERT_TRUE(mark);
@@ -655,13 +694,13 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
              EXPECT_EQ(mark->OwnerCount(), 2);
          }},
         {"a route listing the boat",
-         pf::Format("INSERT INTO member VALUES (%u, 99, %u, -1.0, -1.0)", active, boat), 1,
+         pf::Format("INSERT INTO member VALUES (%u, 99, %u, -1.0, -1.0)", active, boat), kOne,
          [&] {
              EXPECT_EQ(collection(active)->MarkCount(), 4);
              EXPECT_FALSE(collection(active)->Contains(dynamic_cast<CNavMarkBase*>(find(boat))));
          }},
         {"an anchored line that no longer lists the boat",
-         pf::Format("DELETE FROM member WHERE collection = %u AND mark = %u", anchored, boat), 1,
+         pf::Format("DELETE FROM member WHERE collection = %u AND mark = %u", anchored, boat), kOne,
          [&] {
              auto* b = dynamic_cast<CNavBoat*>(find(boat));
              ASSERT_TRUE(b);
@@ -680,9 +719,7 @@ TEST_F(NavDatabaseTest, OwnershipRowsThatDisagreeFollowTheMemberRows)
         ASSERT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Loaded) << db->RefusalReason();
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().text,
-                  pf::Format("The file %s held %d references to objects that it does not contain. They were left "
-                             "out; everything else was loaded.",
-                             path.c_str(), c.dropped));
+                  pf::Format("The file %s held %s left out; everything else was loaded.", path.c_str(), c.found));
         EXPECT_EQ(g_pNavObjects->ObjectCount(), count);
         EXPECT_EQ(DumpModel(*g_pNavObjects).find("BAD"), std::string::npos);
         c.check();

@@ -151,6 +151,32 @@ TEST_F(Activation, TheWindowMenuListsTheWindowsInOrderAndActivatesTheChosenOne)
     (void)a;
 }
 
+TEST_F(Activation, OnlyACheckedItemOfTheWindowMenuCarriesACheckBox)
+{
+    OpenChart("Alpha");
+    StandInView* b = OpenChart("Bravo");
+    OpenChart("Charlie");
+    QMenu* window = Frame().Submenu(129, "window");
+    ASSERT_NE(window, nullptr);
+    // An unchecked item that is checkable shows an empty box beside it.
+    auto boxed = [&] {
+        emit window->aboutToShow();
+        std::vector<std::string> out;
+        for (QAction* action : window->actions()) {
+            if (action->isSeparator())
+                continue;
+            EXPECT_EQ(action->isCheckable(), action->isChecked()) << action->text().toStdString();
+            if (action->isCheckable())
+                out.push_back(action->text().toStdString());
+        }
+        return out;
+    };
+    EXPECT_EQ(boxed(), (std::vector<std::string>{"&3 Charlie"}));
+    b->GetParentFrame()->ActivateFrame();
+    Pump();
+    EXPECT_EQ(boxed(), (std::vector<std::string>{"&2 Bravo"}));
+}
+
 TEST_F(Activation, DestroyingTheMainWindowWithViewsOpenDeliversNothing)
 {
     OpenChart("A");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
@@ -47,6 +49,16 @@ QRect ExpectedPixels(const QFont& font, int x, int y, int cx, int cy)
     auto muldiv = [](int a, int b, int c) { return int((double(a) * b) / c + 0.5); };
     const int left = muldiv(x, avg, 4), top = muldiv(y, h, 8);
     return QRect(left, top, muldiv(x + cx, avg, 4) - left, muldiv(y + cy, h, 8) - top);
+}
+
+// The one dialog of a table written in the test (an empty one when it does not parse).
+pf::res::DialogTable ParseOne(const char* text)
+{
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs(text, "test.txt", parsed);
+    EXPECT_TRUE(parsed.errors.empty());
+    EXPECT_EQ(parsed.dialogs.size(), 1u);
+    return parsed.dialogs.empty() ? pf::res::DialogTable{} : parsed.dialogs[0];
 }
 
 } // namespace
@@ -121,17 +133,52 @@ TEST_F(Dialogs, ControlsAreFoundByIdWithTheStylesTheirTableGives)
     pf::Dialog select(276);
     EXPECT_EQ(select.ItemAs<QListWidget>(1837)->selectionMode(), QAbstractItemView::SingleSelection);
     // Lists of one toggling click each, and of Shift and Ctrl selection.
-    pf::res::ParseResult parsed;
-    pf::res::ParseDialogs("dialog 9001 \"Lists\" 100 100\n"
-                          "  listbox 10 \"\" 0 0 50 20 multiselect\n"
-                          "  listbox 11 \"\" 0 30 50 20 extended\n"
-                          "end\n",
-                          "lists.txt", parsed);
-    ASSERT_TRUE(parsed.errors.empty());
-    ASSERT_EQ(parsed.dialogs.size(), 1u);
-    pf::Dialog lists(parsed.dialogs[0], nullptr);
+    pf::Dialog lists(ParseOne("dialog 9001 \"Lists\" 100 100\n"
+                              "  listbox 10 \"\" 0 0 50 20 multiselect\n"
+                              "  listbox 11 \"\" 0 30 50 20 extended\n"
+                              "end\n"),
+                     nullptr);
     EXPECT_EQ(lists.ItemAs<QListWidget>(10)->selectionMode(), QAbstractItemView::MultiSelection);
     EXPECT_EQ(lists.ItemAs<QListWidget>(11)->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(Dialogs, AMultilineCheckBoxBreaksItsTextIntoLinesThatFitItsWidth)
+{
+    pf::Dialog dialog(
+        ParseOne("dialog 9002 \"Checks\" 200 100\n"
+                 "  check 10 \"Automatically select the most appropriate &chart (no prompting).\" 7 7 100 30 multiline\n"
+                 "  check 11 \"Short &one.\" 7 40 100 10 multiline\n"
+                 "  check 12 \"Automatically select the most appropriate chart (no prompting).\" 7 55 100 10\n"
+                 "  radio 13 \"A radio button whose text runs on past its width\" 7 70 80 20 multiline\n"
+                 "end\n"),
+        nullptr);
+    struct Case {
+        int id;
+        int lines; // at least
+        bool broken;
+    };
+    for (const Case c : {Case{10, 2, true}, Case{11, 1, false}, Case{12, 1, false}, Case{13, 2, true}}) {
+        SCOPED_TRACE(c.id);
+        auto* button = dialog.ItemAs<QAbstractButton>(c.id);
+        ASSERT_NE(button, nullptr);
+        const QStringList lines = button->text().split(QLatin1Char('\n'));
+        EXPECT_GE(lines.size(), c.lines);
+        EXPECT_EQ(lines.size() > 1, c.broken);
+        // The program reads the text as the table gives it.
+        EXPECT_EQ(QString::fromStdString(dialog.GetItemText(c.id)), lines.join(QLatin1Char(' ')));
+        if (!c.broken)
+            continue;
+        const QFontMetrics metrics(button->font());
+        for (const QString& line : lines)
+            EXPECT_LT(metrics.horizontalAdvance(QString(line).remove(QLatin1Char('&'))), button->width())
+                << line.toStdString();
+        // Each line keeps the room of the text beside the indicator.
+        EXPECT_LE(button->sizeHint().width(), button->width());
+    }
+    // A new text is broken again; the program still reads it whole.
+    dialog.SetItemText(11, "Prompt for &name of new routes, boundaries and R/B lines.");
+    EXPECT_TRUE(dialog.ItemAs<QAbstractButton>(11)->text().contains(QLatin1Char('\n')));
+    EXPECT_EQ(dialog.GetItemText(11), "Prompt for &name of new routes, boundaries and R/B lines.");
 }
 
 TEST_F(Dialogs, ASpinStepsTheEditBeforeItWithinItsRangeAndLeavesItFreeForTyping)

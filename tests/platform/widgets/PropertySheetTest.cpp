@@ -350,6 +350,34 @@ TEST_F(PropertySheets, CtrlTabAndCtrlPageKeysStepThroughThePagesWrapping)
     }
 }
 
+TEST_F(PropertySheets, TheSheetIsAsWideAsItsRowOfTabs)
+{
+    // Narrow pages with long captions: the tabs set the width, every one shown.
+    pf::res::ParseResult parsed;
+    pf::res::ParseDialogs("dialog 9101 \"A Page With A Long Caption\" 60 40\nend\n"
+                          "dialog 9102 \"Another Page With A Long Caption\" 60 40\nend\n"
+                          "dialog 9103 \"Yet Another Long One\" 60 40\nend\n",
+                          "tabs.txt", parsed);
+    ASSERT_TRUE(parsed.errors.empty());
+    ASSERT_EQ(parsed.dialogs.size(), 3u);
+    std::vector<std::unique_ptr<pf::PropertyPage>> pages;
+    for (const pf::res::DialogTable& t : parsed.dialogs)
+        pages.push_back(std::make_unique<pf::PropertyPage>(t));
+    for (const auto form : {pf::PropertySheet::Form::Modal, pf::PropertySheet::Form::Embedded}) {
+        QWidget host(&Frame());
+        auto* sheet = new pf::PropertySheet(form, "Sheet", &host);
+        for (const auto& page : pages)
+            sheet->AddPage(page.get());
+        auto* tabs = sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_GE(tabs->width(), tabs->sizeHint().width());
+        EXPECT_GE(sheet->width(), tabs->geometry().right());
+        for (const auto& p : pages)
+            sheet->RemovePage(p.get());
+        delete sheet;
+    }
+}
+
 // A list with the focus does not take the page keys (it would move its selection a page).
 TEST_F(PropertySheets, ThePageKeysStepThePagesFromAFocusedList)
 {

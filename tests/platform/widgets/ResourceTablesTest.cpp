@@ -2,7 +2,9 @@
 // parser's handling of malformed tables.
 #include "platform/widgets/ResourceTables.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <QFile>
 #include <QImage>
@@ -40,6 +42,36 @@ TEST(ResourceTables, TheCompiledTablesReadWithoutError)
                              214u, 274u, 280u, 282u, 269u, 270u, 271u, 272u})
         EXPECT_NE(Menu(id), nullptr) << "menu " << id;
     EXPECT_EQ(String(57344), "Helmora");
+}
+
+TEST(ResourceTables, ThePagesOfASheetShareTheirWidthAndHoldTheirControls)
+{
+    struct Sheet {
+        const char* name;
+        std::vector<std::uint32_t> pages;
+    };
+    const Sheet sheets[] = {
+        {"Options", {168, 211, 177, 201, 197, 256}},
+        {"chart", {160, 161, 162, 163, 173}},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        const DialogTable* first = Dialog(sheet.pages[0]);
+        ASSERT_NE(first, nullptr);
+        for (std::uint32_t id : sheet.pages) {
+            SCOPED_TRACE(id);
+            const DialogTable* page = Dialog(id);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->cx, first->cx);
+            for (const DialogControl& c : page->controls) {
+                // A combo box's height is its drop-down's; its field is 12 units high.
+                const int height = c.kind == DialogControl::Kind::ComboBox ? std::min(c.cy, 12) : c.cy;
+                EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x + c.cx <= page->cx && c.y + height <= page->cy)
+                    << "control " << c.id << " \"" << c.text << "\" at " << c.x << "," << c.y << " " << c.cx << "x"
+                    << c.cy;
+            }
+        }
+    }
 }
 
 TEST(ResourceTables, MenuBarsHaveThePopupsOfTheirTemplate)

@@ -7,16 +7,24 @@
 #include "tests/model/ports/PortTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/sheets/options/OptionsTestSupport.h"
+#include "platform/services/SerialDevices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+namespace fs = std::filesystem;
 using namespace helmora::test;
 
 namespace {
@@ -173,6 +181,47 @@ TEST_F(OptionsPorts, TheDeviceComboFollowsTheLastClickedNumberAndRefusesAPathTha
     ASSERT_TRUE(reread.Load(g_pSettings->IniPath()));
     EXPECT_EQ(reread.DevicePath(7), "/dev/null");
     EXPECT_EQ(reread.DevicePath(1), "/dev/ttyS0");
+}
+
+TEST_F(OptionsPorts, TheDeviceDropDownShowsTheLongStableNamesWhole)
+{
+    // A device folder with receivers by their stable names, as long as real ones run.
+    const fs::path dev = TestDir() / "dev";
+    fs::create_directories(dev / "serial" / "by-id");
+    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0"})
+        std::ofstream(dev / name) << "";
+    const std::vector<std::string> ids = {
+        "usb-u-blox_AG_-_www.u-blox.com_u-blox_7_-_GPS_GNSS_Receiver-if00",
+        "usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0",
+        "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+    };
+    fs::create_symlink("../../ttyACM0", dev / "serial" / "by-id" / ids[0]);
+    fs::create_symlink("../../ttyUSB0", dev / "serial" / "by-id" / ids[1]);
+    fs::create_symlink("../../ttyUSB1", dev / "serial" / "by-id" / ids[2]);
+    pf::SetSerialDeviceFolder(dev);
+    struct Restore {
+        ~Restore() { pf::SetSerialDeviceFolder({}); }
+    } restore;
+
+    RunSheet([&](CPSOptions& sheet) {
+        QComboBox* combo = sheet.devicesPage->DeviceCombo();
+        ASSERT_NE(combo, nullptr);
+        for (const std::string& id : ids)
+            ASSERT_GE(combo->findText(QString::fromStdString((dev / "serial" / "by-id" / id).string())), 0) << id;
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QFontMetrics metrics(view->font());
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_GE(view->viewport()->width(), metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth())
+                << "the list is wide enough for the whole name and its margins";
+            EXPECT_EQ(combo->itemData(i, Qt::ToolTipRole).toString(), text);
+        }
+        EXPECT_LE(view->window()->width(), combo->screen()->availableGeometry().width());
+        combo->hidePopup();
+    });
 }
 
 TEST_F(OptionsPorts, ApplyReconfiguresTheRunningPortsOnAPseudoTerminal)

@@ -4,6 +4,7 @@
 // demand and a damaged one refused without harm.
 #include "tests/app/ChartViewFixture.h"
 
+#include "charts/core/ChartImage.h"
 #include "charts/manager/InstalledChart.h"
 #include "charts/manager/ThumbNail.h"
 #include "charts/ui/ThumbNailWindow.h"
@@ -273,8 +274,11 @@ TEST_F(ChartViewQuickView, AMissingThumbnailIsReportedThenMadeByShowQuickView)
         {Python(), "-c", "import sys; from PIL import Image; im = Image.open(sys.argv[1]); print(im.mode, *im.size)",
          record->m_quickViewPath});
     ASSERT_EQ(pil.exitCode, 0) << pil.err;
-    const pf::Rect& image = view->QuickViewWindow()->ThumbNail().ImageRect();
-    EXPECT_EQ(pil.out, "P " + std::to_string(image.Width()) + " " + std::to_string(image.Height()) + "\n");
+    // The file keeps its rows padded to 4 bytes; the window shows the columns rendered.
+    const CThumbNail& thumbNail = view->QuickViewWindow()->ThumbNail();
+    const pf::Rect& image = thumbNail.ImageRect();
+    EXPECT_EQ(pil.out, "P " + std::to_string(thumbNail.Bitmap().Width()) + " " + std::to_string(image.Height()) + "\n");
+    EXPECT_EQ(ChartImage::StrideOf(image.Width()), thumbNail.Bitmap().Width());
     EXPECT_EQ(view->QuickViewWindow()->ViewRect(), Expected(*view));
 }
 
