@@ -18,9 +18,9 @@ import time
 import pynmea2
 from PIL import Image
 
-from e2e_console import GREEN, RED, box_of, screenshot
-from e2e_helmora import check, wait_for
-from e2e_helmora_console import PANES, blocks, end, reference_blocks, start, write_settings
+from e2e_console import GREEN, box_of, screenshot
+from e2e_helmora import wait_for
+from e2e_helmora_console import PANES, blocks, end, start_with_gps
 from xsession import Failure, XSession, run_test
 
 GN_SECONDS = 6.0
@@ -37,16 +37,7 @@ def rmc(talker, lat, lon, knots, course):
 def main(helmora, probe, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     with XSession() as x:
-        expected = reference_blocks(x, probe, out_dir)
-        near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
-        x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
-        wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
-        write_settings(x.home, near)
-
-        app, window = start(x, helmora, open_chart=True)
-        first = screenshot(x, os.path.join(out_dir, "helmora-talker-start.png"))
-        column_x = first.size[0] * 3 // 4
-        check(box_of(first, RED, column_x) is not None, "no red indicator in the right-hand column")
+        expected, far, app, window, _, column_x, _ = start_with_gps(x, helmora, probe, out_dir, "talker")
 
         terminal = os.open(far, os.O_WRONLY | os.O_NOCTTY)
         try:

@@ -166,6 +166,28 @@ struct Layer {
     CNmeaPortInput portInput{input};
 };
 
+// The port table started with the layer on input ports (COM number, device), once all are
+// open.
+[[nodiscard]] bool StartInputs(CPortTable& table, Layer& layer,
+                               std::initializer_list<std::pair<std::int32_t, fs::path>> ports)
+{
+    PortTableServices services;
+    services.input = &layer.portInput;
+    table.Start(std::move(services));
+    PortTableConfig config;
+    for (const auto& [com, device] : ports) {
+        config.ports[std::size_t(com - 1)].roles = PORT_ROLE_INPUT;
+        config.ports[std::size_t(com - 1)].devicePath = device.string();
+    }
+    table.Apply(config);
+    return WaitFor([&] {
+        for (const auto& port : ports)
+            if (!WorkerOpen(table, port.first))
+                return false;
+        return true;
+    });
+}
+
 } // namespace
 
 TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
@@ -326,11 +348,7 @@ TEST(PortNmea, ARealReceiverThatChangesItsTalkerLosesNothing)
             SocatPair device(TestDir() / "device", TestDir() / "device-far");
             Layer viaPort;
             CPortTable table;
-            PortTableServices services;
-            services.input = &viaPort.portInput;
-            table.Start(std::move(services));
-            table.Apply(ConfigWith({{3, PORT_ROLE_INPUT, device.A().string()}}));
-            ASSERT_TRUE(WaitFor([&] { return WorkerOpen(table, 3); }));
+            ASSERT_TRUE(StartInputs(table, viaPort, {{3, device.A()}}));
             PtyEnd far(device.B());
             WriteThroughThePort(far, viaPort.input, changed);
             table.Close();
@@ -354,11 +372,7 @@ TEST(PortNmea, TwoReceiversOnTwoPortsFirstComeFirstServed)
     SocatPair second(TestDir() / "second", TestDir() / "second-far");
     Layer layer;
     CPortTable table;
-    PortTableServices services;
-    services.input = &layer.portInput;
-    table.Start(std::move(services));
-    table.Apply(ConfigWith({{1, PORT_ROLE_INPUT, first.A().string()}, {2, PORT_ROLE_INPUT, second.A().string()}}));
-    ASSERT_TRUE(WaitFor([&] { return WorkerOpen(table, 1) && WorkerOpen(table, 2); }));
+    ASSERT_TRUE(StartInputs(table, layer, {{1, first.A()}, {2, second.A()}}));
     PtyEnd firstFar(first.B()), secondFar(second.B());
 
     // The first receiver on 47 30 N, the second a mile north; each a fix, course and speed per
@@ -393,11 +407,7 @@ TEST(PortNmea, BurstOfThousandsOfFixesTakesEveryOneAndTheHintQueueStaysShort)
     SocatPair device(TestDir() / "device", TestDir() / "device-far");
     Layer layer;
     CPortTable table;
-    PortTableServices services;
-    services.input = &layer.portInput;
-    table.Start(std::move(services));
-    table.Apply(ConfigWith({{1, PORT_ROLE_INPUT, device.A().string()}}));
-    ASSERT_TRUE(WaitFor([&] { return WorkerOpen(table, 1); }));
+    ASSERT_TRUE(StartInputs(table, layer, {{1, device.A()}}));
 
     // A fix a second along a line of latitude, with heading and speed between them, written
     // at once (no user-interface thread drains the queue meanwhile).
