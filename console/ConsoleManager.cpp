@@ -44,10 +44,13 @@ bool Magnetic(const CNavVesselBase& boat)
     return !boat.TrueBearings();
 }
 
+// A pane shows only a value that has a current source (simulated, computed, from a device):
+// a value held from a device that fell silent, from dead reckoning switched off or from a
+// pair handed back to derivation reads "N/A", as one never set does.
 std::string DirectionItem(const NmeaValue& v, const CNavVesselBase& boat)
 {
-    return v.state == NAV_DATA_UNSET ? std::string(console::kNotAvailable)
-                                     : console::DirectionText(float(v.value), Magnetic(boat), boat.Variation());
+    return !v.Current() ? std::string(console::kNotAvailable)
+                        : console::DirectionText(float(v.value), Magnetic(boat), boat.Variation());
 }
 
 std::time_t Now()
@@ -81,7 +84,7 @@ constexpr ItemRow kItemRows[] = {
 std::string ItemText(const ItemRow& row, const CNavVesselBase& boat, const console::Units& units)
 {
     const NmeaValue v = boat.ItemSnapshot(row.item);
-    if (v.state == NAV_DATA_UNSET)
+    if (!v.Current())
         return console::kNotAvailable;
     switch (row.rule) {
     case Rule::Speed:
@@ -530,11 +533,12 @@ void CConsoleManager::ShowActivated(CNavMarkBase& mark, const console::Units& un
         return;
     const CNavVesselBase::Navigation nav = vessel->NavigationValues();
     if (!position.IsUndefined()) {
-        SetText(kPaneRng, nav.range.state == NAV_DATA_UNSET ? std::string(console::kNotAvailable)
-                                                            : console::DistanceText(nav.range.value, units));
+        SetText(kPaneRng, !nav.range.Current() ? std::string(console::kNotAvailable)
+                                               : console::DistanceText(nav.range.value, units));
         SetText(kPaneBrg, DirectionItem(nav.bearing, *vessel));
     }
-    if (vessel->ItemState(NavItem::Sog) != NAV_DATA_UNSET) {
+    // The speed made good is the speed over ground along the bearing: both must be current.
+    if (vessel->ItemSnapshot(NavItem::Sog).Current() && vessel->ItemSnapshot(NavItem::Cog).Current()) {
         SetText(kPaneVmg, console::SpeedText(nav.vmg.value, units));
         SetText(kPaneTtg, console::TimeToGoText(nav.range.value, nav.vmg.value));
         SetText(kPaneEta, console::ArrivalText(nav.range.value, nav.vmg.value, Now()));
@@ -542,7 +546,7 @@ void CConsoleManager::ShowActivated(CNavMarkBase& mark, const console::Units& un
         for (int pane : {kPaneVmg, kPaneTtg, kPaneEta})
             SetText(pane, console::kNotAvailable);
     }
-    SetText(kPaneXte, console::CrossTrackText(nav.xte.value, nav.xte.state, units));
+    SetText(kPaneXte, console::CrossTrackText(nav.xte.value, nav.xte.Current(), units));
 }
 
 void CConsoleManager::ShowDeactivated()

@@ -131,9 +131,9 @@ std::string ArrivalText(double rangeKm, double vmgKmh, std::time_t now)
     return pf::Format("%02d:%02d", local.tm_hour, local.tm_min);
 }
 
-std::string CrossTrackText(double xteKm, int state, const Units& units)
+std::string CrossTrackText(double xteKm, bool current, const Units& units)
 {
-    if (state == 0)
+    if (!current)
         return kNotAvailable;
     const char* unit = g_distanceUnitNames[Unit(units.distance)];
     if (xteKm > 0.01)

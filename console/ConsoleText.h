@@ -49,7 +49,7 @@ std::string TimeToGoText(double rangeKm, double vmgKmh);
 std::string ArrivalText(double rangeKm, double vmgKmh, std::time_t now);
 
 // Cross-track error (km, positive right of the course line): "0.270 nm L", "1.000 km R",
-// "0.00" within 0.01 km of the line, "N/A" when its state is 0.
-std::string CrossTrackText(double xteKm, int state, const Units& units);
+// "0.00" within 0.01 km of the line, "N/A" when it has no current source.
+std::string CrossTrackText(double xteKm, bool current, const Units& units);
 
 } // namespace console

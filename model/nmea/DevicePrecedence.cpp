@@ -58,12 +58,9 @@ bool CNmeaPrecedence::Take(std::span<CDevicePrecedence> devices, NmeaDataKind ki
     std::scoped_lock lock(mutex_);
     if (devices.empty()) {
         Source& s = firstCome_[k];
-        char t0 = talker.size() > 0 ? talker[0] : '\0';
-        char t1 = talker.size() > 1 ? talker[1] : '\0';
-        bool same = s.held && s.port == port && s.talker[0] == t0 && s.talker[1] == t1;
-        if (s.held && !same && Live(s.lastHeard, now, kEmptyListTimeoutS))
+        if (s.held && s.port != port && Live(s.lastHeard, now, kEmptyListTimeoutS))
             return false;
-        s = {true, {t0, t1}, port, now};
+        s = {true, port, now};
         return true;
     }
     for (CDevicePrecedence& d : devices) {

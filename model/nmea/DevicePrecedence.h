@@ -10,8 +10,10 @@
 // delivering depth.
 //
 // An empty list takes each kind from any talker on any port, first come first served: the
-// first source (talker and port) to deliver a kind keeps it until it has been silent for
-// kEmptyListTimeoutS.
+// first port to deliver a kind keeps it until it has been silent for kEmptyListTimeoutS.
+// Every talker on one port counts as that port's source: a receiver that tracks several
+// satellite systems changes its talker (GP, GN, GL, GA, BD, ...) from one sentence to the
+// next, and none of its fixes may be refused for that.
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -73,7 +75,6 @@ public:
 private:
     struct Source {
         bool held = false;
-        char talker[2] = {0, 0};
         std::int32_t port = 0;
         std::int64_t lastHeard = 0;
     };

@@ -36,7 +36,9 @@ int NavItemHint(NavItem item);
 // The source of an item's value.
 enum NavDataState : std::int32_t {
     NAV_DATA_UNSET = 0,      // never set, or a device's value that expired: shown as "N/A"
-    NAV_DATA_NONE = 1,       // no current value; the value held stays and is shown
+    NAV_DATA_NONE = 1,       // no current source (dead reckoning switched off, a pair handed back
+                             // to derivation): the value held stays for dead reckoning to start
+                             // from, but reads "N/A" like state 0
     NAV_DATA_SIMULATED = 2,
     NAV_DATA_COMPUTED = 3,
     NAV_DATA_DEVICE = 4,

@@ -42,9 +42,6 @@ double BoatSymbolAngle(std::int32_t headingState, double heading, bool trueBeari
         return trueHeading;
     if (current(cogState))
         return cog;
-    if (headingState == NAV_DATA_NONE)
-        return trueHeading;
-    if (cogState == NAV_DATA_NONE)
-        return cog;
+    // A value held without a current source turns the symbol no more than it is shown.
     return 0.0;
 }

@@ -17,8 +17,8 @@ BoatPolygon BoatSymbolModel(double skewDeg);
 BoatPolygon RotateBoatSymbol(const BoatPolygon& model, double headingDeg);
 
 // The angle the symbol points to: the true heading while the heading is simulated,
-// computed or from a device; else the course over ground in those states; else the true
-// heading while it only holds a last value (state 1), else such a course; else north.
+// computed or from a device; else the course over ground in those states; else north (a
+// value held without a current source, states 0 and 1, counts as none).
 // The heading is held in the boat's bearing reference (magnetic = true - variation).
 double BoatSymbolAngle(std::int32_t headingState, double heading, bool trueBearings, double variationDeg,
                        std::int32_t cogState, double cog);

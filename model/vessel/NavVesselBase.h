@@ -173,6 +173,10 @@ public:
 
     // --- the simulation, expiry and the fix count (GUI thread) -----------------------
     void SetSimulation(bool on, bool acceptDevicePosition);
+    // A motion pair given back to the derivation (the D.R. page's computed pair): its values
+    // are held without a source until the other two pairs give it one; the symbol and the
+    // panes follow at once.
+    void HandBackToDerivation(NavItem angleItem, NavItem lengthItem);
     bool Simulating() const { return m_simulating.load(); }
     // Every 15 s from the main timer: a device value that received nothing since the last
     // pass becomes NAV_DATA_UNSET (its value held, shown as "N/A"), as does a value computed

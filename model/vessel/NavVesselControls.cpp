@@ -60,6 +60,16 @@ void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
     PostUpdateHint(0, nullptr);
 }
 
+void CNavVesselBase::HandBackToDerivation(NavItem angleItem, NavItem lengthItem)
+{
+    SetItemState(angleItem, NAV_DATA_NONE);
+    SetItemState(lengthItem, NAV_DATA_NONE);
+    UpdateDerivedMotion();
+    // Whether derived again or left without a source, the panes and the symbol show it now.
+    RecomputeHeadingShape();
+    SendHint(HINT_BOAT_MOTION_DATA);
+}
+
 void CNavVesselBase::ExpireDeviceData()
 {
     // An expired value is no longer shown (a boat at anchor must not read the last speed

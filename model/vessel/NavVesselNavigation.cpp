@@ -89,7 +89,9 @@ void CNavVesselBase::UpdateDerivedWind()
 {
     const Items it = SnapshotItems();
     auto item = [&](NavItem i) -> const ItemSnap& { return it[std::size_t(i)]; };
-    if (item(NavItem::Cog).state == NAV_DATA_UNSET || item(NavItem::Sog).state == NAV_DATA_UNSET)
+    // A course or speed held without a current source (dead reckoning switched off) would
+    // turn a measured wind into a wrong one that reads as current.
+    if (!item(NavItem::Cog).Current() || !item(NavItem::Sog).Current())
         return;
     const MotionVector groundV = CourseSpeedToVector(item(NavItem::Cog).value, item(NavItem::Sog).value);
     const bool trueMeasured =

@@ -115,8 +115,8 @@ bool CNOBoat::OnInitDialog()
             m_computedPair = kWater;
         else if (state(NavItem::Cog) == NAV_DATA_COMPUTED || state(NavItem::Sog) == NAV_DATA_COMPUTED)
             m_computedPair = kGround;
-        UpdateFields();
         UpdateEnables();
+        UpdateFields();
     }
     return true;
 }
@@ -162,11 +162,8 @@ void CNOBoat::UpdateEnables()
     if (!boat || !HasWindow())
         return;
     const bool simulating = boat->Simulating();
-    if (simulating) {
-        // The derivation refills the computed pair.
-        boat->SetItemState(kPairs[m_computedPair].angleItem, NAV_DATA_NONE);
-        boat->SetItemState(kPairs[m_computedPair].speedItem, NAV_DATA_NONE);
-    }
+    if (simulating) // the derivation refills the computed pair
+        boat->HandBackToDerivation(kPairs[m_computedPair].angleItem, kPairs[m_computedPair].speedItem);
     Enable(*this, kIdInterval, simulating);
     Enable(*this, kIdCalculate, simulating);
     for (int pair = 0; pair < 3; ++pair) {

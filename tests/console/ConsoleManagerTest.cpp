@@ -180,14 +180,21 @@ TEST_F(ConsoleManagerTest, RefreshShowsTheActiveMarkWithOrWithoutAnObject)
         EXPECT_EQ(Text(kPaneTtg), "00:00:51");
         EXPECT_EQ(Text(kPaneXte), "0.00");
     }
-    // The boat's SOG state 0: VMG, TTG and ETA read N/A beside range and bearing.
-    boat->SetItemState(NavItem::Sog, NAV_DATA_UNSET);
-    Console().OnUpdate(HINT_OBJECT_ACTIVATED, mark);
-    EXPECT_EQ(Text(kPaneVmg), "N/A");
-    EXPECT_EQ(Text(kPaneTtg), "N/A");
-    EXPECT_EQ(Text(kPaneEta), "N/A");
-    EXPECT_EQ(Text(kPaneRng), "6.000 nm");
-    EXPECT_EQ(Text(kPaneBrg), "000 T");
+    // The speed made good is made of the speed and the course over ground: without a current
+    // source for either (never set, expired, held after dead reckoning), VMG, TTG and ETA read
+    // N/A beside range and bearing.
+    for (const auto& [sogState, cogState] : {std::pair{NAV_DATA_UNSET, NAV_DATA_DEVICE}, {NAV_DATA_NONE, NAV_DATA_DEVICE},
+                                             {NAV_DATA_DEVICE, NAV_DATA_NONE}, {NAV_DATA_DEVICE, NAV_DATA_UNSET}}) {
+        SCOPED_TRACE(std::to_string(sogState) + " " + std::to_string(cogState));
+        boat->SetItemState(NavItem::Sog, sogState);
+        boat->SetItemState(NavItem::Cog, cogState);
+        Console().OnUpdate(HINT_OBJECT_ACTIVATED, mark);
+        EXPECT_EQ(Text(kPaneVmg), "N/A");
+        EXPECT_EQ(Text(kPaneTtg), "N/A");
+        EXPECT_EQ(Text(kPaneEta), "N/A");
+        EXPECT_EQ(Text(kPaneRng), "6.000 nm");
+        EXPECT_EQ(Text(kPaneBrg), "000 T");
+    }
     // Renaming the active mark renames the pane.
     mark->m_name = "Bell";
     Console().OnUpdate(HINT_OBJECT_RENAMED, mark);

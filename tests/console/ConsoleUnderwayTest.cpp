@@ -257,4 +257,127 @@ TEST_F(ConsoleUnderway, DeadReckoningTheWatchdogStartsGoesOnFromTheLastCourseAnd
     EXPECT_EQ(Text(kPaneCog), "060 T");
 }
 
+// Every way a value loses its source leaves the panes at "N/A" and the symbol turned as for
+// no value, the value held for dead reckoning: a device that falls silent, dead reckoning
+// switched off (the program's way: the D.R. page's is the same call), a pair handed back to
+// a derivation that has nothing to derive it from. Handed back where it can be derived, the
+// pair reads the derived value.
+TEST_F(ConsoleUnderway, AValueWithoutACurrentSourceReadsNotAvailableAndTurnsNoSymbol)
+{
+    auto* drawn = dynamic_cast<CNavBoat*>(boat);
+    ASSERT_NE(drawn, nullptr);
+    const auto sim = [&](NavItem item, double value) { SetItem(item, value, NAV_DATA_SIMULATED); };
+    // Dead reckoning on 234 at 5 knots, no current: what the panes show.
+    const auto reckoning = [&] {
+        boat->SetSimulation(true, false);
+        sim(NavItem::Heading, 234);
+        sim(NavItem::Stw, 5 * kKnot);
+        sim(NavItem::Cog, 234);
+        sim(NavItem::Sog, 5 * kKnot);
+        sim(NavItem::Set, 0);
+        sim(NavItem::Drift, 0);
+    };
+    struct Pane {
+        int pane;
+        const char* before;
+        const char* after;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> give, lose;
+        std::vector<Pane> panes;
+        double symbolBefore, symbolAfter;
+        std::vector<std::pair<NavItem, double>> held;
+    };
+    const Case cases[] = {
+        {"a device falls silent",
+         [&] {
+             for (auto [item, value] : {std::pair{NavItem::Heading, 234.0}, {NavItem::Cog, 230.0}, {NavItem::Set, 10.0},
+                                        {NavItem::Drift, 0.5 * kKnot}, {NavItem::Depth, 4.2}, {NavItem::Twd, 280.0}})
+                 DeviceSends(item, value);
+         },
+         [&] {
+             for (int t = 1; t <= 2 * kMainTimerCycle; ++t)
+                 Tick();
+         },
+         {{kPaneHdg, "234 T", "N/A"},
+          {kPaneCog, "230 T", "N/A"},
+          {kPaneSet, "010 T", "N/A"},
+          {kPaneDft, "0.5 kts", "N/A"},
+          {kPaneDpt, "4.2 m", "N/A"},
+          {kPaneTwd, "280 T", "N/A"}},
+         234,
+         0,
+         {{NavItem::Heading, 234}, {NavItem::Cog, 230}}},
+        {"dead reckoning switched off",
+         reckoning,
+         [&] { boat->SetSimulation(false, true); },
+         {{kPaneHdg, "234 T", "N/A"},
+          {kPaneCog, "234 T", "N/A"},
+          {kPaneSet, "000 T", "N/A"},
+          {kPaneDft, "0.0 kts", "N/A"},
+          {kPaneSog, "5.0 kts", "0.0 kts"}, // the boat stands still, as a device would say
+          {kPaneSow, "5.0 kts", "0.0 kts"}},
+         234,
+         0,
+         {{NavItem::Heading, 234}, {NavItem::Cog, 234}}},
+        {"the heading handed back with nothing to derive it from",
+         [&] {
+             reckoning();
+             DeviceSends(NavItem::Set, 90); // the current pair is half a device's: not known
+         },
+         [&] { boat->HandBackToDerivation(NavItem::Heading, NavItem::Stw); },
+         {{kPaneHdg, "234 T", "N/A"}, {kPaneSow, "5.0 kts", "N/A"}, {kPaneCog, "234 T", "234 T"}},
+         234,
+         234, // the course, still simulated
+         {{NavItem::Heading, 234}, {NavItem::Stw, 5 * kKnot}}},
+        {"the course handed back with nothing to derive it from",
+         [&] {
+             reckoning();
+             sim(NavItem::Heading, 200);
+             DeviceSends(NavItem::Drift, 0.5 * kKnot);
+         },
+         [&] {
+             boat->SetItemState(NavItem::Heading, NAV_DATA_NONE); // and no heading either
+             boat->HandBackToDerivation(NavItem::Cog, NavItem::Sog);
+         },
+         {{kPaneCog, "234 T", "N/A"}, {kPaneSog, "5.0 kts", "N/A"}, {kPaneHdg, "200 T", "N/A"}},
+         200,
+         0,
+         {{NavItem::Cog, 234}, {NavItem::Sog, 5 * kKnot}}},
+        {"the current handed back and derived from the other two",
+         [&] {
+             reckoning();
+             sim(NavItem::Cog, 270);
+         },
+         [&] { boat->HandBackToDerivation(NavItem::Set, NavItem::Drift); },
+         {{kPaneSet, "000 T", "342 T"}, {kPaneDft, "0.0 kts", "3.1 kts"}},
+         234,
+         234,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boat->SetSimulation(false, true);
+        for (int i = 0; i < kNavItemCount; ++i)
+            boat->SetItemState(NavItem(i), NAV_DATA_UNSET);
+        c.give();
+        Tick();
+        for (const Pane& p : c.panes)
+            EXPECT_EQ(Text(p.pane), p.before) << "pane " << p.pane << " before";
+        drawn->RecomputeHeadingShape();
+        EXPECT_DOUBLE_EQ(drawn->SymbolAngle(), c.symbolBefore);
+
+        c.lose();
+        Tick();
+        for (const Pane& p : c.panes)
+            EXPECT_EQ(Text(p.pane), p.after) << "pane " << p.pane << " after";
+        EXPECT_DOUBLE_EQ(drawn->SymbolAngle(), c.symbolAfter);
+        for (const auto& [item, value] : c.held)
+            EXPECT_DOUBLE_EQ(boat->ItemValue(item), value) << NavItemName(item) << ": dead reckoning starts from it";
+    }
+    boat->SetSimulation(false, true);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
 } // namespace

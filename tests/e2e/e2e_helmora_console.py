@@ -125,6 +125,25 @@ def start(x, helmora, open_chart):
     return app, window
 
 
+def start_with_gps(x, helmora, probe, out_dir, name):
+    """The probe's blocks for its fix, then the program started with COM1 an input port on a
+    socat pseudo-terminal, the Open Chart dialog dismissed and the fix indicator red: the
+    blocks, the terminal's far end, the program, its window, the first screenshot, the
+    column's left edge and the red indicator's box."""
+    expected = reference_blocks(x, probe, out_dir)
+    near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
+    x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
+    wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
+    write_settings(x.home, near)
+
+    app, window = start(x, helmora, open_chart=True)
+    first = screenshot(x, os.path.join(out_dir, "helmora-%s-start.png" % name))
+    column_x = first.size[0] * 3 // 4
+    red = box_of(first, RED, column_x)
+    check(red is not None, "no red indicator in the right-hand column")
+    return expected, far, app, window, first, column_x, red
+
+
 def end(x, app, window):
     x.tool("xdotool", "windowactivate", "--sync", window, check=False)
     x.keys("alt+F4")
@@ -142,17 +161,7 @@ def main(helmora, probe, fixtures, out_dir):
         return 0
     os.makedirs(out_dir, exist_ok=True)
     with XSession() as x:
-        expected = reference_blocks(x, probe, out_dir)
-        near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
-        x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
-        wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
-        write_settings(x.home, near)
-
-        app, window = start(x, helmora, open_chart=True)
-        first = screenshot(x, os.path.join(out_dir, "helmora-console-start.png"))
-        column_x = first.size[0] * 3 // 4
-        red = box_of(first, RED, column_x)
-        check(red is not None, "no red indicator in the right-hand column")
+        expected, far, app, window, first, column_x, red = start_with_gps(x, helmora, probe, out_dir, "console")
 
         # The capture, again and again until the fix shows (the port may open, and flush
         # what waits in it, after the first lines).

@@ -1,6 +1,6 @@
-// The boat's data items across a restart: what a device gave is held but not shown, what the
-// user gave for dead reckoning is the value held, and the boat's symbol turns by what is
-// shown.
+// The boat's data items across a restart: no value has a current source after it, so none is
+// shown and the symbol points north; every value is held (dead reckoning starts from it), and
+// what the user gave stays the user's (state 1) apart from what a device gave (state 0).
 #include "model/navdb/NavDatabase.h"
 
 #include <cmath>
@@ -57,12 +57,12 @@ TEST_F(NavDatabaseBoatItems, ARestartShowsNoDeviceValueAndTheSymbolFollowsWhatIs
     const Case cases[] = {
         {"both from devices: neither shown, the symbol points up", NAV_DATA_DEVICE, NAV_DATA_DEVICE, NAV_DATA_UNSET,
          NAV_DATA_UNSET, 0},
-        {"a heading the user gave, a course from the GPS: the heading", NAV_DATA_NONE, NAV_DATA_DEVICE, NAV_DATA_NONE,
-         NAV_DATA_UNSET, 55},
-        {"dead reckoning at the save: both held", NAV_DATA_SIMULATED, NAV_DATA_SIMULATED, NAV_DATA_NONE,
-         NAV_DATA_NONE, 55},
+        {"a heading the user gave, a course from the GPS: neither shown", NAV_DATA_NONE, NAV_DATA_DEVICE,
+         NAV_DATA_NONE, NAV_DATA_UNSET, 0},
+        {"dead reckoning at the save: both held, neither shown", NAV_DATA_SIMULATED, NAV_DATA_SIMULATED,
+         NAV_DATA_NONE, NAV_DATA_NONE, 0},
         {"a heading computed from the GPS's course", NAV_DATA_COMPUTED, NAV_DATA_NONE, NAV_DATA_UNSET, NAV_DATA_NONE,
-         90},
+         0},
         {"never set", NAV_DATA_UNSET, NAV_DATA_UNSET, NAV_DATA_UNSET, NAV_DATA_UNSET, 0},
     };
     for (const Case& c : cases) {
@@ -91,6 +91,42 @@ TEST_F(NavDatabaseBoatItems, ARestartShowsNoDeviceValueAndTheSymbolFollowsWhatIs
         ASSERT_NE(record, nullptr);
         const double bowDeg = std::atan2(record->m_rotated[0].x, -record->m_rotated[0].y) * 180.0 / 3.14159265358979;
         EXPECT_NEAR(std::fmod(bowDeg + 360.0, 360.0), c.symbolAfter, 4.0);
+        CloseNavDatabase();
+        g_pBoat = nullptr;
+        DeleteNavObjectManager();
+        CreateNavObjectManager();
+        view = g_pNavObjects->RegisterView(&chart);
+    }
+}
+
+TEST_F(NavDatabaseBoatItems, NoItemHasACurrentSourceAfterARestart)
+{
+    for (const std::int32_t state : {NAV_DATA_DEVICE, NAV_DATA_COMPUTED, NAV_DATA_SIMULATED, NAV_DATA_NONE}) {
+        SCOPED_TRACE(state);
+        std::filesystem::remove(helmora::test::TestDir() / "navobj.mdb");
+        {
+            auto db = Database();
+            ASSERT_EQ(db->Load(*g_pNavObjects), NavDbLoad::Created) << db->RefusalReason();
+            CNavVesselBase* boat = CreateOrFindBoat();
+            ASSERT_NE(boat, nullptr);
+            // The states first: with all three motion pairs known nothing is derived over the
+            // values.
+            for (int i = 0; i < kNavItemCount; ++i)
+                boat->SetItemState(NavItem(i), state);
+            for (int i = 0; i < kNavItemCount; ++i)
+                boat->SetItemValue(NavItem(i), 10 + i);
+            ASSERT_TRUE(db->Save(*g_pNavObjects)) << db->LastSaveError();
+        }
+        CNavBoat* boat = Restarted();
+        ASSERT_NE(boat, nullptr);
+        for (int i = 0; i < kNavItemCount; ++i) {
+            if (!ItemExpires(NavItem(i)))
+                continue;
+            SCOPED_TRACE(NavItemName(NavItem(i)));
+            EXPECT_FALSE(boat->ItemSnapshot(NavItem(i)).Current()) << boat->ItemState(NavItem(i));
+            EXPECT_EQ(boat->ItemValue(NavItem(i)), 10 + i) << "the value is held";
+        }
+        EXPECT_EQ(boat->SymbolAngle(), 0);
         CloseNavDatabase();
         g_pBoat = nullptr;
         DeleteNavObjectManager();

@@ -1,6 +1,10 @@
 // Device precedence: which device each kind of data comes from, with an injected clock.
 #include "model/nmea/DevicePrecedence.h"
+#include "platform/core/Text.h"
 #include "tests/model/nmea/NmeaFakeBoat.h"
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,12 +108,13 @@ TEST(NmeaPrecedence, EmptyListTakesAnySourceFirstComeFirstServed)
     };
     const Step steps[] = {
         {0, "GN", 7, true, "first come"},
-        {1, "GP", 7, false, "another talker on the same port is another source"},
-        {2, "GN", 3, false, "the same talker on another port too"},
-        {9, "GN", 7, true, "the first source keeps delivering"},
-        {18, "GP", 7, false, "9 s of silence"},
-        {19, "GP", 7, true, "10 s of silence: the next source takes over"},
+        {1, "GP", 7, true, "another talker on the same port is the same receiver"},
+        {2, "GN", 3, false, "the same talker on another port is another source"},
+        {9, "GL", 7, true, "the first port keeps delivering"},
+        {18, "GP", 3, false, "9 s of silence"},
+        {19, "GP", 3, true, "10 s of silence: the next port takes over"},
         {20, "GN", 7, false, "and keeps it"},
+        {21, "GA", 3, true, "whatever its talker"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.at) + " " + s.talker + " " + s.why);
@@ -126,6 +131,81 @@ TEST(NmeaPrecedence, EmptyListTakesAnySourceFirstComeFirstServed)
     std::size_t before = rig.boat.taken.size();
     rig.Feed(Gll("GN", "4732.7010"), 7);
     EXPECT_EQ(rig.boat.taken.size() - before, 1u) << "after a reset the first come is served again";
+}
+
+// Receivers as they talk with an empty list: one that tracks several satellite systems
+// changes its talker from one sentence to the next (or after a while) on its port, and every
+// one of its sentences is taken; a second receiver on another port waits for the first to be
+// silent for the time-out, and then keeps the data whatever talker it uses.
+TEST(NmeaPrecedence, EmptyListTakesEveryTalkerOfOnePortAndKeepsPortsApart)
+{
+    struct Step {
+        std::int64_t at;
+        const char* talker;
+        const char* type; // RMC: fix, course and speed; GGA and GLL: a fix; VTG: course and speed
+        std::int32_t port;
+        bool taken;
+    };
+    struct Stream {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Stream streams[] = {
+        {"GP, then GN from the same receiver",
+         {{0, "GP", "RMC", 1, true}, {1, "GP", "RMC", 1, true}, {2, "GN", "RMC", 1, true}, {3, "GN", "RMC", 1, true},
+          {4, "GN", "RMC", 1, true}}},
+        {"GP and GN interleaved by sentence type",
+         {{0, "GN", "GGA", 1, true}, {0, "GP", "RMC", 1, true}, {0, "GN", "VTG", 1, true}, {0, "GP", "GLL", 1, true},
+          {1, "GP", "GGA", 1, true}, {1, "GN", "RMC", 1, true}, {1, "GP", "VTG", 1, true}, {1, "GN", "GLL", 1, true}}},
+        {"every satellite system's talker in turn",
+         {{0, "GP", "GGA", 1, true}, {0, "GN", "GGA", 1, true}, {1, "GL", "RMC", 1, true}, {1, "GA", "GLL", 1, true},
+          {2, "BD", "RMC", 1, true}, {2, "GB", "GGA", 1, true}, {3, "QZ", "RMC", 1, true}, {3, "GN", "VTG", 1, true}}},
+        {"two receivers on two ports",
+         {{0, "GP", "RMC", 1, true}, {0, "GN", "RMC", 2, false}, {4, "GP", "RMC", 1, true}, {5, "GN", "RMC", 2, false},
+          {13, "GL", "RMC", 2, false}, {14, "GN", "RMC", 2, true}, {15, "GP", "RMC", 1, false},
+          {16, "GL", "RMC", 2, true}, {17, "GN", "VTG", 1, false}, {18, "GA", "GGA", 2, true}}},
+    };
+    for (const Stream& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        Rig rig;
+        const std::int64_t t0 = rig.now;
+        int index = 0;
+        LatLon lastFix;
+        double lastSog = -1;
+        for (const Step& s : stream.steps) {
+            ++index;
+            SCOPED_TRACE(std::to_string(s.at) + " " + s.talker + s.type + " on port " + std::to_string(s.port));
+            rig.now = t0 + s.at;
+            // Each sentence a little further north and faster, so that the last one taken shows.
+            const std::string lat = pf::Format("4730.%03d", index);
+            const std::string knots = pf::Format("%d.0", index);
+            const std::string type = s.type;
+            std::string body = std::string(s.talker) + type + ",";
+            std::size_t values = 0;
+            if (type == "RMC") {
+                body += "120000,A," + lat + ",N,12215.000,W," + knots + ",90.0,010124,,";
+                values = 3;
+            } else if (type == "GGA") {
+                body += "120000," + lat + ",N,12215.000,W,1,08,1.0,10.0,M,,M,,";
+                values = 1;
+            } else if (type == "GLL") {
+                body += lat + ",N,12215.000,W,120000,A";
+                values = 1;
+            } else {
+                body += "90.0,T,,M," + knots + ",N,,K";
+                values = 2;
+            }
+            const std::size_t before = rig.boat.taken.size();
+            rig.Feed(WithChecksum(body), s.port);
+            ASSERT_EQ(rig.boat.taken.size() - before, s.taken ? values : 0u);
+            if (s.taken && type != "VTG")
+                lastFix = LatLon(47 + (30 + index / 1000.0) / 60, 122 + 15 / 60.0);
+            if (s.taken && (type == "RMC" || type == "VTG"))
+                lastSog = index * 1.852;
+        }
+        EXPECT_NEAR(rig.boat.position.latitude, lastFix.latitude, 1e-12) << "the boat is at the last fix taken";
+        EXPECT_NEAR(rig.boat.Item(NavItem::Sog).value, lastSog, 1e-9);
+    }
 }
 
 TEST(NmeaPrecedence, EngineRules)

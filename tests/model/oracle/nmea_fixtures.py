@@ -12,8 +12,8 @@ For each capture (NAME.log, with gpsd's decode in NAME.log.chk beside it):
     (status A or none, GGA quality 1 to 7, no mode letter N or S),
     course and speed from RMC/VTG/RMA, headings from HDG/HDT/HDM (the stand-in boat holds
     true bearings), speed through water from VHW, depth from DBT/DPT, wind from MWV and
-    MWD, variation from RMC/HDG/RMA; each kind of data from the first talker that sent it
-    (the probe's device list is empty and a capture runs within its time-out).
+    MWD, variation from RMC/HDG/RMA; every kind of data from every talker (the probe's
+    device list is empty, and all talkers of a capture come from its one port: one source).
 gpsd's own speeds and variation are estimates of its own, so only positions are taken from
 the .chk. Prints what differs and exits 1 on any difference."""
 import json
@@ -45,13 +45,13 @@ class Expected:
 
     def __init__(self):
         self.values = []          # ("fix", lat, lon_west) or (item, value)
-        self.owner = {}           # kind -> talker that has it
         self.heading = None       # true heading held (the stand-in boat's reference is true)
         self.variation = 0.0
 
     def take(self, kind, talker):
-        owner = self.owner.setdefault(kind, talker)
-        return owner == talker
+        # One port, one source: the receiver may name itself GP in one sentence and GN in
+        # the next, and an instrument bus speaks with many talkers.
+        return True
 
     def item(self, name, value):
         self.values.append((name, value))

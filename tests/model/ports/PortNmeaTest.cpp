@@ -15,7 +15,9 @@
 #include "tests/platform/SerialPortSocat.h"
 #include "tests/support/TestEnv.h"
 
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +166,28 @@ struct Layer {
     CNmeaPortInput portInput{input};
 };
 
+// The port table started with the layer on input ports (COM number, device), once all are
+// open.
+[[nodiscard]] bool StartInputs(CPortTable& table, Layer& layer,
+                               std::initializer_list<std::pair<std::int32_t, fs::path>> ports)
+{
+    PortTableServices services;
+    services.input = &layer.portInput;
+    table.Start(std::move(services));
+    PortTableConfig config;
+    for (const auto& [com, device] : ports) {
+        config.ports[std::size_t(com - 1)].roles = PORT_ROLE_INPUT;
+        config.ports[std::size_t(com - 1)].devicePath = device.string();
+    }
+    table.Apply(config);
+    return WaitFor([&] {
+        for (const auto& port : ports)
+            if (!WorkerOpen(table, port.first))
+                return false;
+        return true;
+    });
+}
+
 } // namespace
 
 TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
@@ -238,6 +262,144 @@ TEST(PortNmea, RealCapturesMoveTheBoatAsTheSameLinesFedStraight)
     }
 }
 
+namespace {
+
+// The satellite systems' talkers a multi-constellation receiver uses.
+constexpr const char* kSatelliteTalkers[] = {"GP", "GN", "GL", "GA", "BD", "GB", "QZ"};
+
+// A line with its talker replaced, its checksum (when it has one) corrected by the change, so
+// that a sentence whose checksum held still holds and one that did not still does not.
+// Proprietary sentences ($P...) and what is no sentence stay as they are.
+std::string WithTalker(std::string line, const char* talker)
+{
+    if (line.size() < 6 || line[0] != '$' || line[1] == 'P')
+        return line;
+    unsigned delta = static_cast<unsigned char>(line[1]) ^ static_cast<unsigned char>(line[2]) ^
+                     static_cast<unsigned char>(talker[0]) ^ static_cast<unsigned char>(talker[1]);
+    line[1] = talker[0];
+    line[2] = talker[1];
+    const std::size_t star = line.rfind('*');
+    unsigned sum = 0;
+    if (star != std::string::npos && star + 3 <= line.size()) {
+        const char* hex = line.data() + star + 1;
+        const auto [end, error] = std::from_chars(hex, hex + 2, sum, 16);
+        if (error == std::errc() && end == hex + 2)
+            line.replace(star + 1, 2, pf::Format("%02X", sum ^ delta));
+    }
+    return line;
+}
+
+// Lines written to a pseudo-terminal that an input port reads, in chunks, each once the
+// layer has counted the one before.
+void WriteThroughThePort(PtyEnd& far, const CNmeaInput& input, const std::vector<std::string>& lines,
+                         std::uint64_t countedBefore = 0)
+{
+    constexpr std::size_t kChunk = 50;
+    for (std::size_t at = 0; at < lines.size(); at += kChunk) {
+        std::string chunk;
+        const std::size_t end = std::min(lines.size(), at + kChunk);
+        for (std::size_t i = at; i < end; ++i)
+            chunk += lines[i] + "\r\n";
+        ASSERT_TRUE(far.WriteAll(chunk));
+        ASSERT_TRUE(WaitFor([&] { return input.Counters().lines == countedBefore + end; }, 20000))
+            << input.Counters().lines << " of " << countedBefore + end;
+    }
+}
+
+} // namespace
+
+// Every capture with its talkers changed as a multi-constellation receiver changes them: all
+// of them at once halfway through, or from one line to the next. With an empty list one port
+// is one source, so the boat takes through the port exactly what it takes from the capture as
+// it was recorded.
+TEST(PortNmea, ARealReceiverThatChangesItsTalkerLosesNothing)
+{
+    HELMORA_REQUIRE_SOCAT();
+    HELMORA_REQUIRE_FIXTURES(fixtures);
+    struct Change {
+        const char* name;
+        std::function<const char*(std::size_t line, std::size_t lines)> talker; // null: as recorded
+    };
+    const Change changes[] = {
+        {"GN from halfway on",
+         [](std::size_t i, std::size_t n) { return i < n / 2 ? nullptr : "GN"; }},
+        {"a satellite system's talker per line",
+         [](std::size_t i, std::size_t) { return kSatelliteTalkers[i % std::size(kSatelliteTalkers)]; }},
+    };
+    for (const char* name : {"magellan315.log", "humminbird-M37.log", "garmin-geko201.log", "sounder.log",
+                             "bundg_zeus_9.log"}) {
+        const std::vector<std::string> capture = CaptureLines(fixtures / "nmea" / name);
+        Layer direct;
+        for (const std::string& line : capture)
+            direct.input.Feed(line, 3);
+        ASSERT_GT(direct.input.Counters().sentences, 0u) << name;
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(name) + ", " + change.name);
+            ResetUpdateHintQueue();
+            std::vector<std::string> changed;
+            std::size_t rewritten = 0;
+            for (std::size_t i = 0; i < capture.size(); ++i) {
+                const char* talker = change.talker(i, capture.size());
+                changed.push_back(talker ? WithTalker(capture[i], talker) : capture[i]);
+                rewritten += changed.back() != capture[i];
+            }
+            ASSERT_GT(rewritten, capture.size() / 3);
+
+            SocatPair device(TestDir() / "device", TestDir() / "device-far");
+            Layer viaPort;
+            CPortTable table;
+            ASSERT_TRUE(StartInputs(table, viaPort, {{3, device.A()}}));
+            PtyEnd far(device.B());
+            WriteThroughThePort(far, viaPort.input, changed);
+            table.Close();
+
+            EXPECT_EQ(viaPort.boat.Taken(), direct.boat.Taken());
+            EXPECT_EQ(viaPort.input.Counters().precedenceRefusals, 0u);
+            EXPECT_EQ(viaPort.input.Counters().sentences, direct.input.Counters().sentences)
+                << "the checksums hold where they held";
+        }
+    }
+    ResetUpdateHintQueue();
+}
+
+// Two receivers on two ports, each changing its talker: the first to deliver keeps every kind
+// of data it sends while it goes on sending; the other is refused, whatever talker it uses.
+TEST(PortNmea, TwoReceiversOnTwoPortsFirstComeFirstServed)
+{
+    HELMORA_REQUIRE_SOCAT();
+    ResetUpdateHintQueue();
+    SocatPair first(TestDir() / "first", TestDir() / "first-far");
+    SocatPair second(TestDir() / "second", TestDir() / "second-far");
+    Layer layer;
+    CPortTable table;
+    ASSERT_TRUE(StartInputs(table, layer, {{1, first.A()}, {2, second.A()}}));
+    PtyEnd firstFar(first.B()), secondFar(second.B());
+
+    // The first receiver on 47 30 N, the second a mile north; each a fix, course and speed per
+    // line, its talker changing from line to line.
+    auto rmc = [](int i, const char* lat) {
+        const char* talker = kSatelliteTalkers[std::size_t(i) % std::size(kSatelliteTalkers)];
+        return Sentence(pf::Format("%sRMC,1200%02d,A,%s,N,12215.000,W,6.0,90.0,010124,,", talker, i, lat));
+    };
+    ASSERT_TRUE(firstFar.WriteAll(rmc(0, "4730.000")));
+    ASSERT_TRUE(WaitFor([&] { return layer.boat.FixCount() == 1; }));
+    constexpr int kLines = 20;
+    for (int i = 1; i <= kLines; ++i) {
+        ASSERT_TRUE(secondFar.WriteAll(rmc(i, "4731.000")));
+        ASSERT_TRUE(firstFar.WriteAll(rmc(i, "4730.000")));
+    }
+    ASSERT_TRUE(WaitFor([&] { return layer.input.Counters().lines == 2 * kLines + 1; }));
+    table.Close();
+
+    const auto fixes = layer.boat.Fixes();
+    EXPECT_EQ(fixes.size(), std::size_t(kLines + 1));
+    for (const LatLon& f : fixes)
+        EXPECT_DOUBLE_EQ(f.latitude, 47.5) << "a fix of the second receiver was taken";
+    // Fix and ground track of each of its lines refused.
+    EXPECT_EQ(layer.input.Counters().precedenceRefusals, std::uint64_t(2 * kLines));
+    ResetUpdateHintQueue();
+}
+
 TEST(PortNmea, BurstOfThousandsOfFixesTakesEveryOneAndTheHintQueueStaysShort)
 {
     HELMORA_REQUIRE_SOCAT();
@@ -245,11 +407,7 @@ TEST(PortNmea, BurstOfThousandsOfFixesTakesEveryOneAndTheHintQueueStaysShort)
     SocatPair device(TestDir() / "device", TestDir() / "device-far");
     Layer layer;
     CPortTable table;
-    PortTableServices services;
-    services.input = &layer.portInput;
-    table.Start(std::move(services));
-    table.Apply(ConfigWith({{1, PORT_ROLE_INPUT, device.A().string()}}));
-    ASSERT_TRUE(WaitFor([&] { return WorkerOpen(table, 1); }));
+    ASSERT_TRUE(StartInputs(table, layer, {{1, device.A()}}));
 
     // A fix a second along a line of latitude, with heading and speed between them, written
     // at once (no user-interface thread drains the queue meanwhile).

@@ -46,7 +46,7 @@ TEST(BoatSymbol, TheModelTurnsClockwiseWithTheHeadingAndFollowsTheChartsSkew)
     }
 }
 
-TEST(BoatSymbol, TheAngleFollowsTheFreshestOfHeadingAndCourse)
+TEST(BoatSymbol, TheAngleFollowsTheHeadingOrTheCourseWithACurrentSource)
 {
     struct Case {
         const char* name;
@@ -62,10 +62,12 @@ TEST(BoatSymbol, TheAngleFollowsTheFreshestOfHeadingAndCourse)
         {"heading from a device", 4, 40, true, 4, 40},
         {"heading simulated beats course", 2, 40, true, 2, 40},
         {"heading computed", 3, 40, true, 0, 40},
-        {"heading expired, course from a device", 1, 40, true, 4, cog},
-        {"heading expired, course never set", 1, 40, true, 0, 40},
-        {"both expired: the heading", 1, 40, true, 1, 40},
-        {"course expired only", 0, 40, true, 1, cog},
+        {"heading without a source, course from a device", 1, 40, true, 4, cog},
+        {"heading expired, course simulated", 0, 40, true, 2, cog},
+        {"heading without a source, course never set: north", 1, 40, true, 0, 0},
+        {"neither with a source: north", 1, 40, true, 1, 0},
+        {"course without a source only: north", 0, 40, true, 1, 0},
+        {"a state out of range is no source", 7, 40, true, 0, 0},
         {"magnetic heading turned true", 4, 350, false, 0, 5}, // variation 15
     };
     for (const Case& c : cases) {

@@ -209,13 +209,17 @@ TEST_F(VesselMotion, TheWindNotMeasuredIsDerivedAndAMeasuredOneIsKept)
     struct Case {
         const char* name;
         bool trueMeasured, apparentMeasured;
-        std::int32_t groundState;
+        std::int32_t cogState, sogState;
     };
     const Case cases[] = {
-        {"true wind measured: apparent derived", true, false, 4},
-        {"apparent wind measured: true derived", false, true, 2},
-        {"both measured: both kept", true, true, 4},
-        {"no ground track state: nothing", true, false, 0},
+        {"true wind measured: apparent derived", true, false, 4, 4},
+        {"apparent wind measured: true derived", false, true, 2, 2},
+        {"both measured: both kept", true, true, 4, 4},
+        {"no ground track state: nothing", true, false, 0, 0},
+        // Dead reckoning switched off: the course held, the speed 0 "from a device" or a GPS
+        // that sends its speed only.
+        {"a course held without a source: nothing", false, true, 1, 4},
+        {"a speed held without a source: nothing", true, false, 4, 1},
     };
     const double cog = 60, sog = 10, tws = 20, twd = 350, aws = 15, awd = 30;
     for (const Case& c : cases) {
@@ -228,8 +232,8 @@ TEST_F(VesselMotion, TheWindNotMeasuredIsDerivedAndAMeasuredOneIsKept)
         SetItem(NavItem::Twd, twd, 0);
         SetItem(NavItem::Aws, aws, 0);
         SetItem(NavItem::Awd, awd, 0);
-        boat->SetItemState(NavItem::Cog, c.groundState);
-        boat->SetItemState(NavItem::Sog, c.groundState);
+        boat->SetItemState(NavItem::Cog, c.cogState);
+        boat->SetItemState(NavItem::Sog, c.sogState);
         for (NavItem item : {NavItem::Tws, NavItem::Twd})
             boat->SetItemState(item, c.trueMeasured ? NAV_DATA_DEVICE : NAV_DATA_NONE);
         for (NavItem item : {NavItem::Aws, NavItem::Awd})
@@ -237,7 +241,8 @@ TEST_F(VesselMotion, TheWindNotMeasuredIsDerivedAndAMeasuredOneIsKept)
         boat->UpdateDerivedWind();
 
         const Vec ground = Of(cog, sog);
-        if (c.groundState == 0 || (c.trueMeasured && c.apparentMeasured)) {
+        if (c.cogState < NAV_DATA_SIMULATED || c.sogState < NAV_DATA_SIMULATED ||
+            (c.trueMeasured && c.apparentMeasured)) {
             EXPECT_FLOAT_EQ(boat->ItemValue(NavItem::Aws), aws);
             EXPECT_FLOAT_EQ(boat->ItemValue(NavItem::Awd), awd);
             EXPECT_FLOAT_EQ(boat->ItemValue(NavItem::Tws), tws);

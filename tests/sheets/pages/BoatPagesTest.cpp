@@ -203,13 +203,17 @@ TEST_F(BoatPages, EnablingDeadReckoningAsksFirst)
     for (int id : {1012, 1005})
         EXPECT_FALSE(drPage.Item(id)->isEnabled()) << id;
 
-    // Off again without a question.
+    // Off again without a question: the course typed has no source any more, but the page
+    // shows it still, as dead reckoning switched on again starts from it.
+    Enter(drPage.Edit(1010), "234", drPage.Edit(1221));
     boxes.Clear();
     Click(drPage, 1220);
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_FALSE(boat->Simulating());
     EXPECT_TRUE(boat->m_acceptDevicePosition.load());
     EXPECT_FALSE(drPage.Item(1013)->isEnabled());
+    EXPECT_EQ(boat->ItemState(NavItem::Cog), NAV_DATA_NONE);
+    EXPECT_EQ(drPage.Edit(1010)->text(), QStringLiteral("234"));
 }
 
 TEST_F(BoatPages, TypedSpeedsAnglesAndTheIntervalAreBounded)
