@@ -8,8 +8,8 @@ window where it was and no QuickView box; it opens the grid and 11361_3 maximise
 frame. The third start comes back maximised with the three windows, the maximised one covering
 the frame's client area. The fourth, with the main window saved normal at the screen's top,
 stands at that rectangle with its title bar moved onto the screen. The fifth finds 11361_2's
-file gone and 11361_3's cut short: a box for each, the grid's window back, and the run ends as
-usual. Screenshots of each start are kept.
+file gone and 11361_3's cut short: a box for each, the grid's window back (the main window
+maximised again), and the run ends as usual. Screenshots of each start are kept.
 
 Usage: e2e_helmora_restore.py HELMORA FIXTURES_DIR OUTPUT_DIR
 """
@@ -166,7 +166,9 @@ def main(helmora, fixtures, out_dir):
                     "11361_3 came back not maximised inside the normal frame")
             h.end_run(x, app, window)
 
-            # 5. 11361_2's file gone, 11361_3's cut short: a box names each, the grid comes back.
+            # 5. 11361_2's file gone, 11361_3's cut short: a box names each, the grid comes back
+            # (maximised again: the grid's window stands right of the normal frame's client area).
+            h.set_setting(path, "WindowPosition", MAXIMISED_AT_TOP)
             os.remove(os.path.join(chart_dir, "11361_2.KAP"))
             cut = os.path.join(chart_dir, "11361_3.KAP")
             os.truncate(cut, os.path.getsize(cut) // 3)
