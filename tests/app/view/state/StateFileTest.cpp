@@ -481,12 +481,13 @@ TEST_F(StateFile, ARestoredWindowShowsItsQuickViewAsSavedAndAChartWithoutOneSays
         } else {
             EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Last().caption << ": " << m_boxes.Last().text;
         }
-        // A hidden QuickView that is there is shown by the command, as in the window it was.
-        if (c.quickView && !c.fileGone && !c.shown) {
+        // A hidden QuickView that is there is shown by the command, as in the window it was;
+        // for a chart without one the command makes it, with nothing to report first.
+        if ((c.quickView && !c.fileGone && !c.shown) || !c.quickView) {
             views[0]->ShowQuickView();
             ASSERT_TRUE(views[0]->QuickViewWindow());
             EXPECT_FALSE(views[0]->QuickViewWindow()->isHidden());
-            EXPECT_EQ(m_boxes.Count(), 0u);
+            EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Last().caption << ": " << m_boxes.Last().text;
         }
         theApp.m_openDocuments.CloseAll();
         Pump();
