@@ -24,7 +24,7 @@ from e2e_helmora_charts import install_from_menu
 from e2e_helmora_windows import active_title_bar
 
 CHARTS = ["11361_2.KAP", "11361_3.KAP"]
-# The saved value: maximised, its normal rectangle at 0,0 and 682 high.
+# Maximised, its normal rectangle at the screen's top-left corner and shorter than the console.
 MAXIMISED_AT_TOP = "3,0,0,853,682"
 NORMAL_AT_TOP = "1,0,0,900,960"
 QUICKVIEW_BOX = "Load QuickView Error"
