@@ -20,8 +20,12 @@
 #include "platform/core/Text.h"
 #include "platform/widgets/Beep.h"
 #include "platform/widgets/ChildFrame.h"
+#include "platform/widgets/DocTemplate.h"
 #include "platform/widgets/Help.h"
 #include "platform/widgets/View.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -138,7 +142,18 @@ void CCorvexApp::InstallApplicationHooks()
 
     ErrorReportHooks errors = CurrentErrorReportHooks();
     errors.isOpenDocument = [this](const CCorvexDoc* document) {
-        return document && m_openDocuments.Contains(static_cast<const pf::Document*>(document));
+        const auto* d = static_cast<const pf::Document*>(document);
+        if (!d)
+            return false;
+        if (m_openDocuments.Contains(d))
+            return true;
+        // A chart window still being made (its chart's first image failed to read): its
+        // box is shown, and the window closes once it is made. The pointer may name a
+        // document long gone: it is looked for before it is looked at.
+        if (!m_pChartTemplate)
+            return false;
+        const std::vector<pf::Document*> made = m_pChartTemplate->Documents();
+        return std::find(made.begin(), made.end(), d) != made.end() && !d->IsClosing();
     };
     errors.closeDocument = [](CCorvexDoc& document) { document.OnCloseDocument(); };
     errors.selectDirectory = &ChooseDirectory;

@@ -281,10 +281,13 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
         }
     }
 
-    // 12. The console's panes and toolbars in their default layout, which is recorded.
+    // 12. The console's panes and toolbars in their default layout, which is recorded. The
+    // panes raise the frame's minimum size: a maximised frame stays maximised.
     if (IConsoleManager* console = frame->Console()) {
-        console->CreatePanes(*frame);
-        console->SetDefaultLayout(*frame);
+        frame->KeepMaximizedThrough([console, frame] {
+            console->CreatePanes(*frame);
+            console->SetDefaultLayout(*frame);
+        });
         console->SetDefaultLayoutRecord(pf::SaveDockState(*frame));
     }
     Trace("CreatePanes");
@@ -296,8 +299,11 @@ bool CCorvexApp::InitInstance(const std::string& commandLine)
         tips.DoModal();
     }
 
-    // 14. The chart windows of the last run, or the Open Chart dialog.
-    if (!LoadState()) {
+    // 14. The chart windows of the last run, or the Open Chart dialog. The console's saved
+    // layout may raise the frame's minimum size again.
+    bool restored = false;
+    frame->KeepMaximizedThrough([this, &restored] { restored = LoadState(); });
+    if (!restored) {
         Trace("OpenChartDialog");
         OnChartOpen();
     }

@@ -10,6 +10,7 @@
 #include "app/ShellLinks.h"
 #include "app/StateFile.h"
 #include "app/view/CorvexView.h"
+#include "charts/manager/ChartFactory.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/manager/InstalledChart.h"
 #include "model/core/AppSettings.h"
@@ -205,6 +206,7 @@ int CCorvexApp::SerializeChartWindows()
             if (frame)
                 frame->SetPlacement(placement);
     };
+    int opened = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const SavedWindowHeader header = ReadSavedWindowHeader(ar);
         CInstalledChart* record = nullptr;
@@ -214,20 +216,38 @@ int CCorvexApp::SerializeChartWindows()
                     record = candidate;
                     break;
                 }
-        IAppChartView* view = record ? OpenChartView(record, header.frameMode, nullptr, true) : nullptr;
-        if (!view) {
+        if (!record) {
             maximiseAgain();
             SavedStateError();
-            return i;
+            return opened;
         }
+        // A chart whose file cannot be read (cut short, on a medium not mounted) has told
+        // which file; its window is left out and the others come back.
+        const std::uint64_t before = ar.Offset();
+        IAppChartView* view = OpenChartView(record, header.frameMode, nullptr, true);
+        if (!view && ar.Offset() != before)
+            continue;  // its view read its state, then closed
+        if (!view) {
+            if (!SkipChartViewState(ar, *record, header.frameMode)) {
+                maximiseAgain();
+                SavedStateError();
+                return opened;
+            }
+            (void)ReadSavedViewValues(ar);
+            continue;
+        }
+        // A window whose chart failed to read while the window was made closes later (its
+        // box asked first), at the latest when the event loop runs: what is kept of it
+        // here is watched.
         pf::ChildFrame* frame = view->AsView()->GetParentFrame();
         if (!frame || !frame->SetPlacement(header.placement))
             throw pf::ArchiveError(pf::ArchiveError::Cause::Generic, ar.Offset(), "placement refused");
         if (pf::ShowStateOf(header.placement.showCmd) == pf::ShowState::Maximized)
             maximised.emplace_back(frame, header.placement);
+        ++opened;
     }
     maximiseAgain();
-    return n;
+    return opened;
 }
 
 // --- saving ----------------------------------------------------------------------------

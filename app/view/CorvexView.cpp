@@ -220,12 +220,22 @@ void CCorvexView::OnInitialUpdate()
     if (g_pMainFrame && g_pMainFrame->Console())
         g_pMainFrame->Console()->OnUpdate(HINT_CHART_VIEW_CHANGED, this);
 
-    // 4. The QuickView window, shown when the record asks for it.
-    OpenQuickViewAtStart(record.quickViewShown);
+    // 4. The QuickView window, shown when the record asks for it; a restored window's
+    // saved state says (step 5), so that a QuickView the user had hidden is not read,
+    // nor its missing file reported, at every start.
+    if (theApp.m_pStateArchive)
+        m_quickViewShown = record.quickViewShown;
+    else
+        OpenQuickViewAtStart(record.quickViewShown);
 
     // 5. The view state from the state file.
     if (theApp.m_pStateArchive) {
         ViewModelScope scope;
+        m_restoringState = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_restoringState};
         Serialize(*theApp.m_pStateArchive);
     }
 

@@ -239,7 +239,8 @@ public:
     // The QuickView window (null without one; a child of the view, deleted with it).
     CThumbNailWindow* QuickViewWindow() const { return m_quickView; }
     // Makes the window over the chart record's QuickView file (its errors reported): false,
-    // with no window, when the file cannot be loaded or the window made.
+    // with no window, when the file cannot be loaded or the window made. A record without
+    // a QuickView (installed without one, or its making failed) has nothing to report.
     bool OpenQuickViewWindow();
     // Makes the record's QuickView file now and the window over it: false on any failure.
     bool CreateQuickViewNow();
@@ -247,7 +248,8 @@ public:
     void ShowQuickView();
     void OnUpdateShowQuickView(pf::CommandUI& ui);
     // The initial update's step: the window shown when the record asks for it (never on
-    // the plotting grid), else m_quickViewShown 0.
+    // the plotting grid), else m_quickViewShown 0. A view restored from the state file
+    // opens it once its saved state is read, and only when that state has it shown.
     void OpenQuickViewAtStart(int shown);
     // Keeps the red rectangle on the chart's origin, and the window's place and rectangle
     // on the client area after a resize.
@@ -572,6 +574,8 @@ public:
     std::string m_rbText;  // at most 27 characters
     int m_rbTextLength = -1;
     int m_quickViewShown = 1;
+    // Set while the initial update reads the view's state from the state file.
+    bool m_restoringState = false;
     pf::Font m_printTitleFont;
 
 protected:

@@ -67,7 +67,7 @@ CThumbNailWindow* NewQuickViewWindow(int& shown)
 
 bool CCorvexView::OpenQuickViewWindow()
 {
-    if (!m_chart || !m_chart->Record())
+    if (!m_chart || !m_chart->Record() || m_chart->Record()->m_quickViewPath.empty())
         return false;
     CThumbNailWindow* window = m_quickView ? m_quickView.data() : NewQuickViewWindow(m_quickViewShown);
     if (!window)
@@ -199,6 +199,8 @@ void CCorvexView::Serialize(pf::Archive& ar)
     m_client = v.client;
     // Taken also without a window: the next save writes it back as it was.
     m_quickViewShown = v.quickViewShown;
+    if (m_restoringState && !m_quickView && m_quickViewShown)
+        OpenQuickViewAtStart(m_quickViewShown);
     if (!m_quickView)
         return;
     m_quickView->setVisible(m_quickViewShown != 0);

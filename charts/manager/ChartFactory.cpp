@@ -97,6 +97,15 @@ void SetChartObjectMaker(ChartObjectMaker maker)
     Maker() = std::move(maker);
 }
 
+bool SkipChartViewState(pf::Archive& ar, const CInstalledChart& record, std::int32_t frameMode)
+{
+    const std::unique_ptr<CChartBase> chart = NewChart(ChartClassFor(record, frameMode));
+    if (!chart)
+        return false;
+    chart->Serialize(ar);
+    return true;
+}
+
 std::unique_ptr<CChartBase> CChartManager::CreateChartObject(CInstalledChart* record, std::int32_t frameMode)
 {
     if (!record)

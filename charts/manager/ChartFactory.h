@@ -10,6 +10,10 @@
 class CChartBase;
 class CInstalledChart;
 
+namespace pf {
+class Archive;
+}
+
 enum class ChartClass {
     None,                 // no chart class knows the record: the factory gives nothing, silently
     NOAAMercatorFrame,    // CNOAAMercatorRasterFrameChart
@@ -39,3 +43,9 @@ std::string_view ChartClassName(ChartClass cls);
 // is then opened and framed as usual. An empty maker restores the default. GUI thread.
 using ChartObjectMaker = std::function<std::unique_ptr<CChartBase>(ChartClass cls)>;
 void SetChartObjectMaker(ChartObjectMaker maker);
+
+// Reads, through an unopened chart of the record's class in the frame mode, the view state
+// that such a chart wrote (CChartBase::Serialize), so that what follows it can be read
+// when the chart itself cannot be opened. False, having read nothing, when no class knows
+// the record. Archive errors propagate.
+bool SkipChartViewState(pf::Archive& ar, const CInstalledChart& record, std::int32_t frameMode);

@@ -100,6 +100,20 @@ bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesyste
     return true;
 }
 
+namespace {
+
+// The installed chart's file is there but no longer the one that was installed (its
+// layout was checked then): the user learns which file it is.
+void ShowUnreadableChartFile(const std::string& path)
+{
+    FormattedMessageBox("Error Reading File", MB_ICONWARNING,
+                        "The chart file %s cannot be read: it is cut short or damaged, or it is not the file that "
+                        "was installed.\nInstall the chart again from its source.",
+                        path.c_str());
+}
+
+} // namespace
+
 bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record)
 {
     for (;;) {
@@ -107,7 +121,7 @@ bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record)
         if (s == bsb::BsbFile::Status::Ok)
             break;
         if (s == bsb::BsbFile::Status::BadLayout) {
-            ShowChartDataError(record.m_number);
+            ShowUnreadableChartFile(record.m_chartPath);
             return false;
         }
         if (ReportError(SystemErrorCode(file.Errno()), ERROR_KIND_GENERAL, record.m_chartPath) != IDRETRY)
@@ -117,7 +131,7 @@ bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record)
     case bsb::BsbFile::Status::Ok:
         break;
     case bsb::BsbFile::Status::BadLayout:
-        ShowChartDataError(record.m_number);
+        ShowUnreadableChartFile(record.m_chartPath);
         return false;
     default:
         ReportError(SystemErrorCode(file.Errno()), ERROR_KIND_GENERAL, record.m_chartPath);

@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace pf {
 
@@ -155,10 +156,53 @@ void MdiFrame::UpdateFrameTitle()
 void MdiFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                                                         Qt::WindowFullScreen)))
+        m_checkTitleBar = true;
     // A maximised child shows its buttons in the menu bar, and Qt then writes
     // "<title> - [<child>]" into the main window's title: the title stays ours.
     if (event->type() == QEvent::WindowTitleChange && !m_tearingDown)
         UpdateFrameTitle();
+}
+
+bool MdiFrame::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && m_checkTitleBar)
+        KeepTitleBarOnScreen();
+    return result;
+}
+
+void MdiFrame::KeepTitleBarOnScreen()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        m_checkTitleBar = false;
+        return;
+    }
+    const QRect frame = frameGeometry();
+    // Not framed yet (or by no window manager at all): looked at again at the next paint.
+    if (frame == geometry())
+        return;
+    m_checkTitleBar = false;
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    if (frame.top() < available.top())
+        move(frame.left(), available.top());  // the frame's position
+}
+
+void MdiFrame::KeepMaximizedThrough(const std::function<void()>& step)
+{
+    const bool maximized = isMaximized();
+    const QSize before = size();
+    step();
+    if (!maximized || size() == before)
+        return;
+    // The resize has gone to the window manager; the requests to restore and to maximise
+    // follow it, whatever it made of the resize.
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 MainPlacement MdiFrame::GetMainPlacement() const
@@ -184,6 +228,7 @@ void MdiFrame::ShowWithPlacement(const MainPlacement& placement)
         break;
     case ShowState::Normal:
         showNormal();
+        m_checkTitleBar = true;
         break;
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/widgets/WindowPlacement.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,7 +72,17 @@ public:
     // The main window's placement without the window manager's frame.
     MainPlacement GetMainPlacement() const;
     // Sets the normal rectangle and shows the window with the placement's show command.
+    // Whenever the window stands in its normal state (shown so, or restored from
+    // maximised), its title bar is kept on the screen once the window manager has framed it:
+    // a rectangle saved from a window that was never placed may have its top at the
+    // screen's very top, where the frame's title bar would be above the screen.
     void ShowWithPlacement(const MainPlacement& placement);
+    // Runs a step that may raise the frame's minimum size (docking the console's panes,
+    // restoring their layout). Qt grows a window that is smaller than its new minimum even
+    // while it is maximised, and a window manager takes that resize for the program's
+    // request to restore the window (openbox does, before it has even shown the window
+    // maximised): a frame maximised before the step is maximised again after it.
+    void KeepMaximizedThrough(const std::function<void()>& step);
 
     // The Window menu's arrangements.
     void CascadeChildren();
@@ -111,6 +122,7 @@ protected:
     virtual void OnClose(QCloseEvent* event);
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     QMenu* createPopupMenu() override;
     // The menu resource shown by a right click on the dock and toolbar areas (0 for none).
     virtual std::uint32_t DockBarMenuId() const { return m_dockBarMenu; }
@@ -120,6 +132,8 @@ public:
 
 private:
     void OnAreaActivated(QMdiSubWindow* window);
+    // Moves a normal window down whose frame's top is above its screen's available area.
+    void KeepTitleBarOnScreen();
     void SyncCurrentChild();
     void SetCurrentChild(ChildFrame* child);
     void AppendWindowList(QMenu* windowMenu);
@@ -149,6 +163,8 @@ private:
     std::map<std::string, Point> m_fixedChildPlaces;
     bool m_tearingDown = false;
     bool m_suspendActivation = false;
+    // The title bar is looked at when the window is next painted (it is framed by then).
+    bool m_checkTitleBar = false;
 };
 
 } // namespace pf

@@ -250,7 +250,8 @@ TEST(NOAAMercatorRasterChartBase, OpensFromTheRecordAloneAndDecodesOnlyTheWindow
     ViewChart broken;
     EXPECT_FALSE(broken.Open(rec.get()));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().caption, "Error in Chart Data");
+    EXPECT_EQ(boxes.Last().caption, "Error Reading File");
+    EXPECT_NE(boxes.Last().text.find(rec->m_chartPath), std::string::npos) << boxes.Last().text;
 }
 
 TEST(NOAAMercatorRasterChartBase, RealSkewedChartInstallsWithItsFittedTurn)

@@ -124,10 +124,10 @@ TEST(NOAAMercatorCharts, OpenFromTheRecordAndCheckTheFileAgain)
     shorter.rows.resize(300);
     const std::vector<std::uint8_t> whole = KapBytes(spec);
     const Case cases[] = {
-        {"replaced by one of fewer rows", KapBytes(shorter), "Error in Chart Data"},
+        {"replaced by one of fewer rows", KapBytes(shorter), "Error Reading File"},
         {"cut short", std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
-         "Error in Chart Data"},
-        {"overwritten", std::vector<std::uint8_t>(5000, 0x80), "Error in Chart Data"},
+         "Error Reading File"},
+        {"overwritten", std::vector<std::uint8_t>(5000, 0x80), "Error Reading File"},
         {"removed", {}, "File Not Found"},
     };
     for (const Case& c : cases) {
@@ -141,6 +141,8 @@ TEST(NOAAMercatorCharts, OpenFromTheRecordAndCheckTheFileAgain)
         }
         ASSERT_EQ(boxes.Count(), 2u);
         EXPECT_NE(boxes.Last().caption.find(c.caption), std::string::npos) << boxes.Last().caption;
+        EXPECT_NE(boxes.Last().text.find((dir / "OPEN.KAP").string()), std::string::npos) << "names the file: "
+                                                                                           << boxes.Last().text;
     }
 }
 

@@ -5,7 +5,10 @@
 #include "tests/app/ChartViewFixture.h"
 
 #include "app/StateFile.h"
+#include "charts/manager/ChartFactory.h"
 #include "charts/manager/InstalledChart.h"
+#include "charts/manager/InstalledChartNOAARaster.h"
+#include "charts/noaa/NOAAMercatorRasterGridChart.h"
 #include "charts/manager/ThumbNail.h"
 #include "charts/ui/ThumbNailWindow.h"
 #include "model/core/AppSettings.h"
@@ -19,6 +22,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +31,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +75,27 @@ Bytes WithInt32(Bytes b, std::size_t at, std::int32_t v)
 }
 
 fs::path Decoder() { return SourceDir() / "tests" / "app" / "view" / "state" / "navstate.py"; }
+
+// A chart on a medium that fails every read once the chart is open, for the files named.
+class FailingReadsChart : public CNOAAMercatorRasterGridChart {
+public:
+    explicit FailingReadsChart(const std::vector<std::string>& pulled) : m_pulled(pulled) {}
+
+protected:
+    bool DecodeRows(std::int32_t x0, std::int32_t r0, std::int32_t x1, std::int32_t r1, const pf::Rect& dest) override
+    {
+
+        const std::string& path = Record() ? static_cast<const CInstalledChartNOAARaster*>(Record())->m_chartPath
+                                           : std::string();
+        if (std::find(m_pulled.begin(), m_pulled.end(), path) == m_pulled.end())
+            return CNOAAMercatorRasterGridChart::DecodeRows(x0, r0, x1, r1, dest);
+        ReportError(SystemErrorCode(EIO), ERROR_KIND_CHART, Document(), path);
+        return false;
+    }
+
+private:
+    const std::vector<std::string>& m_pulled;
+};
 
 class StateFile : public ChartViewTest {
 public:
@@ -387,6 +415,188 @@ TEST_F(StateFile, AnUninstalledChartStopsTheRestWithOneBox)
     const std::vector<CCorvexView*> views = ChartViews();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0]->Chart()->Record()->m_name.substr(0, 3), "ONE");
+}
+
+// A restored window opens its QuickView as its saved state has it, where the chart has one:
+// a chart installed without one opens without a window and without a box, whatever the
+// saved flag; one whose file has gone names that file when it was to be shown.
+TEST_F(StateFile, ARestoredWindowShowsItsQuickViewAsSavedAndAChartWithoutOneSaysNothing)
+{
+    struct Case {
+        const char* name;
+        bool quickView;  // the chart was installed with one
+        bool fileGone;   // its file is removed before the start
+        int shown;       // value 17 as saved
+        bool windowShown;
+        bool box;
+    };
+    const Case cases[] = {
+        {"shown", true, false, 1, true, false},
+        {"hidden", true, false, 0, false, false},
+        {"none, saved as shown", false, false, 1, false, false},
+        {"none, saved as hidden", false, false, 0, false, false},
+        {"its file gone, shown", true, true, 1, false, true},
+        {"its file gone, hidden", true, true, 0, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Q" + std::to_string(n++);
+        CInstalledChart* record = nullptr;
+        if (c.quickView) {
+            record = InstallSynthetic(name);
+        } else {
+            const fs::path dir = TestDir() / "cd";
+            fs::create_directories(dir);
+            WriteKap(dir / (name + ".KAP"), MercatorSpec(900, 700, 4, 6, 11));
+            record = InstallInPlace(dir / (name + ".KAP"));
+        }
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->m_quickViewPath.empty(), !c.quickView);
+        m_boxes.Clear();
+        CCorvexView* view = OpenShown(record);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(m_boxes.Count(), 0u) << "opened shown, with or without a QuickView";
+        view->m_quickViewShown = c.shown;
+        if (view->QuickViewWindow())
+            view->QuickViewWindow()->setVisible(c.shown != 0);
+        theApp.SaveState();
+        theApp.m_openDocuments.CloseAll();
+        Pump();
+        if (c.fileGone)
+            fs::remove(record->m_quickViewPath);
+
+        m_boxes.Clear();
+        EXPECT_TRUE(theApp.LoadState());
+        Pump();
+        const std::vector<CCorvexView*> views = ChartViews();
+        ASSERT_EQ(views.size(), 1u);
+        const CThumbNailWindow* window = views[0]->QuickViewWindow();
+        EXPECT_EQ(window && !window->isHidden(), c.windowShown);
+        if (c.box) {
+            ASSERT_EQ(m_boxes.Count(), 1u);
+            EXPECT_EQ(m_boxes.Last().caption, "Load QuickView Error");
+            EXPECT_EQ(m_boxes.Last().text, "Could not find the QuickView.\nMake sure that the following path is "
+                                           "valid:\n\t" + record->m_quickViewPath + ".");
+        } else {
+            EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Last().caption << ": " << m_boxes.Last().text;
+        }
+        // A hidden QuickView that is there is shown by the command, as in the window it was;
+        // for a chart without one the command makes it, with nothing to report first.
+        if ((c.quickView && !c.fileGone && !c.shown) || !c.quickView) {
+            views[0]->ShowQuickView();
+            ASSERT_TRUE(views[0]->QuickViewWindow());
+            EXPECT_FALSE(views[0]->QuickViewWindow()->isHidden());
+            EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Last().caption << ": " << m_boxes.Last().text;
+        }
+        theApp.m_openDocuments.CloseAll();
+        Pump();
+    }
+}
+
+// Three windows saved; at the next start one chart file is cut short, one is gone (a medium
+// not mounted) and one fails its reads once it is open (a medium pulled out): each is told by
+// its file's path and its window left out or closed; the sound windows come back placed as
+// they were, and the program goes on, with nothing freed that is used afterwards (under the
+// address sanitizer, each box running the deferred deletes as a real box's loop does).
+TEST_F(StateFile, ChartsThatCannotBeReadAreToldByTheirFilesAndTheOtherWindowsComeBack)
+{
+    const fs::path dir = TestDir() / "cd";
+    struct Window {
+        const char* name;
+        const char* fault;  // what becomes of its file before the start ("" nothing)
+    };
+    // Two orders, so that a failing window stands first, between and last.
+    const std::vector<std::vector<Window>> orders = {
+        {{"CUT", "cut short"}, {"GOOD", ""}, {"GONE", "gone"}, {"PULLED", "reads fail"}, {"FINE", ""}},
+        {{"GOOD2", ""}, {"PULLED2", "reads fail"}, {"GONE2", "gone"}, {"CUT2", "cut short"}},
+    };
+    for (const std::vector<Window>& order : orders) {
+        std::vector<std::string> pulled;
+        SetChartObjectMaker([&pulled](ChartClass cls) -> std::unique_ptr<CChartBase> {
+            if (cls != ChartClass::NOAAMercatorGrid)
+                return nullptr;
+            return std::make_unique<FailingReadsChart>(pulled);
+        });
+        std::map<std::string, pf::WindowPlacement> placed;
+        std::map<std::string, std::string> paths;
+        int offset = 0;
+        for (const Window& w : order) {
+            CInstalledChart* record = InstallSynthetic(w.name);
+            ASSERT_TRUE(record);
+            paths[w.name] = static_cast<CInstalledChartNOAARaster*>(record)->m_chartPath;
+            CCorvexView* view = OpenShown(record);
+            ASSERT_TRUE(view);
+            view->GetParentFrame()->showNormal();
+            view->GetParentFrame()->setGeometry(20 + offset, 10 + offset, 420, 300);
+            offset += 25;
+            Pump();
+            placed[w.name] = view->GetParentFrame()->GetPlacement();
+        }
+        theApp.SaveState();
+        theApp.m_openDocuments.CloseAll();
+        Pump();
+        std::vector<std::string> told;
+        for (const Window& w : order) {
+            const fs::path file = dir / (std::string(w.name) + ".KAP");
+            const std::string fault = w.fault;
+            if (fault == "cut short")
+                fs::resize_file(file, fs::file_size(file) / 3);
+            else if (fault == "gone")
+                fs::remove(file);
+            else if (fault == "reads fail")
+                pulled.push_back(paths[w.name]);
+            if (!fault.empty())
+                told.push_back(paths[w.name]);
+        }
+
+        m_boxes.Clear();
+        m_boxes.SetResponder([](const RecordedMessageBox&) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(theApp.LoadState());
+        EXPECT_EQ(theApp.m_pStateArchive, nullptr);
+        Pump(100);
+        m_boxes.SetResponder({});
+        SetChartObjectMaker({});
+
+        const std::vector<RecordedMessageBox> boxes = m_boxes.Boxes();
+        for (const std::string& path : told)
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                                    [&](const RecordedMessageBox& b) { return b.text.find(path) != std::string::npos; }))
+                << "no box names " << path;
+        for (const RecordedMessageBox& b : boxes) {
+            EXPECT_NE(b.caption, "Saved State Error") << "the other windows came back";
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                    [&](const std::string& path) { return b.text.find(path) != std::string::npos; }))
+                << b.caption << ": " << b.text;
+        }
+        std::vector<std::string> back;
+        for (CCorvexView* v : ChartViews()) {
+            back.push_back(v->Chart()->Record()->m_name.substr(0, v->Chart()->Record()->m_name.find(' ')));
+            EXPECT_EQ(v->GetParentFrame()->GetPlacement().normal, placed[back.back()].normal) << back.back();
+            EXPECT_TRUE(v->GetParentFrame()->isVisible()) << back.back();
+            EXPECT_FALSE(v->GetParentFrame()->isMinimized()) << back.back();
+        }
+        std::vector<std::string> sound;
+        for (const Window& w : order)
+            if (!*w.fault)
+                sound.push_back(w.name);
+        EXPECT_EQ(back, sound);
+
+        // The program goes on: the next save holds the windows that came back.
+        theApp.SaveState();
+        theApp.m_openDocuments.CloseAll();
+        Pump();
+        m_boxes.Clear();
+        EXPECT_TRUE(theApp.LoadState());
+        Pump();
+        EXPECT_EQ(ChartViews().size(), sound.size());
+        EXPECT_EQ(m_boxes.Count(), 0u);
+        theApp.m_openDocuments.CloseAll();
+        Pump();
+    }
 }
 
 // The child of the damaged-file table: loads the state file of its directory.
