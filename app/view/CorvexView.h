@@ -581,6 +581,10 @@ protected:
 private:
     // The client rectangle and what derives from it, from the widget's size.
     void ReadClientGeometry();
+    // A first view without a centre that shows nothing inside the chart's border (the
+    // white corner of a skewed raster) moves its top-left corner onto the border's
+    // top-left-most point.
+    void StartInsideBorder();
     // One scroll of the chart and the objects' records by n view pixels (model lock held
     // by the caller): whether anything moved. dx, dy: the objects' offset per pixel.
     bool ScrollChartLocked(int direction, std::int32_t n);
