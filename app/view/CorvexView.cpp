@@ -289,6 +289,8 @@ void CCorvexView::OnInitialUpdate()
         m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
     }
 
+    m_focusAtOpen = true;
+
     // 13.
     if (g_pNavObjects && m_registered)
         g_pNavObjects->UpdateAllForView(m_viewIndex);

@@ -556,6 +556,9 @@ public:
     bool m_boatOnChart = false;
     int m_requestedZoom = 0;
     bool m_keepProperties = false;
+    // The window has not been activated since it opened: its first activation gives it the
+    // keyboard whatever the property sheet keeps.
+    bool m_focusAtOpen = false;
     bool m_switchingChart = false;
     bool m_inMessageBox = false;
     bool m_skipPaletteQuery = false;
