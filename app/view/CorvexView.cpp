@@ -301,7 +301,8 @@ void CCorvexView::OnInitialUpdate()
 
 void CCorvexView::StartInsideBorder()
 {
-    if (!m_chart)
+    // A window with no client area yet shows nothing to judge by.
+    if (!m_chart || m_client.IsRectEmpty())
         return;
     const std::vector<pf::Point> border = m_chart->BorderPixels();
     const pf::Point origin = m_chart->OriginPixel();
