@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellLinks.h"
 #include "app/ViewHandOver.h"
+#include "charts/core/ChartBorder.h"
 #include "charts/core/EmptyMercatorChart.h"
 #include "charts/manager/ChartManager.h"
 #include "charts/manager/InstalledChart.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -262,9 +264,12 @@ void CCorvexView::OnInitialUpdate()
     if (m_chart)
         RunLockedStep([this] { return m_chart->CreateImage(m_client); });
 
-    // 9. The handed-over centre.
+    // 9. The handed-over centre; without one (and without a stored view), a start that
+    // shows some of the chart.
     if (center.latitude != 999.999 && center.longitude != 999.999)
         CenterOnLatLon(center);
+    else if (!theApp.m_pStateArchive)
+        StartInsideBorder();
 
     // 10. A held capture keeps edge scrolling from where the cursor is. A window not shown
     // yet has no place on the screen to measure the cursor from: its first mouse move (the
@@ -294,12 +299,38 @@ void CCorvexView::OnInitialUpdate()
         m_dragObject->SetPosition(m_chart->PointToLatLon({p.x(), p.y()}));
     }
 
+    m_focusAtOpen = true;
+
     // 13.
     if (g_pNavObjects && m_registered)
         g_pNavObjects->UpdateAllForView(m_viewIndex);
     KeepZoomMenuCurrent();
     FollowCursorInPanes();
     AssertInvariants();
+}
+
+void CCorvexView::StartInsideBorder()
+{
+    // A window with no client area yet shows nothing to judge by.
+    if (!m_chart || m_client.IsRectEmpty())
+        return;
+    const std::vector<pf::Point> border = m_chart->BorderPixels();
+    const pf::Point origin = m_chart->OriginPixel();
+    const std::int64_t z = ChartZoom();
+    const std::int64_t w = std::int64_t(m_client.right) - m_client.left;
+    const std::int64_t h = std::int64_t(m_client.bottom) - m_client.top;
+    auto clamp = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const pf::Rect shown{origin.x, origin.y, clamp(origin.x + w * z), clamp(origin.y + h * z)};
+    if (BoxMeetsBorder(shown, border))
+        return;
+    // Centring puts the view's centre on a position: the one half a view from the point.
+    const pf::Point corner = TopLeftMostPoint(border);
+    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+    const std::int64_t vx = floorDiv(std::int64_t(corner.x) - origin.x, z) + (m_client.right - m_client.left) / 2;
+    const std::int64_t vy = floorDiv(std::int64_t(corner.y) - origin.y, z) + (m_client.bottom - m_client.top) / 2;
+    CenterOnLatLon(m_chart->PixelToLatLon(clamp(vx), clamp(vy)));
 }
 
 bool CCorvexView::OnCmdMsg(std::uint32_t id, pf::CommandCall& call)

@@ -559,6 +559,9 @@ public:
     bool m_boatOnChart = false;
     int m_requestedZoom = 0;
     bool m_keepProperties = false;
+    // The window has not been activated since it opened: its first activation gives it the
+    // keyboard whatever the property sheet keeps.
+    bool m_focusAtOpen = false;
     bool m_switchingChart = false;
     bool m_inMessageBox = false;
     bool m_skipPaletteQuery = false;
@@ -586,6 +589,10 @@ protected:
 private:
     // The client rectangle and what derives from it, from the widget's size.
     void ReadClientGeometry();
+    // A first view without a centre that shows nothing inside the chart's border (the
+    // white corner of a skewed raster) moves its top-left corner onto the border's
+    // top-left-most point.
+    void StartInsideBorder();
     // One scroll of the chart and the objects' records by n view pixels (model lock held
     // by the caller): whether anything moved. dx, dy: the objects' offset per pixel.
     bool ScrollChartLocked(int direction, std::int32_t n);

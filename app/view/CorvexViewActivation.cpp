@@ -4,6 +4,8 @@
 #include "app/MainFrame.h"
 #include "app/ShellLinks.h"
 
+#include <utility>
+
 void CCorvexView::OnActivateView(bool activate, pf::View*, pf::View*)
 {
     m_active = activate;
@@ -25,6 +27,8 @@ void CCorvexView::OnActivateView(bool activate, pf::View*, pf::View*)
         setFocus(Qt::OtherFocusReason);
     }
     m_keepProperties = false;
+    if (std::exchange(m_focusAtOpen, false) && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
     // Another window under the pointer: its position there.
     FollowCursorInPanes();
 }

@@ -18,6 +18,7 @@
 #include "platform/widgets/Cursors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 #include <QPainter>
@@ -241,18 +242,40 @@ void CCorvexView::OnPrint(QPainter& painter, pf::PrintInfo& info)
         const pf::Size extent = dc.GetTextExtent(name);
         dc.TextOut(w / 2 - extent.cx / 2, margin / 2 - extent.cy / 2, name);
     }
+    // The foot: the warning at the bottom left, the identification line at the bottom
+    // right beside it where both fit with a line's height between them, else on a line of
+    // its own above the warning, a quarter of its height apart (made smaller only where it
+    // is wider than the page).
+    // The warning goes last, so that nothing is ever drawn over it.
     dc.SetBkMode(pf::BkMode::Opaque);
+    const pf::Font warningFont = PrintFont(h / 60);
+    pf::Size warning;
     {
-        pf::ScopedSelect<pf::Font> font(dc, PrintFont(h / 60));
-        const pf::Size extent = dc.GetTextExtent(kWarningLine);
-        dc.TextOut(0, h - extent.cy, kWarningLine);
+        pf::ScopedSelect<pf::Font> font(dc, warningFont);
+        warning = dc.GetTextExtent(kWarningLine);
     }
     {
         const std::string line = pf::Format("Helmora %d.%d.%d - ", kVersionMajor, kVersionMinor, kVersionBuild) +
                                  name + " - printed " + PrintedAt();
-        pf::ScopedSelect<pf::Font> font(dc, PrintFont(h / 100));
-        const pf::Size extent = dc.GetTextExtent(line);
-        dc.TextOut(w - extent.cx, h - extent.cy, line);
+        auto measured = [&](int height) {
+            pf::ScopedSelect<pf::Font> font(dc, PrintFont(height));
+            return dc.GetTextExtent(line);
+        };
+        int height = h / 100;
+        pf::Size extent = measured(height);
+        while (extent.cx > w && height > 1) {
+            // About in proportion to the height, then down to the first that fits.
+            height = std::max(1, std::min(height - 1, int(std::int64_t(height) * w / extent.cx)));
+            extent = measured(height);
+        }
+        const bool beside = warning.cx + warning.cy + extent.cx <= w;
+        pf::ScopedSelect<pf::Font> font(dc, PrintFont(height));
+        const int bottom = beside ? h : h - warning.cy - extent.cy / 4;
+        dc.TextOut(w - extent.cx, bottom - extent.cy, line);
+    }
+    {
+        pf::ScopedSelect<pf::Font> font(dc, warningFont);
+        dc.TextOut(0, h - warning.cy, kWarningLine);
     }
     dc.SetBkMode(oldMode);
     dc.SetBkColor(oldBk);

@@ -37,6 +37,8 @@ void CChartBase::SetScaleZoom(std::uint32_t, std::int32_t) {}
 
 pf::Size CChartBase::GetImageSize() const { return {0, 0}; }
 
+std::vector<pf::Point> CChartBase::BorderPixels() const { return {}; }
+
 void CChartBase::UseNightPalette(bool night)
 {
     m_palette = night ? &m_nightPalette : &m_dayPalette;

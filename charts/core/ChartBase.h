@@ -122,6 +122,10 @@ public:
     virtual void SetScaleZoom(std::uint32_t effectiveScale, std::int32_t zoom);
     // Width and height of the whole raster at zoom 1; (0, 0) in the root.
     virtual pf::Size GetImageSize() const;
+    // The border the chart's header draws around what the raster shows of the chart, in
+    // image pixels (zoom 1, rounded); empty where the chart knows none (the root, the
+    // plotting grid).
+    virtual std::vector<pf::Point> BorderPixels() const;
 
     // The view that shows the chart and its document (set by the view when it takes the
     // chart); chart errors while rendering are reported against that document.

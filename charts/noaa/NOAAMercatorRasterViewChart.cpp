@@ -147,6 +147,8 @@ void CNOAAMercatorRasterViewChart::SetScaleZoom(std::uint32_t, std::int32_t zoom
 
 pf::Size CNOAAMercatorRasterViewChart::GetImageSize() const { return {m_rasterWidth, m_rasterHeight}; }
 
+std::vector<pf::Point> CNOAAMercatorRasterViewChart::BorderPixels() const { return ImagePixelsOf(m_plyPositions); }
+
 void CNOAAMercatorRasterViewChart::TakeViewState(const CNOAAMercatorRasterViewChart& other)
 {
     m_origin = other.m_origin;

@@ -13,6 +13,7 @@
 // Threads: as CChartBase (LatLonToViewPixel and the conversions under it also run on the
 // worker threads that hold the model lock).
 #include <cstdint>
+#include <vector>
 
 #include "charts/noaa/NOAAFrameView.h"
 #include "charts/noaa/NOAARowEntries.h"
@@ -49,6 +50,8 @@ public:
     // The zoom only; the view rebuilds the image after it.
     void SetScaleZoom(std::uint32_t effectiveScale, std::int32_t zoom) override;
     pf::Size GetImageSize() const override;
+    // The record's PLY border.
+    std::vector<pf::Point> BorderPixels() const override;
 
     LatLon ImagePointToLatLon(double x, double y) const override;
     NOAAImagePoint LatLonToImagePoint(const LatLon& position) const override;

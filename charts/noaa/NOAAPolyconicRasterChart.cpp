@@ -292,6 +292,8 @@ void CNOAAPolyconicRasterChart::SetScaleZoom(std::uint32_t, std::int32_t zoom) {
 
 pf::Size CNOAAPolyconicRasterChart::GetImageSize() const { return {m_rasterWidth, m_rasterHeight}; }
 
+std::vector<pf::Point> CNOAAPolyconicRasterChart::BorderPixels() const { return ImagePixelsOf(m_plyPositions); }
+
 std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::Install(const std::filesystem::path& sourceDir,
                                                                             const std::filesystem::path& chartDir,
                                                                             const std::string& fileName, bool inPlace,

@@ -72,6 +72,8 @@ public:
     double PixelsToKm(double latitude, std::int32_t pixels) const override;
     void SetScaleZoom(std::uint32_t effectiveScale, std::int32_t zoom) override;
     pf::Size GetImageSize() const override;
+    // The record's PLY border.
+    std::vector<pf::Point> BorderPixels() const override;
     // LatLonToImagePixel stays the base's (0, 0): the chart pixel is LatLonToChartPixel.
 
     // Decodes what falls into dest (view pixels, inclusive) from image pixel (x, y),

@@ -20,15 +20,13 @@ void Frame(pf::Dc& dc, const pf::Rect& r)
     dc.Rectangle(r);
 }
 
-// Text at x, cut at limitX.
-void TextClipped(pf::Dc& dc, std::int32_t x, std::int32_t y, std::int32_t limitX, const std::string& text,
-                 std::int32_t pageHeight)
+// Text at x, cut with an ellipsis so that it ends by limitX.
+void TextFitted(pf::Dc& dc, std::int32_t x, std::int32_t y, std::int32_t limitX, const std::string& text)
 {
-    if (text.empty() || limitX <= x)
-        return;
-    dc.SetClipRect({x, 0, limitX, pageHeight});
-    dc.TextOut(x, y, text);
-    dc.ClearClip();
+    const std::string fitted =
+        FitPrintText(text, limitX - x, [&dc](std::string_view t) { return dc.GetTextExtent(t).cx; });
+    if (!fitted.empty())
+        dc.TextOut(x, y, fitted);
 }
 
 } // namespace
@@ -127,7 +125,7 @@ void CPlanBookPrintState::PrintPage(pf::Dc& dc, int page, const PrintContent& co
         const PrintRow& row = content.rows[std::size_t(rows.first + i)];
         const std::int32_t y = l.RowTop(page, i);
         for (const PrintedField& field : PrintRowFields(l, row.text, row.object))
-            TextClipped(dc, field.x, y, field.limitX, field.text, l.pageHeight);
+            TextFitted(dc, field.x, y, field.limitX, field.text);
         if (i + 1 < rows.count) {
             dc.Select(pf::Pen::Dotted(kBlack));
             dc.MoveTo(0, l.SeparatorY(page, i));

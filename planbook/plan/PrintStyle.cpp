@@ -150,6 +150,36 @@ std::string PrintGridValueText(PrintGridValue value, const PrintGridInputs& in)
     return {};
 }
 
+std::string FitPrintText(std::string_view text, std::int32_t width,
+                         const std::function<std::int32_t(std::string_view)>& measure)
+{
+    if (measure(text) <= width)
+        return std::string(text);
+    // The character boundaries of the text: a cut never splits a UTF-8 sequence.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(i);
+    auto cutAt = [&](std::size_t n) {
+        std::string_view kept = text.substr(0, n);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t'))
+            kept.remove_suffix(1);
+        return std::string(kept) + kPrintEllipsis;
+    };
+    // The longest prefix that fits with the ellipsis (the width grows with the prefix).
+    std::size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (or lo is 0), cuts[hi] does not
+    if (measure(cutAt(0)) > width)
+        return {};
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (measure(cutAt(cuts[mid])) <= width)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return cutAt(cuts[lo]);
+}
+
 std::vector<PrintedField> PrintRowFields(const PrintLayout& layout, std::string_view rowText,
                                          const PrintRowObject& object)
 {

@@ -6,6 +6,7 @@
 // draws them where the layout says.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,7 +58,7 @@ struct PrintField {
     PrintFieldSource source;
     int listField;  // for ListField: the index among the row text's fields
     int percent;    // of the page width, plus the column offset
-    bool clipped;   // drawn no further than the column offset before the next field
+    bool clipped;   // ends the column offset before the next field, cut with an ellipsis
 };
 
 enum class PrintFontRole { Row, Footer, Cell, CellBold, Title };
@@ -100,14 +101,23 @@ struct PrintRowObject {
     std::optional<std::string> fullName;
 };
 
-// One field of a printed row, at x (device pixels from the printable area's left), to be
-// cut at limitX where it is clipped (else limitX is the page width).
+// One field of a printed row, at x (device pixels from the printable area's left), to end
+// by limitX where it is clipped (else limitX is the page width).
 struct PrintedField {
     std::int32_t x = 0;
     std::int32_t limitX = 0;
     std::string text;
     friend bool operator==(const PrintedField&, const PrintedField&) = default;
 };
+
+// The ellipsis that ends a text cut to its column.
+inline constexpr const char* kPrintEllipsis = "\u2026";
+
+// The text as it fits in `width` device pixels by `measure` (the width of a text in the
+// font it prints in): whole where it fits, else cut at a character, its trailing blanks
+// dropped, with the ellipsis after it; empty where not even the ellipsis fits.
+std::string FitPrintText(std::string_view text, std::int32_t width,
+                         const std::function<std::int32_t(std::string_view)>& measure);
 
 // The fields of one row of the page's list as they print: the list text split at its tabs
 // (a missing field is blank), the mark's position and the object's full name.

@@ -4,7 +4,8 @@ noaarast/ folder holds copies of three real charts as .eap files: the start inst
 the tips come and Return closes them, then the Open Chart dialog lists the charts with the
 plotting grid; the keyboard picks 11361_3 and Return opens it in a real chart window: the main window's title names the
 chart after "Helmora - ", and the screenshot shows the chart, its pixels the chart's own
-colours over the middle of the window.
+colours over the middle of the window. The new window, opened with its QuickView window, has
+the keyboard: Right, with nothing clicked, scrolls the chart to the east.
 
 Usage: e2e_helmora_openchart.py HELMORA FIXTURES_DIR OUTPUT_DIR
 """
@@ -41,6 +42,29 @@ def colours_in(shot, box):
         if match:
             counts[tuple(int(v) for v in match.groups()[1:])] = int(match.group(1))
     return counts
+
+
+def rgb(shot):
+    """The screenshot's RGB bytes and its width."""
+    size = subprocess.run(["identify", "-format", "%w", shot], capture_output=True, text=True, check=True).stdout
+    data = subprocess.run(["convert", shot, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return data, int(size)
+
+
+def shift_east(before, after, box, widest):
+    """The shift dx (1 to widest) by which the box of `after` shows what `before` showed dx
+    pixels further right, or None."""
+    (a, width), (b, _) = before, after
+    x, y, w, h = box
+
+    def row(data, px, py):
+        i = (py * width + px) * 3
+        return data[i:i + w * 3]
+
+    for dx in range(1, widest + 1):
+        if all(row(b, x, y + k) == row(a, x + dx, y + k) for k in range(h)):
+            return dx
+    return None
 
 
 def main(helmora, fixtures, output):
@@ -81,12 +105,25 @@ def main(helmora, fixtures, output):
         check(len([c for c in counts if c in palette]) >= 3, "fewer than three chart colours: %s" % counts)
         check(charted >= total * 0.97, "%d of %d pixels in the chart's colours" % (charted, total))
 
+        # Right, with nothing clicked since the window opened: the chart moves west under
+        # the window by the view's scroll step (a sixth of its width).
+        before = rgb(shot)
+        key(x, "Right")
+        moved = os.path.join(output, "after-right.png")
+
+        def scrolled():
+            x.tool("import", "-window", "root", moved)
+            return shift_east(before, rgb(moved), box, mw // 2)
+
+        dx = wait_for("Right to scroll the new chart window", scrolled, 20)
+        check(dx >= 50, "the chart moved %d pixels: not a scroll step" % dx)
+
         activate(x, window)
         key(x, "alt+F4")
         app.process.wait(timeout=30)
         check(app.process.returncode == 0, "helmora ended with %s" % app.process.returncode)
-    print("helmora_openchart: %r opened from the Open Chart dialog; %d of %d pixels in its colours; "
-          "screenshots in %s" % (title, charted, total, output))
+    print("helmora_openchart: %r opened from the Open Chart dialog; %d of %d pixels in its colours; Right "
+          "scrolled it %d pixels; screenshots in %s" % (title, charted, total, dx, output))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "model/objects/NavTrack.h"
 #include "planbook/plan/PrintLayout.h"
 #include "planbook/plan/PrintRefusal.h"
+#include "planbook/plan/PrintStyle.h"
 #include "platform/core/Text.h"
 #include "platform/print/AppPrinter.h"
 #include "platform/print/PrintJob.h"
@@ -297,6 +298,54 @@ TEST_F(PlanBookPrintTest, ThreeHundredAndTwelveHundredDpiGiveTheSamePage)
         const bool explained = std::abs(dx) <= 1.0 || std::abs(dx - d10) <= 1.0 || std::abs(dx - d40) <= 1.0 ||
                                std::abs(dx + d40) <= 1.0;
         EXPECT_TRUE(explained) << dx;
+    }
+}
+
+TEST_F(PlanBookPrintTest, ALongNameEndsWithAnEllipsisBeforeTheNextColumn)
+{
+    const std::string longName = "Passage from Shilshole Bay round Point No Point to the north end of Whidbey "
+                                 "Island and back by Possession Sound in a fresh southerly";
+    auto* track = g_pNavObjects->CreateNavObject<CNavTrack>();
+    track->InitNew(longName, CNavObjRef(static_cast<CNavObject*>(boat)));
+    track->AppendPoint({47.5, 122.0});
+    track->AppendPoint({47.6, 122.1});
+    MakeBoundary({{47, 122}, {47.2, 122}}, longName);
+    Open(2);
+    struct Case {
+        const char* page;
+        int index;
+        const char* nextTitle;  // the column after the name
+    };
+    for (const Case& c : {Case{"Tracks", 2, "Num"}, Case{"Boundaries", 3, "Length"}}) {
+        SCOPED_TRACE(c.page);
+        view->m_pSheet->SetActivePage(c.index);
+        Pump();
+        for (int dpi : {300, 600}) {
+            SCOPED_TRACE(dpi);
+            const PdfText text = Print(dpi);
+            const PdfWord* title = Find(text, c.nextTitle);
+            ASSERT_NE(title, nullptr);
+            // The name's words on its row, from "Passage" on, up to the next column's.
+            const PdfWord* first = Find(text, "Passage");
+            ASSERT_NE(first, nullptr);
+            std::vector<const PdfWord*> name;
+            for (const PdfWord& w : text.words)
+                if (w.page == 1 && std::abs(w.yMax - first->yMax) < 1.0 && w.xMin >= first->xMin &&
+                    w.xMin < title->xMin)
+                    name.push_back(&w);
+            ASSERT_GE(name.size(), 3u);
+            const std::string& last = name.back()->text;
+            EXPECT_EQ(last.substr(last.size() - std::string(kPrintEllipsis).size()), kPrintEllipsis) << last;
+            std::string shown;
+            for (const PdfWord* w : name)
+                shown += (shown.empty() ? "" : " ") + w->text;
+            shown.resize(shown.size() - std::string(kPrintEllipsis).size());
+            EXPECT_EQ(longName.rfind(shown, 0), 0u) << shown;
+            EXPECT_GT(shown.size(), 20u) << "as much as the column holds";
+            // It ends the column offset (10 device pixels) before the next column.
+            EXPECT_LE(name.back()->xMax, title->xMin - 10 * 72.0 / dpi + 0.5);
+        }
+        SaveShot(c.index == 2 ? "planbook-long-track.png" : "planbook-long-boundary.png");
     }
 }
 

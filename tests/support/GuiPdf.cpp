@@ -69,4 +69,21 @@ PdfText PdfWords(const std::filesystem::path& pdf)
     return out;
 }
 
+std::vector<std::string> PdfLayoutLines(const std::filesystem::path& pdf)
+{
+    std::vector<std::string> lines;
+    const ProcessResult r = RunProcess({"pdftotext", "-layout", pdf.string(), "-"});
+    if (r.exitCode != 0)
+        return lines;
+    std::size_t from = 0;
+    while (from < r.out.size()) {
+        const std::size_t end = r.out.find('\n', from);
+        lines.push_back(r.out.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    return lines;
+}
+
 } // namespace helmora::test

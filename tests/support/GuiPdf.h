@@ -24,5 +24,8 @@ struct PdfText {
 // Page `page` (1-based) rendered at `dpi`; a null image when pdftoppm fails.
 QImage PdfPageImage(const std::filesystem::path& pdf, int page = 1, int dpi = 72);
 PdfText PdfWords(const std::filesystem::path& pdf);
+// The text of every page as pdftotext -layout sets it out, line by line in reading order
+// (pages apart by a form feed); empty when pdftotext fails.
+std::vector<std::string> PdfLayoutLines(const std::filesystem::path& pdf);
 
 } // namespace helmora::test

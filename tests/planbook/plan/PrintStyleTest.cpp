@@ -305,3 +305,38 @@ TEST(PrintRows, TheOtherPagesRowsPrintTheirFieldsAndTheObjectsFullNames)
         }
     }
 }
+
+TEST(PrintRows, ATextTooWideForItsColumnIsCutAtACharacterWithAnEllipsis)
+{
+    // Ten pixels a character (the ellipsis one character too).
+    const auto measure = [](std::string_view t) {
+        std::int32_t n = 0;
+        for (unsigned char c : t)
+            n += (c & 0xC0) != 0x80;
+        return n * 10;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t width;
+        std::string fitted;
+    };
+    const std::string e = kPrintEllipsis;
+    const Case cases[] = {
+        {"fits with room to spare", "Shoals", 100, "Shoals"},
+        {"fits exactly", "Shoals", 60, "Shoals"},
+        {"one character too wide", "Shoals", 59, "Shoa" + e},
+        {"cut where a blank was: the blanks go", "Shoals of the Sound", 80, "Shoals" + e},
+        {"room for the ellipsis alone", "Shoals", 10, e},
+        {"no room for the ellipsis", "Shoals", 9, ""},
+        {"no room at all", "Shoals", -5, ""},
+        {"never inside a character of two bytes", "B\xC3\xA5tgr\xC3\xA4nd Nord", 70, "B\xC3\xA5tgr\xC3\xA4" + e},
+        {"empty", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fitted = FitPrintText(c.text, c.width, measure);
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_LE(measure(fitted), std::max(c.width, 0));
+    }
+}

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -258,6 +259,89 @@ TEST_F(ChartPrintTest, AHighViewIsScaledToTheHeightBelowTheMarginAndCentredAcros
     EXPECT_TRUE(IsWhite(PixelAt(fine, fx + l.x0 + l.pw + 5, midY)));
     EXPECT_NEAR(l.x0, l.w - (l.x0 + l.pw), 2) << "centred across";
     EXPECT_TRUE(Near(fine, fx + int(l.x0 + 300 * l.f), fy + int(l.y0 + 250 * l.f), 3, IsRed));
+}
+
+TEST_F(ChartPrintTest, TheIdentificationLineNeverCoversTheWarning)
+{
+    // A high view: the chart reaches the page's foot, where both lines are drawn over it.
+    CCorvexView* view = OpenView(400, 800);
+    ASSERT_NE(view, nullptr);
+    std::string& name = view->Chart()->Record()->m_name;
+    struct Case {
+        const char* what;
+        std::string name;
+        bool beside;  // the identification on the warning's line
+    };
+    const Case cases[] = {
+        {"a short name", "Plotting Grid", true},
+        {"a NOAA name as long as they come",
+         "12205_1 - ALBEMARLE SOUND TO DISMAL SWAMP INCLUDING THE NORTH RIVER AND CURRITUCK (NOAA Raster)", false},
+        {"a name wider than the page", std::string(60, 'W') + " - " + std::string(60, 'M'), false},
+    };
+    const std::regex printed(R"( - printed \d{4}-\d\d-\d\d \d\d:\d\d)");
+    for (int dpi : {300, 600}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(dpi) + " dpi");
+            name = c.name;
+            std::filesystem::remove(m_pdf);
+            pf::AppPrinter().setResolution(dpi);
+            Run(*view, kPrint);
+            ASSERT_TRUE(std::filesystem::exists(m_pdf));
+
+            // Both lines whole, in reading order: the identification on the warning's line
+            // after it, or on the line above.
+            const std::vector<std::string> lines = PdfLayoutLines(m_pdf);
+            const std::string identification = "Helmora 2.0.45 - " + c.name;
+            int warningLine = -1, idLine = -1;
+            for (int i = 0; i < int(lines.size()); ++i) {
+                if (lines[std::size_t(i)].find("DO NOT USE FOR NAVIGATION") != std::string::npos)
+                    warningLine = i;
+                const std::size_t at = lines[std::size_t(i)].find(identification);
+                if (at != std::string::npos &&
+                    std::regex_search(lines[std::size_t(i)].substr(at + identification.size()), printed))
+                    idLine = i;
+            }
+            ASSERT_GE(warningLine, 0) << "the warning is not whole on any line";
+            ASSERT_GE(idLine, 0) << "the identification line is not whole on any line";
+            if (c.beside) {
+                EXPECT_EQ(idLine, warningLine);
+                const std::string& line = lines[std::size_t(warningLine)];
+                EXPECT_LT(line.find("NAVIGATION"), line.find("Helmora"));
+            } else {
+                EXPECT_LT(idLine, warningLine);
+            }
+
+            // No word of the one touches a word of the other; the identification ends at
+            // the printable area's right edge, the warning starts at its left.
+            const PdfText text = PdfWords(m_pdf);
+            const Printable area = PrintableArea(dpi);
+            const auto warning = std::find_if(text.words.begin(), text.words.end(),
+                                              [](const PdfWord& w) { return w.text == "DO"; });
+            ASSERT_NE(warning, text.words.end());
+            const auto helmora = std::find_if(text.words.begin(), text.words.end(), [&](const PdfWord& w) {
+                return w.text == "Helmora" && w.yMin > area.points.top() + 0.1 * area.points.height();
+            });
+            ASSERT_NE(helmora, text.words.end());
+            std::vector<PdfWord> foot, id;
+            for (const PdfWord& w : text.words) {
+                if (std::abs(w.yMax - warning->yMax) < 0.5 && w.xMin < warning->xMin + 0.3 * area.points.width())
+                    foot.push_back(w);
+                if (std::abs(w.yMax - helmora->yMax) < 0.5 && w.xMin >= helmora->xMin)
+                    id.push_back(w);
+            }
+            ASSERT_EQ(foot.size(), 5u);
+            EXPECT_NEAR(warning->xMin, area.points.left(), 2.0);
+            double idEnd = 0;
+            for (const PdfWord& b : id) {
+                idEnd = std::max(idEnd, b.xMax);
+                for (const PdfWord& a : foot)
+                    EXPECT_TRUE(a.xMax < b.xMin || b.xMax < a.xMin || a.yMax < b.yMin || b.yMax < a.yMin)
+                        << a.text << " and " << b.text;
+            }
+            EXPECT_NEAR(idEnd, area.points.right(), 2.0);
+            EXPECT_LE(idEnd, area.points.right() + 0.5);
+        }
+    }
 }
 
 TEST_F(ChartPrintTest, TheTitleFontIsTheLargestThatFitsFromTheTopDown)

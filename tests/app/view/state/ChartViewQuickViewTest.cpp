@@ -230,6 +230,23 @@ TEST_F(ChartViewQuickView, NightColoursReachThePicture)
     EXPECT_FALSE(view->QuickViewWindow()->ThumbNail().IsNightPalette());
 }
 
+TEST_F(ChartViewQuickView, TheNewChartViewHasTheKeyboardFocusWithOrWithoutItsQuickView)
+{
+    CInstalledChart* record = InstallSynthetic(true);
+    ASSERT_NE(record, nullptr);
+    m_frame->activateWindow();
+    for (bool quickView : {true, false, true}) {
+        SCOPED_TRACE(quickView);
+        auto* view = dynamic_cast<CCorvexView*>(theApp.OpenChartView(record, CHART_MODE_GRID, nullptr, quickView));
+        ASSERT_NE(view, nullptr);
+        Pump();
+        ASSERT_EQ(view->QuickViewWindow() != nullptr, quickView);
+        EXPECT_EQ(QApplication::focusWidget(), view)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_TRUE(view->hasFocus());
+    }
+}
+
 TEST_F(ChartViewQuickView, ThePlottingGridNeverGetsOne)
 {
     CCorvexView* view = OpenShown(GridRecord());
