@@ -271,6 +271,11 @@ MessageBoxPostScope::~MessageBoxPostScope()
     --g_postScopeDepth;
 }
 
+bool BoxesPosted()
+{
+    return OnGuiThread() && g_postScopeDepth > 0;
+}
+
 void PostMessageBox(MessageBoxRequest request, std::string cause, std::function<void(int)> answered)
 {
     CutUtf8(request.text, kMessageBoxTextMax);

@@ -173,6 +173,10 @@ public:
     MessageBoxPostScope& operator=(const MessageBoxPostScope&) = delete;
 };
 
+// Whether a MessageBoxPostScope is up (false on any other thread than the GUI thread): a
+// caller that needs an answer then posts its box with a continuation.
+bool BoxesPosted();
+
 // Holds back the boxes of the GUI thread while it lives: the code inside holds the model
 // lock, at which the boat's threads (and their alarms) would wait while a box is open. A
 // box asked for on the GUI thread inside gets its Escape answer at once and is shown, in
