@@ -19,8 +19,8 @@ import pynmea2
 
 from e2e_console import GREEN, RED, box_of, screenshot
 from e2e_helmora import check, end_run, named, wait_for
-from e2e_helmora_console import blocks, start
-from xsession import Failure, XSession, run_test
+from e2e_helmora_console import blocks, gps_terminals, start, write_settings
+from xsession import XSession, run_test
 
 
 def rmc(latitude):
@@ -57,14 +57,8 @@ class Gps:
 def main(helmora, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     with XSession() as x:
-        near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
-        x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
-        wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
-        folder = os.path.join(x.home, ".config", "helmora")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "helmora.ini"), "w") as f:
-            f.write("[General]\nStartupTipsEnabled=F\nRunCount=1\nInputCommPorts=T\nStartDRIfNoGPS=T\n\n"
-                    "[SerialPorts]\nCOM1Device=%s\n" % near)
+        near, far = gps_terminals(x)
+        write_settings(x.home, near, "StartDRIfNoGPS=T\n")
 
         app, window = start(x, helmora, open_chart=True)
         first = screenshot(x, os.path.join(out_dir, "helmora-nogps-start.png"))
