@@ -168,6 +168,8 @@ public:
     // fix-less cycle runs the branch for stopped fixes (automatic dead reckoning) although
     // "No GPS" is shown from the start.
     bool m_awaitingFirstFix = true;
+    // The watchdog posted "No GPS" and no fix has come since: the first one takes it down.
+    bool m_noGpsBoxPosted = false;
     std::unique_ptr<IPropertySheetFrame> m_pPropSheetFrame;
     bool m_noSavedSheetPosition = false;
     bool m_optionsOnConsolePage = false;

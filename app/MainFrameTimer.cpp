@@ -4,9 +4,11 @@
 // reckoning when none came) and saves the state file when the interval has passed. Every
 // tick lets the object manager save the user's changes once they have stopped.
 //
-// Boxes raised here are modal and let later ticks run while they are open: every pass
-// reads the fix state afresh, and the state changes before a box opens, so that a nested
-// pass never asks the same question again.
+// No box stops the clock: a box that a pass raises is posted and comes up after the pass
+// has returned, without a loop of its own, so that the next ticks run on time while it is
+// open (a helmsman who does not answer "No GPS" at once still sees the fixes that come
+// back). The watchdog's two boxes carry their cause: "No GPS" goes once fixes are back,
+// and either of them takes the place of the other's stale box.
 #include "app/MainFrame.h"
 
 #include "model/core/AppSettings.h"
@@ -30,6 +32,19 @@ constexpr const char* kNoGpsText =
     "system or your GPS (or connection) is malfunctioning. Helmora is automatically turning on the Simulator "
     "(Dead Reckoning Module).";
 
+// The causes of the watchdog's boxes: a newer box of a cause replaces the older one.
+constexpr const char* kGpsReceivedCause = "fixes: received";
+constexpr const char* kNoGpsCause = "fixes: none";
+
+MessageBoxRequest WatchdogBox(const char* caption, unsigned type, const char* text)
+{
+    MessageBoxRequest request;
+    request.caption = caption;
+    request.text = text;
+    request.type = type;
+    return request;
+}
+
 // The boat's pages in the property sheet: the D.R. page is the third.
 constexpr int kDeadReckoningPage = 2;
 
@@ -45,6 +60,7 @@ void CMainFrame::OnTimer(std::uint32_t id)
 {
     if (id != kMainTimerId)
         return;
+    const MessageBoxPostScope postBoxes;
     ++g_mainTimerTick;
     // Every tick: the user's changes saved a few seconds after they stop.
     if (g_pNavObjects)
@@ -101,6 +117,10 @@ void CMainFrame::WatchFixes(bool cyclePass)
 void CMainFrame::OnFixesReceived(CNavVesselBase& boat)
 {
     m_awaitingFirstFix = false;
+    if (m_noGpsBoxPosted) {
+        m_noGpsBoxPosted = false;
+        CloseMessageBox(kNoGpsCause);
+    }
     // A state of 0 with the boat simulating is the watchdog's dead reckoning begun
     // elsewhere (with device positions accepted): the fixes end it all the same.
     const bool endDeadReckoning = m_fixState == kFixDeadReckoning || boat.Simulating();
@@ -108,7 +128,8 @@ void CMainFrame::OnFixesReceived(CNavVesselBase& boat)
     if (!endDeadReckoning)
         return;
     boat.SetSimulation(false, true);
-    FormattedMessageBox(kGpsReceivedCaption, MB_OK | MB_ICONINFORMATION, "%s", kGpsReceivedText);
+    PostMessageBox(WatchdogBox(kGpsReceivedCaption, MB_OK | MB_ICONINFORMATION, kGpsReceivedText),
+                   kGpsReceivedCause);
     BroadcastUpdateHint(nullptr, 0, nullptr);
 }
 
@@ -132,5 +153,7 @@ void CMainFrame::OnNoFixes(CNavVesselBase& boat)
         m_pPropSheetFrame->RefreshDeadReckoningPage();
     }
     ChangeFixState(kFixDeadReckoning);
-    FormattedMessageBox(kNoGpsCaption, MB_OK | MB_ICONWARNING, "%s", kNoGpsText);
+    CloseMessageBox(kGpsReceivedCause);
+    PostMessageBox(WatchdogBox(kNoGpsCaption, MB_OK | MB_ICONWARNING, kNoGpsText), kNoGpsCause);
+    m_noGpsBoxPosted = true;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 namespace pf {
 namespace {
@@ -70,6 +71,45 @@ void StackOver(QMessageBox& box, const QWidget* owner)
     box.move(owner->pos() + QPoint(step, step));
 }
 
+// The caption, text, icon and buttons of the request, its default and Escape buttons.
+void FillBox(QMessageBox& box, const MessageBoxRequest& request)
+{
+    box.setWindowTitle(request.caption.empty() ? QStringLiteral("Error") : QString::fromStdString(request.caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(request.text));
+    box.setIcon(IconOf(request.type));
+
+    const MessageBoxButtons buttons = ButtonsOfType(request.type);
+    QPushButton* byAnswer[8] = {}; // indexed by IDOK..IDNO
+    for (int i = 0; i < buttons.count; ++i)
+        byAnswer[buttons.answers[i]] = box.addButton(StandardButtonOf(buttons.answers[i]));
+    box.setDefaultButton(byAnswer[DefaultAnswer(request.type)]);
+    box.setEscapeButton(byAnswer[EscapeAnswer(request.type)]);
+}
+
+// The answer of a box that has closed: its button's, or the type's Escape answer.
+int AnswerOf(const QMessageBox& box, unsigned type)
+{
+    const MessageBoxButtons buttons = ButtonsOfType(type);
+    if (QAbstractButton* clicked = box.clickedButton()) {
+        const QMessageBox::StandardButton standard = box.standardButton(clicked);
+        for (int i = 0; i < buttons.count; ++i)
+            if (standard == StandardButtonOf(buttons.answers[i]))
+                return buttons.answers[i];
+    }
+    return EscapeAnswer(type);
+}
+
+// Takes down a box that is not modal without its answer.
+void TakeDown(QMessageBox* box)
+{
+    if (!box)
+        return;
+    QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+    box->close();
+    box->deleteLater();
+}
+
 } // namespace
 
 void QtMessageBoxBackend::SetMainWindow(QWidget* window)
@@ -83,26 +123,75 @@ int QtMessageBoxBackend::Show(const MessageBoxRequest& request)
     CSplashWnd::CloseShown();
     QWidget* owner = OwnerOfNewBox(mainWindow_.data());
     QMessageBox box(owner);
-    box.setWindowTitle(request.caption.empty() ? QStringLiteral("Error") : QString::fromStdString(request.caption));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(request.text));
-    box.setIcon(IconOf(request.type));
-
-    const MessageBoxButtons buttons = ButtonsOfType(request.type);
-    QPushButton* byAnswer[8] = {}; // indexed by IDOK..IDNO
-    for (int i = 0; i < buttons.count; ++i)
-        byAnswer[buttons.answers[i]] = box.addButton(StandardButtonOf(buttons.answers[i]));
-    box.setDefaultButton(byAnswer[DefaultAnswer(request.type)]);
-    box.setEscapeButton(byAnswer[EscapeAnswer(request.type)]);
+    FillBox(box, request);
     StackOver(box, owner);
-
     box.exec();
+    return AnswerOf(box, request.type);
+}
 
-    QAbstractButton* clicked = box.clickedButton();
-    for (int i = 0; i < buttons.count; ++i)
-        if (clicked && clicked == byAnswer[buttons.answers[i]])
-            return buttons.answers[i];
-    return EscapeAnswer(request.type);
+void QtMessageBoxBackend::Open(const MessageBoxRequest& request, const std::string& cause,
+                               std::function<void(int)> answered)
+{
+    CSplashWnd::CloseShown();
+    QWidget* owner = OwnerOfNewBox(mainWindow_.data());
+    auto* box = new QMessageBox(owner);
+    box->setWindowModality(Qt::NonModal);
+    FillBox(*box, request);
+    std::optional<QPoint> place;
+    if (!cause.empty()) {
+        auto it = byCause_.find(cause);
+        if (it != byCause_.end() && it->second) {
+            place = it->second->pos();
+            TakeDown(it->second.data());
+        }
+        byCause_[cause] = box;
+    }
+    if (place)
+        box->move(*place);
+    else if (lastOpened_ && lastOpened_->isVisible())
+        StackOver(*box, lastOpened_.data());
+    else
+        StackOver(*box, owner);
+    const unsigned type = request.type;
+    QObject::connect(box, &QMessageBox::finished, box, [this, box, type, cause, answered = std::move(answered)] {
+        if (!cause.empty()) {
+            auto it = byCause_.find(cause);
+            if (it != byCause_.end() && it->second == box)
+                byCause_.erase(it);
+        }
+        box->deleteLater();
+        if (answered)
+            answered(AnswerOf(*box, type));
+    });
+    lastOpened_ = box;
+    std::erase_if(opened_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    opened_.push_back(box);
+    box->show();
+}
+
+void QtMessageBoxBackend::Close(const std::string& cause)
+{
+    auto it = byCause_.find(cause);
+    if (it == byCause_.end())
+        return;
+    QPointer<QMessageBox> box = it->second;
+    byCause_.erase(it);
+    TakeDown(box.data());
+}
+
+QWidget* QtMessageBoxBackend::OpenBox(const std::string& cause) const
+{
+    auto it = byCause_.find(cause);
+    return it == byCause_.end() ? nullptr : it->second.data();
+}
+
+QtMessageBoxBackend::~QtMessageBoxBackend()
+{
+    for (const QPointer<QMessageBox>& box : opened_)
+        if (box) {
+            QObject::disconnect(box.data(), &QMessageBox::finished, nullptr, nullptr);
+            delete box.data();
+        }
 }
 
 void QtMessageBoxBackend::BringMainWindowToFront()

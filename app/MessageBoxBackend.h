@@ -4,8 +4,13 @@
 // so everything here runs on the GUI thread.
 #include "model/core/MessageBox.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,8 +35,24 @@ public:
     // focus; the window is then marked as wanting attention.
     void BringMainWindowToFront() override;
 
+    // A box that is not modal: shown at once, owned like the boxes of Show, and the answer
+    // handed to `answered` when the user gives one. A box of a cause that is open is
+    // taken down (unanswered) and the new one stands where it stood. Close takes down the
+    // box of a cause unanswered. The boxes still open go with the backend.
+    void Open(const MessageBoxRequest& request, const std::string& cause,
+              std::function<void(int answer)> answered) override;
+    void Close(const std::string& cause) override;
+
+    // The box of a cause while it is open, else null (tests look at it).
+    QWidget* OpenBox(const std::string& cause) const;
+
+    ~QtMessageBoxBackend() override;
+
 private:
     QPointer<QWidget> mainWindow_;
+    std::map<std::string, QPointer<QMessageBox>> byCause_;
+    std::vector<QPointer<QMessageBox>> opened_;  // every box of Open not yet deleted
+    QPointer<QMessageBox> lastOpened_;  // a newer box comes up down and right of it
 };
 
 // Installs a QtMessageBoxBackend as the program's box backend and returns it (the

@@ -227,6 +227,9 @@ public:
     void InvalidateNow(const pf::Rect& rect) override;
     // HINT_OBJECT_MOVED for the boat, in its seven steps.
     void OnBoatMoved(INavVesselLink& boat);
+    // The user's answer to "Vessel Has Left Chart Boundaries": Yes runs the Open Chart
+    // dialog at `position`, No refreshes the window.
+    void AnswerLeftChart(int answer, const LatLon& position);
     // After a deletion: the selection, the drags and the construction that name an object
     // no longer alive are let go (a construction with its rubber band and capture).
     void LetGoOfDeletedObjects();

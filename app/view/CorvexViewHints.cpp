@@ -18,6 +18,7 @@
 #include "model/vessel/NavBoat.h"
 #include "model/vessel/NavVesselBase.h"
 #include "model/vessel/NavVesselLink.h"
+#include "platform/core/Text.h"
 #include "platform/widgets/CommandTarget.h"
 #include "platform/widgets/Cursors.h"
 #include "platform/widgets/Document.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include <QApplication>
 #include <QPointer>
@@ -231,6 +233,12 @@ void CCorvexView::LetGoOfDeletedObjects()
     }
 }
 
+namespace {
+
+constexpr const char* kLeftChartCaption = "Vessel Has Left Chart Boundaries";
+
+} // namespace
+
 void CCorvexView::OnBoatMoved(INavVesselLink& boat)
 {
     const QPointer<CCorvexView> self(this);
@@ -243,36 +251,39 @@ void CCorvexView::OnBoatMoved(INavVesselLink& boat)
     const bool now = record && record->ContainsPosition(position);
     if (m_boatOnChart && !now && m_active) {
         m_boatOnChart = false;
-        const bool ask = AutoSelectIsOff();
-        int answer = IDYES;
-        if (ask) {
+        if (!AutoSelectIsOff()) {
+            // The application hands the tool state over, and this view lets it go.
+            if (m_dragObject != &boatObject)
+                theApp.FindOrOpenChartView(this, position, m_chart->FrameMode() == CHART_MODE_GRID);
+        } else {
             OnToolPointer();
             SetEdgeScroll(0);
             m_dragObject = nullptr;
             m_labelObject = nullptr;
-            MessageBoxScope scope(*this);
-            answer = FormattedMessageBox("Vessel Has Left Chart Boundaries", MB_YESNO,
-                                         "The %s has left the boundaries of the current chart (%s). Would you like to "
-                                         "open another chart which has data for the new location?",
-                                         boatObject.m_name.c_str(), record ? record->m_name.c_str() : "");
-        }
-        if (!self || !m_chart)
-            return;
-        if (answer != IDYES) {
-            OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
-        } else if (!ask) {
-            // The application hands the tool state over, and this view lets it go.
-            if (m_dragObject != &boatObject)
-                theApp.FindOrOpenChartView(this, position, m_chart->FrameMode() == CHART_MODE_GRID);
-        } else if (g_pChartManager) {
-            m_switchingChart = true;
-            IAppChartView* opened = g_pChartManager->OpenChartDialog(position);
-            if (!self)
-                return;
-            if (m_active)
-                m_switchingChart = false;
-            if (auto* view = dynamic_cast<CCorvexView*>(opened); view && view != this)
-                view->m_autoScroll = m_autoScroll;
+            MessageBoxRequest question;
+            question.caption = kLeftChartCaption;
+            question.type = MB_YESNO;
+            question.text = pf::Format("The %s has left the boundaries of the current chart (%s). Would you like to "
+                                       "open another chart which has data for the new location?",
+                                       boatObject.m_name.c_str(), record ? record->m_name.c_str() : "");
+            if (BoxesPosted()) {
+                // Asked from the main timer's pass, which must not wait: the boat is drawn
+                // on meanwhile, and the answer acted on where the boat is when it comes.
+                PostMessageBox(std::move(question), kLeftChartCaption, [self](int answer) {
+                    INavVesselLink* vessel = g_pBoat.load();
+                    if (self && self->m_chart && vessel)
+                        self->AnswerLeftChart(answer, vessel->VesselPosition());
+                });
+            } else {
+                int answer;
+                {
+                    MessageBoxScope scope(*this);
+                    answer = ShowMessageBox(std::move(question));
+                }
+                if (!self || !m_chart)
+                    return;
+                AnswerLeftChart(answer, position);
+            }
         }
         if (!self || !m_chart)
             return;
@@ -329,6 +340,25 @@ void CCorvexView::OnBoatMoved(INavVesselLink& boat)
 
     // 7.
     InvalidateObject(&boatObject);
+}
+
+void CCorvexView::AnswerLeftChart(int answer, const LatLon& position)
+{
+    if (answer != IDYES) {
+        OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+        return;
+    }
+    if (!g_pChartManager)
+        return;
+    const QPointer<CCorvexView> self(this);
+    m_switchingChart = true;
+    IAppChartView* opened = g_pChartManager->OpenChartDialog(position);
+    if (!self)
+        return;
+    if (m_active)
+        m_switchingChart = false;
+    if (auto* view = dynamic_cast<CCorvexView*>(opened); view && view != this)
+        view->m_autoScroll = m_autoScroll;
 }
 
 void CCorvexView::OnCenterOnBoat()

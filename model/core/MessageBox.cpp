@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -156,7 +158,44 @@ bool OnGuiThread()
 
 namespace {
 
+// The latest post of each cause that is open or on its way; a posted box whose number is
+// no longer its cause's was closed or replaced before it arrived.
+std::mutex g_causeMutex;
+std::map<std::string, std::uint64_t> g_causePosts;
+std::uint64_t g_lastPost = 0;
+
+// On the GUI thread, from the event loop.
+void OpenPosted(const MessageBoxRequest& request, const std::string& cause, std::uint64_t post,
+                const std::function<void(int)>& answered)
+{
+    if (!cause.empty()) {
+        std::scoped_lock lock(g_causeMutex);
+        auto it = g_causePosts.find(cause);
+        if (it == g_causePosts.end() || it->second != post)
+            return;
+    }
+    const unsigned type = request.type;
+    auto done = [type, cause, post, answered](int answer) {
+        if (!cause.empty()) {
+            std::scoped_lock lock(g_causeMutex);
+            auto it = g_causePosts.find(cause);
+            if (it != g_causePosts.end() && it->second == post)
+                g_causePosts.erase(it);
+        }
+        if (answered)
+            answered(TypeOffers(type, answer) ? answer : EscapeAnswer(type));
+    };
+    if (auto backend = CurrentBackend()) {
+        backend->Open(request, cause, std::move(done));
+    } else {
+        std::fprintf(stderr, "%s: %s\n", request.caption.empty() ? "Error" : request.caption.c_str(),
+                     request.text.c_str());
+        done(EscapeAnswer(type));
+    }
+}
+
 // GUI thread only.
+int g_postScopeDepth = 0;
 int g_holdDepth = 0;
 std::vector<MessageBoxRequest> g_heldBoxes;
 std::vector<std::function<void()>> g_afterHeld;
@@ -175,8 +214,14 @@ MessageBoxHold::~MessageBoxHold()
     // A box shown here may ask for another: it is shown at once (no hold is left).
     std::vector<MessageBoxRequest> held;
     held.swap(g_heldBoxes);
-    for (const MessageBoxRequest& request : held)
-        ShowHere(request);
+    // Their answers were given when they were asked for: inside a post scope they need
+    // not stop it.
+    for (MessageBoxRequest& request : held) {
+        if (g_postScopeDepth > 0 && !request.neverHeld)
+            PostMessageBox(std::move(request));
+        else
+            ShowHere(request);
+    }
     std::vector<std::function<void()>> after;
     after.swap(g_afterHeld);
     for (auto& fn : after)
@@ -206,9 +251,65 @@ int ShowMessageBox(MessageBoxRequest request)
             g_heldBoxes.push_back(std::move(request));
             return answer;
         }
+        if (g_postScopeDepth > 0 && !request.neverHeld && ButtonsOfType(request.type).count == 1) {
+            const int answer = ButtonsOfType(request.type).answers[0];
+            PostMessageBox(std::move(request));
+            return answer;
+        }
         return ShowHere(request);
     }
     return ShowFromWorker(app, std::move(request));
+}
+
+MessageBoxPostScope::MessageBoxPostScope()
+{
+    ++g_postScopeDepth;
+}
+
+MessageBoxPostScope::~MessageBoxPostScope()
+{
+    --g_postScopeDepth;
+}
+
+bool BoxesPosted()
+{
+    return OnGuiThread() && g_postScopeDepth > 0;
+}
+
+void PostMessageBox(MessageBoxRequest request, std::string cause, std::function<void(int)> answered)
+{
+    CutUtf8(request.text, kMessageBoxTextMax);
+    std::uint64_t post = 0;
+    if (!cause.empty()) {
+        std::scoped_lock lock(g_causeMutex);
+        post = ++g_lastPost;
+        g_causePosts[cause] = post;
+    }
+    auto open = [request = std::move(request), cause = std::move(cause), post, answered = std::move(answered)] {
+        OpenPosted(request, cause, post, answered);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        open();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(open), Qt::QueuedConnection);
+}
+
+void CloseMessageBox(const std::string& cause)
+{
+    if (cause.empty())
+        return;
+    {
+        std::scoped_lock lock(g_causeMutex);
+        g_causePosts.erase(cause);
+    }
+    // Behind any post of the cause already on its way from this thread, which then finds
+    // itself withdrawn.
+    RunOnGuiThread([cause] {
+        if (auto backend = CurrentBackend())
+            backend->Close(cause);
+    });
 }
 
 int FormattedMessageBox(const char* caption, unsigned type, const char* format, ...)

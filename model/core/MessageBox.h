@@ -114,6 +114,20 @@ public:
     // Brings the main window, and a popup of it that is open, to the front; nothing
     // when there is no main window.
     virtual void BringMainWindowToFront() {}
+    // Shows a box that does not wait (PostMessageBox) and returns at once; `answered` is
+    // called with the answer once the user gives it, and never for a box that Close takes
+    // down or a newer box of its cause replaces. A box of a cause (not empty) that has one
+    // open takes that one's place. This default shows the box modally.
+    virtual void Open(const MessageBoxRequest& request, const std::string& cause,
+                      std::function<void(int answer)> answered)
+    {
+        (void)cause;
+        const int answer = Show(request);
+        if (answered)
+            answered(answer);
+    }
+    // Takes down the open box of the cause, if any, without an answer.
+    virtual void Close(const std::string& cause) { (void)cause; }
 };
 
 // Installs the backend for every later box and returns the one it replaces. Without
@@ -130,6 +144,38 @@ int FormattedMessageBox(const char* caption, unsigned type, const char* format, 
 
 // Shows a box whose text is ready (cut like FormattedMessageBox); any thread.
 int ShowMessageBox(MessageBoxRequest request);
+
+// A box that does not wait for its answer: posted to the GUI thread's event loop, so that
+// it is shown after the code that asks for it has returned (never inside it), and shown
+// without a loop of its own, so that the program (the main timer above all) goes on while
+// it is open. `cause` (empty: none) names the condition the box tells of: a newer box of
+// the cause takes the place of one that is open or on its way, so that two never stand one
+// over the other, and CloseMessageBox takes it down once the condition has ended.
+// `answered` runs on the GUI thread with the answer (one the type offers) when the user
+// gives it; never for a box that is closed or replaced. Any thread.
+void PostMessageBox(MessageBoxRequest request, std::string cause = {},
+                    std::function<void(int answer)> answered = {});
+// Takes down the box of the cause, open or on its way (its `answered` does not run);
+// nothing when there is none. Any thread.
+void CloseMessageBox(const std::string& cause);
+
+// While it lives, a box asked for on the GUI thread that offers a single answer (OK), and
+// every box held back by a MessageBoxHold that ends inside it, is posted (PostMessageBox)
+// and the caller gets that answer at once: the code inside runs on the clock, and a box
+// that waited for the user would stop it. A box with a choice is still shown at once (its
+// caller needs the answer): such a caller inside posts its box with a continuation.
+// Scopes nest. GUI thread only.
+class MessageBoxPostScope {
+public:
+    MessageBoxPostScope();
+    ~MessageBoxPostScope();
+    MessageBoxPostScope(const MessageBoxPostScope&) = delete;
+    MessageBoxPostScope& operator=(const MessageBoxPostScope&) = delete;
+};
+
+// Whether a MessageBoxPostScope is up (false on any other thread than the GUI thread): a
+// caller that needs an answer then posts its box with a continuation.
+bool BoxesPosted();
 
 // Holds back the boxes of the GUI thread while it lives: the code inside holds the model
 // lock, at which the boat's threads (and their alarms) would wait while a box is open. A

@@ -51,6 +51,18 @@ std::string ErrnoText(int osErrno)
     return std::generic_category().message(osErrno);
 }
 
+// Permission bits as ls -l shows them ("rw-rw----"), set-id and sticky bits aside.
+std::string ModeText(int mode)
+{
+    std::string text;
+    for (int shift = 6; shift >= 0; shift -= 3) {
+        text.push_back((mode >> shift) & 4 ? 'r' : '-');
+        text.push_back((mode >> shift) & 2 ? 'w' : '-');
+        text.push_back((mode >> shift) & 1 ? 'x' : '-');
+    }
+    return text;
+}
+
 } // namespace
 
 IPortClock& SystemPortClock()
@@ -71,7 +83,13 @@ PortReport PortReportOf(std::int32_t com, const pf::SerialFailure& failure)
     case pf::SerialFailureKind::NotFound: r.problem = PortProblem::NotFound; break;
     case pf::SerialFailureKind::PermissionDenied:
         r.problem = PortProblem::PermissionDenied;
-        r.detail = failure.deviceGroup;
+        r.deviceOwner = failure.deviceOwner;
+        r.deviceGroup = failure.deviceGroup;
+        r.deviceMode = failure.deviceMode;
+        break;
+    case pf::SerialFailureKind::LineRefused:
+        r.problem = PortProblem::LineRefused;
+        r.line = failure.line;
         break;
     case pf::SerialFailureKind::Busy: r.problem = PortProblem::Busy; break;
     case pf::SerialFailureKind::NotATerminal: r.problem = PortProblem::NotATerminal; break;
@@ -91,13 +109,28 @@ std::string PortReportText(const PortReport& r)
                           "Helmora will open it as soon as it is connected.",
                           com, path);
     case PortProblem::PermissionDenied: {
-        // Debian gives serial ports to the group "dialout"; name the device's own group
-        // where it has another one (uucp elsewhere), never root, which no user should join.
-        const std::string group = (r.detail.empty() || r.detail == "root") ? std::string("dialout") : r.detail;
+        // Joining the device's group helps only where that group may read and write it,
+        // and never the group root, which no user should join; otherwise the user is told
+        // who may open it, to mend it where it is decided (its owner, a udev rule).
+        if (r.deviceMode < 0)
+            return pf::Format("COM%d: permission to open the device %s was denied.\n"
+                              "Helmora could not learn who may open it; ls -l %s shows its owner, group "
+                              "and mode.",
+                              com, path, path);
+        const bool groupOpens = (r.deviceMode & 060) == 060 && !r.deviceGroup.empty() && r.deviceGroup != "root";
+        if (groupOpens)
+            return pf::Format("COM%d: permission to open the device %s was denied.\n"
+                              "Serial ports may be opened by the members of the group \"%s\". Add your user "
+                              "to it (for example: sudo adduser $USER %s), then log out and in again.",
+                              com, path, r.deviceGroup.c_str(), r.deviceGroup.c_str());
         return pf::Format("COM%d: permission to open the device %s was denied.\n"
-                          "Serial ports may be opened by the members of the group \"%s\". Add your user "
-                          "to it (for example: sudo adduser $USER %s), then log out and in again.",
-                          com, path, group.c_str(), group.c_str());
+                          "The device belongs to the user \"%s\" and the group \"%s\", with mode %04o (%s): "
+                          "joining a group does not let you open it. Its owner, or root, can give it to "
+                          "the group \"dialout\" with read and write for the group (for example: sudo chgrp "
+                          "dialout %s, then sudo chmod 660 %s; a udev rule keeps it so when the device is "
+                          "plugged in again).",
+                          com, path, r.deviceOwner.c_str(), r.deviceGroup.c_str(), unsigned(r.deviceMode),
+                          ModeText(r.deviceMode).c_str(), path, path);
     }
     case PortProblem::Busy:
         return pf::Format("COM%d: the device %s is in use by another program, or by another COM port of "
@@ -116,6 +149,11 @@ std::string PortReportText(const PortReport& r)
                           ErrnoText(r.osErrno).c_str());
     case PortProblem::BadLineSettings:
         return pf::Format("COM%d: %s.", com, r.detail.c_str());
+    case PortProblem::LineRefused:
+        return pf::Format("COM%d: the device %s did not take the speed or the frame chosen for it (%d baud, "
+                          "%s).\nChoose a speed and a frame that the device supports in Tools, Options..., "
+                          "Ports: Configure.",
+                          com, path, int(r.line.baud), pf::FrameText(r.line).c_str());
     case PortProblem::LogFailed:
         return pf::Format("The NMEA log %s cannot be written (%s).\n"
                           "Logging on COM%d stops until the port settings change.",
@@ -124,12 +162,28 @@ std::string PortReportText(const PortReport& r)
     return {};
 }
 
+std::string PortReportCause(const PortReport& report)
+{
+    std::string cause = pf::Format("Serial Port COM%d", int(report.com));
+    switch (report.problem) {
+    case PortProblem::BadLineSettings: return cause + " settings";
+    case PortProblem::LogFailed: return cause + " log";
+    default: return cause;
+    }
+}
+
 void ShowPortReport(const PortReport& report)
 {
-    std::string text = PortReportText(report);
-    RunOnGuiThread([text = std::move(text)] {
-        FormattedMessageBox("Serial Port", MB_OK | MB_ICONEXCLAMATION, "%s", text.c_str());
-    });
+    MessageBoxRequest request;
+    request.caption = "Serial Port";
+    request.type = MB_OK | MB_ICONEXCLAMATION;
+    request.text = PortReportText(report);
+    PostMessageBox(std::move(request), PortReportCause(report));
+}
+
+void ClosePortOpenReport(std::int32_t com)
+{
+    CloseMessageBox(PortReportCause({PortProblem::OpenFailed, com, {}, 0, {}}));
 }
 
 // --- Configuration ---------------------------------------------------------------------
@@ -181,6 +235,7 @@ SerialPortWorker::SerialPortWorker(CPortTable& table, std::int32_t com, PortConf
     callbacks.onLine = [this](std::string_view line) { OnLine(line); };
     callbacks.onWritten = [this](std::string_view chunk) { OnWritten(chunk); };
     callbacks.onFailure = [this](const pf::SerialFailure& f) { m_table.Report(PortReportOf(m_com, f)); };
+    callbacks.onOpened = [this] { m_table.Opened(m_com); };
     m_thread = std::make_unique<pf::SerialPortThread>(std::move(options), std::move(callbacks));
 }
 
@@ -295,6 +350,14 @@ void CPortTable::Report(const PortReport& report)
         m_services.report(report);
     else
         ShowPortReport(report);
+}
+
+void CPortTable::Opened(std::int32_t com)
+{
+    if (m_services.opened)
+        m_services.opened(com);
+    else if (!m_services.report)
+        ClosePortOpenReport(com);
 }
 
 void CPortTable::Repeat(std::int32_t fromCom, const std::string& copy)

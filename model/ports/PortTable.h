@@ -74,12 +74,13 @@ IPortClock& SystemPortClock();
 // What the user is told about a port.
 enum class PortProblem {
     NotFound,           // the device does not exist (not connected)
-    PermissionDenied,   // not allowed to open it: the user is not in the device's group
+    PermissionDenied,   // not allowed to open it (who may: deviceOwner, deviceGroup, deviceMode)
     Busy,               // another program holds it
     NotATerminal,       // the path is not a serial port
     Vanished,           // the open port went away (unplugged)
     OpenFailed,         // anything else
     BadLineSettings,    // its speed or frame setting cannot be used (the default is)
+    LineRefused,        // the device did not take the speed and frame chosen (line)
     LogFailed,          // an NMEA log cannot be written (logging on the port stops)
 };
 
@@ -88,8 +89,13 @@ struct PortReport {
     std::int32_t com = 0;
     std::string path;          // the device, or the log file
     int osErrno = 0;
-    std::string detail;        // the device's group (PermissionDenied), what was not used
-                               // (BadLineSettings)
+    std::string detail;        // what was not used (BadLineSettings)
+    // PermissionDenied: the device's owner and group, and its permission bits (-1 when
+    // they could not be learned).
+    std::string deviceOwner{};
+    std::string deviceGroup{};
+    int deviceMode = -1;
+    pf::SerialLineSettings line{};   // LineRefused: what the device refused
 };
 
 // The message of a report, naming the COM port and the device or file.
@@ -100,8 +106,14 @@ PortReport PortReportOf(std::int32_t com, const pf::SerialFailure& failure);
 // thread for settings); it must not wait for the user.
 using PortReporter = std::function<void(const PortReport& report)>;
 // The program's reporter: the message in a box on the user-interface thread, without
-// waiting for it.
+// waiting for it. A port has one box for its device (a newer report takes the older one's
+// place), one for its line settings and one for its logs.
 void ShowPortReport(const PortReport& report);
+// The cause of a report's box (see PostMessageBox).
+std::string PortReportCause(const PortReport& report);
+// The port opened: its box about the device, if one is open, goes (nothing else is left
+// to do about it). Any thread.
+void ClosePortOpenReport(std::int32_t com);
 
 // One chosen port's configuration.
 struct PortConfig {
@@ -135,6 +147,9 @@ struct PortTableServices {
     IPortLineSink* input = nullptr;          // null: input lines are dropped
     IPortAutopilot* autopilot = nullptr;     // null: no autopilot output
     PortReporter report;                     // empty: ShowPortReport
+    // A port opened (its thread); empty: ClosePortOpenReport where the reports are the
+    // program's own (report empty), nothing otherwise.
+    std::function<void(std::int32_t com)> opened;
     IPortClock* clock = nullptr;             // null: SystemPortClock
     int retryMs = 1000;                      // between attempts to open a port
     int stableOpenMs = 10000;                // see pf::SerialPortThread::Options
@@ -229,6 +244,7 @@ private:
     // A port thread: the repeater copy of a line received on `fromCom`.
     void Repeat(std::int32_t fromCom, const std::string& copy);
     void Report(const PortReport& report);
+    void Opened(std::int32_t com);
     const PortTableServices& Services() const { return m_services; }
 
     void RunAutopilot(std::stop_token stop);

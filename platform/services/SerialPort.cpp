@@ -1,5 +1,6 @@
 #include "platform/services/SerialPort.h"
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -38,17 +40,45 @@ std::optional<speed_t> SpeedConstant(std::int32_t baud)
     return std::nullopt;
 }
 
-std::string GroupOf(const std::string& path)
+// Set by the tests only, before the ports they open.
+std::atomic<SerialSetAttrCall> g_setAttrCall{nullptr};
+
+int SetDeviceAttr(int fd, int action, const struct termios* t)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
+    if (SerialSetAttrCall call = g_setAttrCall.load())
+        return call(fd, action, t);
+    return ::tcsetattr(fd, action, t);
+}
+
+std::string UserName(uid_t uid)
+{
+    std::vector<char> buffer(4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return std::to_string(uid);
+    return found->pw_name;
+}
+
+std::string GroupName(gid_t gid)
+{
     std::vector<char> buffer(4096);
     struct group entry {};
     struct group* found = nullptr;
-    if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->gr_name)
-        return {};
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->gr_name)
+        return std::to_string(gid);
     return found->gr_name;
+}
+
+// Who may open the device: its owner, group and permission bits, as far as stat tells.
+void LearnAccess(SerialFailure& f)
+{
+    struct stat st {};
+    if (::stat(f.devicePath.c_str(), &st) != 0)
+        return;
+    f.deviceOwner = UserName(st.st_uid);
+    f.deviceGroup = GroupName(st.st_gid);
+    f.deviceMode = int(st.st_mode & 07777);
 }
 
 SerialFailure MakeFailure(const std::string& path, int osErrno, bool portWasOpen)
@@ -58,18 +88,26 @@ SerialFailure MakeFailure(const std::string& path, int osErrno, bool portWasOpen
     f.osErrno = osErrno;
     f.devicePath = path;
     if (f.kind == SerialFailureKind::PermissionDenied)
-        f.deviceGroup = GroupOf(path);
+        LearnAccess(f);
     return f;
 }
 
-bool ApplySettings(int fd, const SerialLineSettings& s)
+// 0, or the errno of the call that failed; `refused` tells a line the device did not take
+// from a device that failed otherwise.
+int ApplySettings(int fd, const SerialLineSettings& s, bool* refused)
 {
+    *refused = false;
     struct termios t {};
     if (::tcgetattr(fd, &t) != 0)
-        return false;
+        return errno;
     if (!ConfigureTermios(t, s))
-        return false;
-    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+        return errno;
+    if (SetDeviceAttr(fd, TCSANOW, &t) != 0) {
+        const int e = errno;
+        *refused = e == EINVAL;
+        return e;
+    }
+    return 0;
 }
 
 } // namespace
@@ -109,6 +147,11 @@ bool ConfigureTermios(struct termios& t, const SerialLineSettings& s)
     ::cfsetispeed(&t, *speed);
     ::cfsetospeed(&t, *speed);
     return true;
+}
+
+SerialSetAttrCall SetSerialSetAttrCallForTest(SerialSetAttrCall call)
+{
+    return g_setAttrCall.exchange(call);
 }
 
 bool IsSupportedBaud(std::int32_t baud)
@@ -273,8 +316,15 @@ SerialPort SerialPort::Open(const std::string& devicePath, const SerialLineSetti
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
     // Further opens by other (unprivileged) programs fail with EBUSY while we hold it.
     ::ioctl(fd, TIOCEXCL);
-    if (!ApplySettings(fd, settings))
-        return fail(errno);
+    bool refused = false;
+    if (const int e = ApplySettings(fd, settings, &refused); e != 0) {
+        fail(e);
+        if (refused && failure) {
+            failure->kind = SerialFailureKind::LineRefused;
+            failure->line = settings;
+        }
+        return SerialPort();
+    }
     return port;
 }
 

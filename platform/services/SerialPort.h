@@ -48,6 +48,7 @@ enum class SerialFailureKind {
     Busy,              // opened exclusively by another program
     NotATerminal,      // the path is a file or device that is not a serial port
     Vanished,          // the open port went away (unplugged, the other end closed)
+    LineRefused,       // the device did not take the speed or frame (EINVAL from tcsetattr)
     Other,
 };
 
@@ -55,9 +56,21 @@ struct SerialFailure {
     SerialFailureKind kind = SerialFailureKind::Other;
     int osErrno = 0;
     std::string devicePath;
-    // For PermissionDenied: the group that owns the device, when it can be learned.
+    // For PermissionDenied: who may open the device, when it can be learned: its owner
+    // and group (names, or the number where the system has no name) and its permission
+    // bits (-1 when unknown).
+    std::string deviceOwner;
     std::string deviceGroup;
+    int deviceMode = -1;
+    // For LineRefused: the speed and frame the device refused.
+    SerialLineSettings line;
 };
+
+// Test seam: the call by which a port sets its line (tcsetattr(3)), for devices that refuse
+// a line a pseudo-terminal takes. It replaces the system's call for every later open until
+// it is set back to null; returns the one it replaces.
+using SerialSetAttrCall = int (*)(int fd, int action, const struct termios* t);
+SerialSetAttrCall SetSerialSetAttrCallForTest(SerialSetAttrCall call);
 
 // The failure kind of an errno value of open(2) or of a read or write on an open port.
 SerialFailureKind SerialFailureKindOfErrno(int osErrno, bool portWasOpen);

@@ -1,8 +1,10 @@
 #pragma once
 // Window timers by id, as a window's owner sets and kills them: each running id calls the
 // window's timer handler with that id every period, also while a modal dialog or message
-// box runs its own loop. Setting a running id restarts it with the new period; killing an
-// id that does not run is harmless. GUI thread only.
+// box runs its own loop, but never while the handler of that id is still running (Qt does
+// not fire a timer again before its event returns: a loop run inside the handler stops
+// it). Setting a running id restarts it with the new period; killing an id that does not
+// run is harmless. GUI thread only.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -208,3 +208,52 @@ TEST(QtMessageBoxBackend, BringingForwardRestoresAMinimisedMainWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A box that does not wait: shown at once without a loop of its own (no modal window), its
+// answer handed on when a button is pressed; a newer box of its cause takes its place and
+// its answer is never given; Close takes a box down unanswered.
+TEST(QtMessageBoxBackend, ABoxThatDoesNotWaitIsReplacedByItsCauseAndClosedUnanswered)
+{
+    QMainWindow main;
+    main.resize(600, 400);
+    main.show();
+    pf::QtMessageBoxBackend backend;
+    backend.SetMainWindow(&main);
+    std::vector<int> answers;
+    backend.Open({"No GPS", "first", MB_OK | MB_ICONWARNING}, "fixes", [&](int a) { answers.push_back(a); });
+    QPointer<QWidget> first = backend.OpenBox("fixes");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no loop of its own";
+    EXPECT_EQ(first->parentWidget(), &main);
+    first->move(first->pos() + QPoint(7, 5));
+    const QPoint place = first->pos();
+
+    backend.Open({"No GPS", "second", MB_OK | MB_ICONWARNING}, "fixes", [&](int a) { answers.push_back(10 + a); });
+    auto* second = qobject_cast<QMessageBox*>(backend.OpenBox("fixes"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(second->text(), "second");
+    EXPECT_EQ(second->pos(), place) << "where the box it replaced stood";
+    QApplication::processEvents();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(answers.empty());
+
+    second->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(answers, std::vector<int>{10 + IDOK});
+    EXPECT_EQ(backend.OpenBox("fixes"), nullptr);
+
+    backend.Open({"Serial Port", "COM1", MB_OK}, "COM1", [&](int a) { answers.push_back(100 + a); });
+    QPointer<QWidget> port = backend.OpenBox("COM1");
+    ASSERT_NE(port, nullptr);
+    backend.Close("COM1");
+    QApplication::processEvents();
+    EXPECT_TRUE(port.isNull() || !port->isVisible());
+    EXPECT_EQ(backend.OpenBox("COM1"), nullptr);
+    EXPECT_EQ(answers.size(), 1u) << "closed, not answered";
+}
+
+} // namespace

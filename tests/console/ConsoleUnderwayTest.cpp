@@ -56,8 +56,13 @@ protected:
         ConsoleManagerTest::TearDown();
     }
 
-    // One second of the main timer.
-    void Tick() { m_frame->OnTimer(kMainTimerId); }
+    // One second of the main timer, and the boxes it posted shown, as the event loop shows
+    // them between two ticks.
+    void Tick()
+    {
+        m_frame->OnTimer(kMainTimerId);
+        ScriptedMessageBoxes::DeliverPosted();
+    }
 
     // A line from COM1, as the port's reading thread hands it to the input layer.
     void Receive(const std::string& line) { m_input->Feed(line, 1); }
@@ -378,6 +383,44 @@ TEST_F(ConsoleUnderway, AValueWithoutACurrentSourceReadsNotAvailableAndTurnsNoSy
     }
     boat->SetSimulation(false, true);
     EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The "No GPS" box left unanswered stops nothing: fixes 6' further north that come while it
+// is open move the boat and the console within one tick, and the box goes by itself, with
+// "GPS Information Received" in its place; the ticks after it go on following the fixes.
+TEST_F(ConsoleUnderway, FixesThatComeBackWhileNoGpsIsOpenMoveTheBoatAndCloseTheBox)
+{
+    g_pSettings->SetValue(AppSetting::StartDRIfNoGPS, "T");
+    const std::string before = WithChecksum("GPRMC,120000,A,4730.000,N,12215.000,W,6.0,000.0,010124,,");
+    for (int t = 1; t <= kMainTimerCycle; ++t) {
+        Receive(before);
+        Tick();
+    }
+    for (int t = 1; t <= kMainTimerCycle; ++t)
+        Tick();
+    ASSERT_EQ(Indicator(), "D.R.");
+    std::vector<RecordedMessageBox> open = m_boxes.OpenBoxes();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].caption, "No GPS");
+
+    const LatLon north(47.6, 122.25);
+    const char* fixes[] = {"GPRMC,120031,A,4736.000,N,12215.000,W,6.0,000.0,010124,,",
+                           "GPRMC,120032,A,4736.100,N,12215.000,W,6.0,000.0,010124,,"};
+    Receive(WithChecksum(fixes[0]));
+    Tick();
+    EXPECT_EQ(Indicator(), "GPS OK");
+    EXPECT_FALSE(boat->Simulating());
+    EXPECT_EQ(boat->GetPosition(), north);
+    EXPECT_EQ(Lat(kPaneBoat), north.FormatLatitude());
+    open = m_boxes.OpenBoxes();
+    ASSERT_EQ(open.size(), 1u) << "No GPS closed itself";
+    EXPECT_EQ(open[0].caption, "GPS Information Received");
+    EXPECT_TRUE(m_boxes.Boxes()[0].takenDown);
+
+    Receive(WithChecksum(fixes[1]));
+    Tick();
+    EXPECT_EQ(Lat(kPaneBoat), LatLon(47.0 + 36.1 / 60, 122.25).FormatLatitude());
+    EXPECT_EQ(m_boxes.Count(), 2u);
 }
 
 } // namespace

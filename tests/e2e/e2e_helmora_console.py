@@ -105,12 +105,21 @@ def settled_geometry(x, window, timeout=10):
     raise Failure("the window %s kept moving: %s" % (window, last))
 
 
-def write_settings(home, device):
+def gps_terminals(x):
+    """A socat pseudo-terminal pair in the session's HOME: the program's end and the GPS's."""
+    near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
+    x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
+    wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
+    return near, far
+
+
+def write_settings(home, device, general=""):
+    """Settings that make COM1 an input port on the device; `general` adds lines of [General]."""
     folder = os.path.join(home, ".config", "helmora")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "helmora.ini"), "w") as f:
-        f.write("[General]\nStartupTipsEnabled=F\nRunCount=1\nInputCommPorts=T\n\n"
-                "[SerialPorts]\nCOM1Device=%s\n" % device)
+        f.write("[General]\nStartupTipsEnabled=F\nRunCount=1\nInputCommPorts=T\n%s\n"
+                "[SerialPorts]\nCOM1Device=%s\n" % (general, device))
 
 
 def start(x, helmora, open_chart):
@@ -131,9 +140,7 @@ def start_with_gps(x, helmora, probe, out_dir, name):
     blocks, the terminal's far end, the program, its window, the first screenshot, the
     column's left edge and the red indicator's box."""
     expected = reference_blocks(x, probe, out_dir)
-    near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
-    x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
-    wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
+    near, far = gps_terminals(x)
     write_settings(x.home, near)
 
     app, window = start(x, helmora, open_chart=True)

@@ -19,7 +19,7 @@ from PIL import Image
 
 from xsession import Failure, XSession
 from e2e_helmora import activate, check, key, named, settings, wait_for
-from e2e_helmora_console import GREEN, RED, box_of, pane_tops, rmc, start
+from e2e_helmora_console import GREEN, RED, box_of, gps_terminals, pane_tops, rmc, start
 from e2e_helmora_panes import close
 
 SPEED, FRAME = "38400", "7E1"
@@ -42,9 +42,7 @@ def stty_speed(device):
 def main(helmora, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     with XSession() as x:
-        near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
-        x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
-        wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
+        near, far = gps_terminals(x)
         folder = os.path.join(x.home, ".config", "helmora")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "helmora.ini"), "w") as f:

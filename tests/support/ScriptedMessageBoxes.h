@@ -27,7 +27,13 @@ struct RecordedMessageBox {
     std::string text;
     unsigned type = MB_OK;   // as asked: buttons, icon and default button
     std::thread::id thread;  // the thread the box was shown on
-    int answer = 0;          // the answer the responder gave
+    int answer = 0;          // the answer the responder gave (0 while a posted box is open)
+    // A posted box (PostMessageBox): its cause, whether it is still open, and whether the
+    // program took it down (closed, or replaced by a newer box of its cause).
+    bool posted = false;
+    std::string cause;
+    bool open = false;
+    bool takenDown = false;
 };
 
 class ScriptedMessageBoxes {
@@ -51,6 +57,16 @@ public:
     std::size_t Count() const;
     RecordedMessageBox Last() const; // an empty record when no box was shown
     void Clear();
+
+    // Posted boxes stay open until the program takes them down or a test answers them:
+    // the posted boxes open now, in the order they came.
+    std::vector<RecordedMessageBox> OpenBoxes() const;
+    // Answers the oldest open posted box with this caption (its continuation runs here);
+    // false when there is none.
+    bool AnswerOpen(const std::string& caption, int answer);
+    // Shows the boxes posted so far, as the event loop would once the caller returns (GUI
+    // thread).
+    static void DeliverPosted();
 
     // Threads on which the main window was asked to come to the front.
     std::vector<std::thread::id> FrontRequests() const;

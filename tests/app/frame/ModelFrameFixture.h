@@ -61,6 +61,13 @@ public:
 
     void Fix() { boat->SetPositionFromFix(boat->GetPosition()); }
 
+    // One second: the timer's pass, then what it posted, as the event loop shows it.
+    void Tick()
+    {
+        Frame().OnTimer(kMainTimerId);
+        ScriptedMessageBoxes::DeliverPosted();
+    }
+
     // The sheet's calls without the hints it heard.
     std::vector<std::string> SheetCalls()
     {

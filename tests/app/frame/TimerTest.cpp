@@ -84,7 +84,7 @@ TEST_F(TimerTest, FixWatchdogTable)
             if (c.fixBefore(t))
                 Fix();
             const std::size_t before = Console()->updates.size();
-            Frame().OnTimer(kMainTimerId);
+            Tick();
             for (std::size_t i = before; i < Console()->updates.size(); ++i)
                 if (Console()->updates[i].first == HINT_REFRESH_ALL)
                     refreshes.push_back(t);
@@ -109,9 +109,9 @@ TEST_F(TimerTest, BoxesCarryTheirIconsAndTexts)
 {
     g_pSettings->SetValue(AppSetting::StartDRIfNoGPS, "T");
     for (int t = 1; t <= 15; ++t)
-        Frame().OnTimer(kMainTimerId);
+        Tick();
     Fix();
-    Frame().OnTimer(kMainTimerId);
+    Tick();
     const std::vector<RecordedMessageBox> boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "No GPS");
@@ -129,26 +129,74 @@ TEST_F(TimerTest, BoxesCarryTheirIconsAndTexts)
     EXPECT_TRUE(boat->m_acceptDevicePosition.load());
 }
 
-// Ticks keep running while a box is open; a second cycle's end reached from inside the
-// "No GPS" box finds dead reckoning on and asks nothing.
-TEST_F(TimerTest, NestedCycleWhileNoGpsIsOpenAsksNothingTwice)
+// The watchdog's boxes come up after the pass that raised them and stay open, unanswered,
+// while the ticks go on: a further cycle without fixes asks nothing again, the fix that
+// comes back is taken on the next tick, which takes "No GPS" down and tells of the fixes; a
+// stop of the fixes after that takes that box down in its turn.
+TEST_F(TimerTest, TicksGoOnWhileTheWatchdogsBoxesAreOpenAndEachGoesWithItsCause)
 {
     g_pSettings->SetValue(AppSetting::StartDRIfNoGPS, "T");
-    int nested = 0;
-    m_boxes.SetResponder([&](const RecordedMessageBox& box) {
-        if (box.caption == "No GPS" && nested == 0) {
-            nested = 1;
-            for (int t = 1; t <= kMainTimerCycle; ++t)
-                Frame().OnTimer(kMainTimerId);
-        }
-        return IDOK;
-    });
     for (int t = 1; t <= kMainTimerCycle; ++t)
         Frame().OnTimer(kMainTimerId);
-    EXPECT_EQ(nested, 1);
-    EXPECT_EQ(Captions(), std::vector<std::string>{"No GPS"});
-    EXPECT_EQ(Console()->indicatorStates, std::vector<int>{kFixDeadReckoning});
+    EXPECT_EQ(Frame().FixState(), kFixDeadReckoning);
+    EXPECT_EQ(m_boxes.Count(), 0u) << "never shown inside the pass";
+    ScriptedMessageBoxes::DeliverPosted();
+    ASSERT_EQ(m_boxes.OpenBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.OpenBoxes()[0].caption, "No GPS");
+
+    for (int t = 1; t <= kMainTimerCycle + 3; ++t)
+        Tick();
+    EXPECT_EQ(m_boxes.Count(), 1u) << "the same question is not asked twice";
     EXPECT_EQ(std::count(Sheet()->calls.begin(), Sheet()->calls.end(), "SetActivePageByIndex 2"), 1);
+
+    const int tickBefore = g_mainTimerTick;
+    const LatLon back(47.6, 122.3);
+    boat->SetPositionFromFix(back);
+    Tick();
+    EXPECT_EQ(g_mainTimerTick, tickBefore + 1);
+    EXPECT_FALSE(boat->Simulating());
+    EXPECT_EQ(boat->GetPosition(), back);
+    EXPECT_EQ(Frame().FixState(), kFixGpsOk);
+    std::vector<RecordedMessageBox> boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].takenDown) << "No GPS closes itself";
+    EXPECT_FALSE(boxes[0].open);
+    EXPECT_EQ(boxes[1].caption, "GPS Information Received");
+    EXPECT_TRUE(boxes[1].open);
+
+    // Fixes stop again: the stale "GPS Information Received" goes, "No GPS" comes once.
+    while (g_mainTimerTick != 0)
+        Tick();
+    for (int t = 1; t <= kMainTimerCycle; ++t)
+        Tick();
+    boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[1].takenDown);
+    EXPECT_EQ(boxes[2].caption, "No GPS");
+    ASSERT_EQ(m_boxes.OpenBoxes().size(), 1u);
+}
+
+// Any box of a pass with nothing to choose (here the automatic save's failure box) comes up
+// after the pass, and the ticks after it run while it is open.
+TEST_F(TimerTest, ABoxRaisedInsideAPassComesUpAfterItAndTheTicksGoOn)
+{
+    NavObjectManagerHooks hooks = CurrentNavObjectManagerHooks();
+    hooks.saveState = [] {
+        FormattedMessageBox("Save Failure", MB_OK | MB_ICONWARNING, "%s", "The disk is full.");
+    };
+    SetNavObjectManagerHooks(std::move(hooks));
+    g_pNavObjects->m_lastSave = std::chrono::steady_clock::now() - std::chrono::hours(2);
+    int marker = 0;
+    for (int t = 1; t <= kMainTimerCycle; ++t)
+        Frame().OnTimer(kMainTimerId);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    ScriptedMessageBoxes::DeliverPosted();
+    ASSERT_EQ(m_boxes.OpenBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.OpenBoxes()[0].caption, "Save Failure");
+    PostUpdateHint(HINT_BOAT_DEPTH, &marker);
+    Tick();
+    EXPECT_EQ(g_mainTimerTick, 1);
+    EXPECT_EQ(ConsoleHints(HINT_BOAT_DEPTH), 1) << "the queue is drained with the box open";
 }
 
 // Without a boat the timer still drains the queue and saves; the watchdog is skipped.

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 using helmora::test::PumpUntil;
+using helmora::test::RecordedMessageBox;
 using helmora::test::ScriptedMessageBoxes;
 
 namespace {
@@ -239,6 +240,85 @@ TEST_F(MessageBoxTest, AHoldAnswersEscapeAtOnceAndShowsTheBoxesWhenTheOutermostH
     boxes.Script({IDYES});
     EXPECT_EQ(FormattedMessageBox("Third", MB_YESNO, "%s", "three"), IDYES);
     EXPECT_EQ(boxes.Count(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+// A posted box comes up once the caller has returned to the event loop, never inside it; a
+// newer box of its cause takes its place, a box closed on its way never comes up, and the
+// continuation runs with the user's answer only.
+TEST_F(MessageBoxTest, PostedBoxesComeUpAfterTheCallerAndKeepOneBoxACause)
+{
+    ScriptedMessageBoxes boxes;
+    std::vector<int> answers;
+    PostMessageBox({"Question", "yes?", MB_YESNO}, "q", [&](int a) { answers.push_back(a); });
+    EXPECT_EQ(boxes.Count(), 0u) << "not inside the caller";
+    ScriptedMessageBoxes::DeliverPosted();
+    ASSERT_EQ(boxes.OpenBoxes().size(), 1u);
+
+    // The same cause again: the new box replaces the open one, whose answer never comes.
+    PostMessageBox({"Question", "yes, again?", MB_YESNO}, "q", [&](int a) { answers.push_back(10 + a); });
+    ScriptedMessageBoxes::DeliverPosted();
+    std::vector<RecordedMessageBox> open = boxes.OpenBoxes();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].text, "yes, again?");
+    EXPECT_TRUE(boxes.Boxes()[0].takenDown);
+    ASSERT_TRUE(boxes.AnswerOpen("Question", IDYES));
+    EXPECT_EQ(answers, std::vector<int>{10 + IDYES});
+
+    // Closed before it came up: it never does. Closed while open: taken down, unanswered.
+    PostMessageBox({"Gone", "before", MB_OK}, "g", [&](int a) { answers.push_back(100 + a); });
+    CloseMessageBox("g");
+    ScriptedMessageBoxes::DeliverPosted();
+    EXPECT_EQ(boxes.Count(), 2u);
+    PostMessageBox({"Gone", "after", MB_OK}, "g", [&](int a) { answers.push_back(100 + a); });
+    ScriptedMessageBoxes::DeliverPosted();
+    ASSERT_EQ(boxes.OpenBoxes().size(), 1u);
+    CloseMessageBox("g");
+    EXPECT_TRUE(boxes.OpenBoxes().empty());
+    EXPECT_EQ(answers.size(), 1u);
+
+    // Boxes without a cause stand side by side; one posted by a worker comes up on the GUI
+    // thread.
+    PostMessageBox({"A", "a", MB_OK});
+    std::thread worker([] { PostMessageBox({"B", "b", MB_OK}); });
+    worker.join();
+    ScriptedMessageBoxes::DeliverPosted();
+    open = boxes.OpenBoxes();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[1].thread, std::this_thread::get_id());
+}
+
+// Inside a post scope a box with a single answer is posted and answered at once, as is a
+// box held back by a hold that ends inside it; a box with a choice is still asked.
+TEST_F(MessageBoxTest, APostScopePostsTheBoxesThatAskNothing)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.Script({IDRETRY});
+    {
+        MessageBoxPostScope scope;
+        EXPECT_EQ(FormattedMessageBox("Told", MB_OK | MB_ICONWARNING, "%s", "told"), IDOK);
+        {
+            MessageBoxHold hold;
+            EXPECT_EQ(FormattedMessageBox("Held", MB_RETRYCANCEL, "%s", "held"), IDCANCEL);
+        }
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(FormattedMessageBox("Asked", MB_RETRYCANCEL, "%s", "asked"), IDRETRY);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_FALSE(boxes.Last().posted);
+    }
+    ScriptedMessageBoxes::DeliverPosted();
+    const std::vector<RecordedMessageBox> open = boxes.OpenBoxes();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].caption, "Told");
+    EXPECT_EQ(open[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(open[1].caption, "Held");
+    // Outside the scope boxes wait for their answer again.
+    boxes.Script({IDOK});
+    FormattedMessageBox("After", MB_OK, "%s", "after");
+    EXPECT_FALSE(boxes.Last().posted);
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 #include "model/ports/PortDevices.h"
 #include "tests/model/ports/PortTestSupport.h"
 #include "tests/platform/SerialPortSocat.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestEnv.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -200,11 +204,13 @@ TEST(PortReports, EachNamesThePortTheDeviceAndWhatToDo)
     };
     const Case cases[] = {
         {{PortProblem::NotFound, 2, "/dev/ttyUSB0", ENOENT, ""}, {"COM2", "/dev/ttyUSB0", "does not exist"}},
-        {{PortProblem::PermissionDenied, 1, "/dev/ttyS0", EACCES, "dialout"},
-         {"COM1", "/dev/ttyS0", "permission", "\"dialout\"", "adduser"}},
-        {{PortProblem::PermissionDenied, 1, "/dev/ttyACM0", EACCES, "uucp"}, {"/dev/ttyACM0", "\"uucp\""}},
-        {{PortProblem::PermissionDenied, 1, "/dev/ttyS0", EACCES, "root"}, {"\"dialout\""}},
-        {{PortProblem::PermissionDenied, 1, "/dev/ttyS0", EACCES, ""}, {"\"dialout\""}},
+        {{PortProblem::PermissionDenied, 1, "/dev/ttyS0", EACCES, "", "root", "dialout", 0660},
+         {"COM1", "/dev/ttyS0", "permission", "\"dialout\"", "adduser $USER dialout"}},
+        {{PortProblem::PermissionDenied, 1, "/dev/ttyACM0", EACCES, "", "root", "uucp", 0660},
+         {"/dev/ttyACM0", "\"uucp\"", "adduser $USER uucp"}},
+        {{PortProblem::LineRefused, 4, "/dev/ttyUSB2", EINVAL, "", "", "", -1, {921600, 7, 'E', 2}},
+         {"COM4", "/dev/ttyUSB2", "did not take the speed or the frame", "921600 baud", "7E2",
+          "Tools, Options..., Ports: Configure"}},
         {{PortProblem::Busy, 5, "/dev/ttyUSB1", EBUSY, ""}, {"COM5", "/dev/ttyUSB1", "in use"}},
         {{PortProblem::NotATerminal, 6, "/home/x/file", ENOTTY, ""}, {"COM6", "/home/x/file", "not a serial port"}},
         {{PortProblem::Vanished, 7, "/dev/ttyUSB0", EIO, ""}, {"COM7", "/dev/ttyUSB0", "unplugged"}},
@@ -218,19 +224,68 @@ TEST(PortReports, EachNamesThePortTheDeviceAndWhatToDo)
         for (const std::string& m : c.mentions)
             EXPECT_NE(text.find(m), std::string::npos) << m;
     }
-    // A group the user should never join is not offered.
-    EXPECT_EQ(PortReportText({PortProblem::PermissionDenied, 1, "/dev/ttyS0", EACCES, "root"}).find("\"root\""),
-              std::string::npos);
 
     pf::SerialFailure f;
     f.kind = pf::SerialFailureKind::PermissionDenied;
     f.devicePath = "/dev/ttyS0";
+    f.deviceOwner = "root";
     f.deviceGroup = "dialout";
+    f.deviceMode = 0660;
     f.osErrno = EACCES;
-    const PortReport r = PortReportOf(4, f);
+    PortReport r = PortReportOf(4, f);
     EXPECT_EQ(r.problem, PortProblem::PermissionDenied);
     EXPECT_EQ(r.com, 4);
-    EXPECT_EQ(r.detail, "dialout");
+    EXPECT_EQ(r.deviceOwner, "root");
+    EXPECT_EQ(r.deviceGroup, "dialout");
+    EXPECT_EQ(r.deviceMode, 0660);
+    f = {};
+    f.kind = pf::SerialFailureKind::LineRefused;
+    f.line = {38400, 8, 'O', 1};
+    r = PortReportOf(4, f);
+    EXPECT_EQ(r.problem, PortProblem::LineRefused);
+    EXPECT_EQ(r.line, f.line);
+}
+
+// Who may open a device decides what the permission box advises: joining the device's group
+// only where that group may read and write it and is not root; otherwise the box names the
+// owner, the group and the mode, and joining a group is not offered.
+TEST(PortReports, ThePermissionBoxAdvisesJoiningTheGroupOnlyWhereThatOpensTheDevice)
+{
+    struct Case {
+        const char* owner;
+        const char* group;
+        int mode;
+        const char* joins;   // the group the box offers to join; null: none
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"root", "dialout", 0660, "dialout", {}},
+        {"root", "dialout", 0666, "dialout", {}},
+        {"root", "uucp", 0660, "uucp", {}},
+        {"root", "root", 0600, nullptr, {"\"root\"", "0600", "rw-------", "chgrp dialout /dev/ttyUSB0"}},
+        {"root", "root", 0660, nullptr, {"\"root\"", "0660", "rw-rw----"}},
+        {"root", "dialout", 0600, nullptr, {"\"dialout\"", "0600"}},
+        {"root", "dialout", 0640, nullptr, {"0640", "rw-r-----"}},
+        {"gpsd", "gpsd", 0600, nullptr, {"\"gpsd\"", "0600"}},
+        {"1234", "4321", 0620, nullptr, {"\"1234\"", "\"4321\"", "0620"}},
+        {"", "", -1, nullptr, {"ls -l /dev/ttyUSB0"}},
+    };
+    for (const Case& c : cases) {
+        PortReport report{PortProblem::PermissionDenied, 3, "/dev/ttyUSB0", EACCES, ""};
+        report.deviceOwner = c.owner;
+        report.deviceGroup = c.group;
+        report.deviceMode = c.mode;
+        const std::string text = PortReportText(report);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind("COM3: permission to open the device /dev/ttyUSB0 was denied.\n", 0), 0u);
+        if (c.joins) {
+            EXPECT_NE(text.find(std::string("sudo adduser $USER ") + c.joins), std::string::npos);
+        } else {
+            EXPECT_EQ(text.find("adduser"), std::string::npos);
+        }
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(text.find(m), std::string::npos) << m;
+    }
 }
 
 TEST(NmeaLogFile, NamesAndAppendsInOrder)
@@ -525,4 +580,66 @@ TEST(PortTable, ProgramTableFollowsTheSettings)
     g_pSettings = saved;
     g_portDevices.SetDefaults();
     EXPECT_TRUE(reports.Reports().empty());
+}
+
+namespace {
+
+int RefuseEveryLine(int, int, const struct termios*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+// Undoes the seam whatever the test's end.
+struct LineRefusal {
+    LineRefusal() { pf::SetSerialSetAttrCallForTest(&RefuseEveryLine); }
+    ~LineRefusal() { End(); }
+    void End() { pf::SetSerialSetAttrCallForTest(nullptr); }
+};
+
+} // namespace
+
+// With the program's own reporter, a port's box about its device stays one box, and goes by
+// itself once the port opens: the device that did not exist is plugged in, the device that
+// refused the chosen line takes it.
+TEST(PortTable, APortsBoxAboutItsDeviceClosesOnceThePortOpens)
+{
+    HELMORA_REQUIRE_SOCAT();
+    SocatPair gps(TestDir() / "gps", TestDir() / "gps-far");
+    const fs::path plugged = TestDir() / "ttyUSB-later";
+    ScriptedMessageBoxes boxes;
+    RecordingLineSink sink;
+    CPortTable table;
+    PortTableServices services;
+    services.input = &sink;
+    services.retryMs = 50;
+    table.Start(std::move(services));
+
+    table.Apply(ConfigWith({{2, PORT_ROLE_INPUT, plugged.string()}}));
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    RecordedMessageBox box = boxes.Last();
+    EXPECT_EQ(box.caption, "Serial Port");
+    EXPECT_TRUE(box.posted);
+    EXPECT_NE(box.text.find("does not exist"), std::string::npos) << box.text;
+    fs::create_symlink(fs::canonical(gps.A()), plugged);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.OpenBoxes().empty(); })) << "the box stays after the port opened";
+    EXPECT_TRUE(WorkerOpen(table, 2));
+    EXPECT_TRUE(boxes.Last().takenDown);
+
+    LineRefusal refusal;
+    PortTableConfig config = ConfigWith({{2, PORT_ROLE_INPUT, plugged.string()}});
+    config.ports[1].line = {38400, 7, 'E', 2};
+    table.Apply(config);
+    ASSERT_TRUE(boxes.WaitForBoxes(2));
+    box = boxes.Last();
+    EXPECT_TRUE(box.open);
+    for (const char* part : {"COM2", "did not take the speed or the frame", "38400 baud", "7E2",
+                             "Tools, Options..., Ports: Configure"})
+        EXPECT_NE(box.text.find(part), std::string::npos) << part << " in " << box.text;
+    EXPECT_FALSE(WorkerOpen(table, 2));
+    refusal.End();
+    ASSERT_TRUE(PumpUntil([&] { return boxes.OpenBoxes().empty(); }));
+    EXPECT_TRUE(WorkerOpen(table, 2));
+    table.Close();
+    EXPECT_EQ(boxes.Count(), 2u) << "each outage said once";
 }

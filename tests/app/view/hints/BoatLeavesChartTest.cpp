@@ -153,6 +153,57 @@ TEST_F(ChartViewHints, WithoutAutoSelectTheUserIsAskedOnceYesRunsTheOpenChartDia
     EXPECT_EQ(m_boxes.Count(), 1u);
 }
 
+// The same question raised by the main timer's pass (the fix drained from the queue) does
+// not stop it: the box comes up after the pass, the boat is drawn on meanwhile, and the answer
+// when it comes does what it does when asked at once (Yes: the dialog at the boat's place by
+// then; No: a refresh).
+TEST_F(ChartViewHints, TheQuestionAskedByTheTimersPassIsPostedAndItsAnswerActedOnWhenItComes)
+{
+    SetAutoSelect("F");
+    const LatLon inEast = MiddleOf(*m_east);
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        m_boxes.Clear();
+        m_dialogCalls.clear();
+        m_boat->SetPositionQuiet(MiddleOf(*m_west));
+        CCorvexView* west = OpenWest();
+        ASSERT_TRUE(west && west->m_active && west->m_boatOnChart);
+        west->RecordInvalidations(true);
+        g_mainTimerTick = 0;
+        m_boat->SetPositionFromFix(inEast);
+        g_pMainFrame->OnTimer(kMainTimerId);
+        EXPECT_EQ(m_boxes.Count(), 0u) << "not inside the pass";
+        EXPECT_FALSE(west->m_boatOnChart);
+        ScriptedMessageBoxes::DeliverPosted();
+        ASSERT_EQ(m_boxes.OpenBoxes().size(), 1u);
+        EXPECT_EQ(m_boxes.Last().text, LeftChartText(*m_boat, *m_west));
+        EXPECT_EQ(m_boxes.Last().type & 0xF, unsigned(MB_YESNO));
+
+        // Another fix, another pass, while the question is open: nothing more is asked.
+        const LatLon further{inEast.latitude + 0.001, inEast.longitude};
+        m_boat->SetPositionFromFix(further);
+        g_pMainFrame->OnTimer(kMainTimerId);
+        ScriptedMessageBoxes::DeliverPosted();
+        EXPECT_EQ(m_boxes.Count(), 1u);
+        EXPECT_TRUE(m_dialogCalls.empty());
+        west->TakeInvalidated();
+
+        ASSERT_TRUE(m_boxes.AnswerOpen("Vessel Has Left Chart Boundaries", answer));
+        Pump();
+        if (answer == IDYES) {
+            ASSERT_EQ(m_dialogCalls.size(), 1u);
+            EXPECT_EQ(m_dialogCalls[0], further);
+        } else {
+            EXPECT_TRUE(m_dialogCalls.empty());
+            const std::vector<pf::Rect> rects = west->TakeInvalidated();
+            EXPECT_NE(std::find(rects.begin(), rects.end(), west->ClientRect()), rects.end()) << "the whole client";
+        }
+        g_pMainFrame->CloseAllDocuments();
+        Pump();
+    }
+    g_mainTimerTick = 0;
+}
+
 TEST_F(ChartViewHints, OnlyTheCurrentOfTwoWindowsReacts)
 {
     SetAutoSelect("F");
