@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "charts/core/ChartBase.h"
+#include "charts/core/ChartFiles.h"
 #include "charts/manager/InstalledChartEmpty.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/noaa/NOAAMercatorRasterChartBase.h"
@@ -253,6 +254,48 @@ void CChartManager::AppendGridIfEmpty()
         m_records.Append(std::make_unique<CInstalledChartEmpty>());
 }
 
+CChartManager::Installation::Installation(CChartManager& manager) : m_manager(manager)
+{
+    if (m_manager.m_installations++ > 0)
+        return;
+    m_manager.m_unstoredRecords = false;
+    m_manager.m_lastStore = m_manager.Now();
+    // No copy is under way now (the program runs once per home), so what ends in
+    // ".copying" was cut short: the folders where installs copy NOAA and Maptech charts.
+    for (const char* folder : {kAutoInstallFolder, "maptech"})
+        RemoveInterruptedCopies(std::filesystem::path(m_manager.m_chartDirectory) / folder);
+}
+
+CChartManager::Installation::~Installation()
+{
+    if (--m_manager.m_installations > 0 || !m_manager.m_unstoredRecords)
+        return;
+    m_manager.m_unstoredRecords = false;
+    m_manager.LoadSave(false);
+    m_manager.m_lastStore = m_manager.Now();
+}
+
+std::chrono::steady_clock::time_point CChartManager::Now() const
+{
+    const auto& clock = Hooks().clock;
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+void CChartManager::StoreInstalled()
+{
+    if (m_installations == 0) {
+        LoadSave(false);
+        return;
+    }
+    m_unstoredRecords = true;
+    if (Now() - m_lastStore < kInstallationStoreInterval)
+        return;
+    m_unstoredRecords = false;
+    LoadSave(false);
+    // From the store's end: a store that is slow itself does not follow on at once.
+    m_lastStore = Now();
+}
+
 void CChartManager::AutoInstall()
 {
     const std::optional<std::filesystem::path> folder = pf::FindFileNoCase(m_chartDirectory, kAutoInstallFolder);
@@ -262,6 +305,7 @@ void CChartManager::AutoInstall()
     if (names.empty())
         return;
     const std::string dir = pf::WithTrailingSlash(folder->string());
+    Installation installation(*this);
     std::unique_ptr<IChartInstallProgress> progress;
     if (const auto create = Hooks().createProgress)
         progress = create(int(names.size()), kAutoInstallSecondsPerChart);

@@ -73,15 +73,17 @@ InstallReplacing(InstalledChartList* list, const std::string& fileName,
     return rec;
 }
 
-bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
-                    const std::string& fileName, bool inPlace, std::filesystem::path& target)
+bool PlacedChartFile::Place(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
+                            const std::string& fileName, bool inPlace)
 {
-    const std::filesystem::path source = sourceDir / fileName;
-    target = source;
+    m_copy.reset();
+    m_fileName = fileName;
+    m_source = sourceDir / fileName;
+    m_target = m_source;
     if (inPlace)
         return true;
     const std::filesystem::path dir = chartDir / "noaarast";
-    target = dir / fileName;
+    m_target = dir / fileName;
     std::error_code ec;
     if (std::filesystem::equivalent(sourceDir, dir, ec))
         return true;
@@ -91,13 +93,26 @@ bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesyste
                             fileName.c_str());
         return false;
     }
-    if (!CopyFileReplacing(source, target)) {
+    auto copy = std::make_unique<StagedChartCopy>();
+    if (!copy->Make(m_source, m_target)) {
         FormattedMessageBox("Installation Unsuccessful", MB_OK,
-                            "Error copying file: %s to %s\nChart %s was not installed.", source.c_str(),
-                            target.c_str(), fileName.c_str());
+                            "Error copying file: %s to %s\nChart %s was not installed.", m_source.c_str(),
+                            m_target.c_str(), fileName.c_str());
         return false;
     }
+    m_copy = std::move(copy);
     return true;
+}
+
+std::filesystem::path PlacedChartFile::ReadPath() const { return m_copy ? m_copy->Path() : m_target; }
+
+bool PlacedChartFile::Keep()
+{
+    if (!m_copy || m_copy->Commit())
+        return true;
+    FormattedMessageBox("Installation Unsuccessful", MB_OK, "Error copying file: %s to %s\nChart %s was not installed.",
+                        m_source.c_str(), m_target.c_str(), m_fileName.c_str());
+    return false;
 }
 
 bool OpenRecordFile(bsb::BsbFile& file, const CInstalledChartNOAARaster& record)

@@ -326,6 +326,9 @@ void CChartInstallerDlg::OnOK()
     }
     {
         pf::WaitCursor wait;
+        // Every chart is in the database once the loop is done (and all but the last
+        // second's charts while it runs).
+        CChartManager::Installation installation(*m_chartManager);
         const int count = int(selected.size());
         auto progress = std::make_unique<CProgressDlg>(this);
         if (!progress->CreateModeless(this))

@@ -110,6 +110,7 @@ protected:
     {
         g_strLastInstallDir.clear();
         g_lastInstallInPlace = 1;
+        SetChartManagerHooks({});
     }
 
     fs::path m_root;
@@ -313,6 +314,10 @@ TEST_F(ChartInstallerTest, InstallLoopStoresEachChartAsItGoes)
     ScriptedMessageBoxes boxes;
     CChartManager manager;
     const fs::path database = fs::path(m_chartDir) / "chartman.dat";
+    // A second passes between the clock's readings: every chart is stored at once.
+    ChartManagerHooks hooks;
+    hooks.clock = chartman_test::ASecondPerReading();
+    SetChartManagerHooks(hooks);
 
     struct Case {
         const char* name;
