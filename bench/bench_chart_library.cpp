@@ -19,9 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,34 +65,15 @@ fs::path Copies(int n)
     return dir;
 }
 
-// The folder of n eap charts "L0001_11361_2.eap", ..., each a hard link to an eap copy of
-// its fixture (the trailer's halves exchanged); made once per n. Empty when a fixture is
-// missing.
+// The folder of n eap charts, hard links to eap copies of the fixtures; made once per n.
+// Empty when a fixture is missing.
 fs::path EapCopies(int n)
 {
     const fs::path dir = Home() / ("eap-" + std::to_string(n));
     if (fs::exists(dir))
         return dir;
-    const fs::path sources = Home() / "eap-sources";
-    fs::create_directories(sources);
-    fs::create_directories(dir);
-    for (int i = 0; i < n; ++i) {
-        const fs::path kap = bench::Fixture(kSources[i % std::size(kSources)]);
-        const fs::path eap = sources / (kap.stem().string() + ".eap");
-        if (!fs::exists(eap)) {
-            std::ifstream in(kap, std::ios::binary);
-            std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (bytes.size() < 4)
-                return {};
-            const std::size_t t = bytes.size() - 4;
-            std::swap(bytes[t], bytes[t + 2]);
-            std::swap(bytes[t + 1], bytes[t + 3]);
-            std::ofstream(eap, std::ios::binary) << bytes;
-        }
-        char name[64];
-        std::snprintf(name, sizeof name, "L%04d_%s", i + 1, eap.filename().c_str());
-        fs::create_hard_link(eap, dir / name);
-    }
+    if (!bench::MakeEapLibrary(dir, n, {std::begin(kSources), std::end(kSources)}, Home() / "eap-sources"))
+        return {};
     return dir;
 }
 

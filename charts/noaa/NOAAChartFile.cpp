@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <strings.h>
+#include <string_view>
 #include <system_error>
 
 #include "charts/bsb/BsbHeader.h"
@@ -16,14 +16,20 @@
 #include "model/core/LatLon.h"
 #include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
+#include "platform/core/FileSystem.h"
 
 namespace noaa {
 
 namespace {
 
-bool SameFileName(const std::string& a, const std::string& b)
+// Whether the file of a record's path has the name `fileName`, in any case. It runs for
+// every record at every install, so it takes the name from the path as it stands (what
+// follows the last '/'), without making a path.
+bool HasFileName(std::string_view path, std::string_view fileName)
 {
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.size() == fileName.size() && pf::EqualsNoCase(name, fileName);
 }
 
 } // namespace
@@ -45,8 +51,12 @@ bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstal
     if (!list)
         return true;
     for (CInstalledChart* rec : *list) {
-        auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
-        if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
+        // By the run-time class, not a dynamic_cast: this runs for every record at every
+        // install of a library.
+        if (!rec->IsKindOf<CInstalledChartNOAARaster>())
+            continue;
+        auto* noaa = static_cast<CInstalledChartNOAARaster*>(rec);
+        if (!HasFileName(noaa->m_chartPath, fileName))
             continue;
         if (FormattedMessageBox("Already Installed", MB_YESNO,
                                 "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
