@@ -23,9 +23,6 @@
 #include "platform/widgets/Help.h"
 #include "platform/widgets/View.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include <QApplication>
 #include <QCursor>
 #include <QMetaObject>
@@ -62,24 +59,12 @@ public:
     }
     void Step() override
     {
-        if (!m_dialog)
-            return;
-        // A library of charts steps a thousand times in a few seconds: painting the window
-        // at every step cost more than installing the charts. It is painted when a
-        // twentieth of a second has passed since it last was, and at the last step.
-        const auto now = std::chrono::steady_clock::now();
-        const bool last = m_dialog->m_position + m_dialog->m_step >= m_dialog->m_rangeHigh;
-        if (!last && now - m_lastPainted < kPaintInterval)
-            m_dialog->m_stepsToRefresh = std::max(m_dialog->m_stepsToRefresh, 2);
-        else if (m_dialog->m_stepsToRefresh <= 1)
-            m_lastPainted = now;
-        m_dialog->StepIt();
+        if (m_dialog)
+            m_dialog->StepIt();
     }
 
 private:
-    static constexpr std::chrono::milliseconds kPaintInterval{50};
     QPointer<CProgressDlg> m_dialog;
-    std::chrono::steady_clock::time_point m_lastPainted = std::chrono::steady_clock::now();
 };
 
 std::unique_ptr<ShellProgress> MakeProgress(bool onTop, int rangeMin, int rangeMax, int step, int position,
@@ -144,7 +129,13 @@ void CCorvexApp::InstallApplicationHooks()
     };
     charts.selectDirectory = &ChooseDirectory;
     charts.createProgress = [](int chartCount, int secondsPerChart) -> std::unique_ptr<IChartInstallProgress> {
-        return MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
+        std::unique_ptr<ShellProgress> progress =
+            MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
+        // A library of charts steps a thousand times in a few seconds: painting the window
+        // at every chart cost more than installing the charts.
+        if (CProgressDlg* dialog = progress->Dialog())
+            dialog->m_paintEverySeconds = 0.05;
+        return progress;
     };
     charts.runChartInstaller = &RunChartInstallerDialog;
     charts.runUninstallDialog = &RunUninstallChartDialog;

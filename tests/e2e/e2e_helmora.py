@@ -29,6 +29,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+def names_in(database):
+    """The names of the records of a chart database, as the independent decoder reads them."""
+    import json
+    decoder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "charts", "tools",
+                           "chart_records_decode.py")
+    out = subprocess.run(["/usr/bin/python3", decoder, database], capture_output=True, text=True)
+    check(out.returncode == 0, "the database does not decode: %s" % out.stderr)
+    return [r["fields"]["name"] for r in json.loads(out.stdout)["records"]]
+
+
 def geometry(x, window):
     out = x.tool("xwininfo", "-id", window, check=False)
     values = []

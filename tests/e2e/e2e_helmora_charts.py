@@ -21,21 +21,12 @@ from xsession import Failure, XSession, run_test
 import e2e_helmora as h
 
 CHARTS = ["11361_2.KAP", "11361_3.KAP"]
-HERE = os.path.dirname(os.path.abspath(__file__))
-DECODER = os.path.join(HERE, "..", "charts", "tools", "chart_records_decode.py")
 CHART_TITLE = re.compile(r"^Helmora - (11361_3) - 1:(\d+) \(1:(\d+)\)")
 
 
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def names_in(database):
-    import json
-    out = subprocess.run(["/usr/bin/python3", DECODER, database], capture_output=True, text=True)
-    check(out.returncode == 0, "the database does not decode: %s" % out.stderr)
-    return [r["fields"]["name"] for r in json.loads(out.stdout)["records"]]
 
 
 def shot(x, shots, name):
@@ -65,7 +56,7 @@ def install_from_menu(x, window, shots, database):
     h.activate(x, installer)
     h.key(x, "alt+s", "alt+i")
     h.wait_for("the Chart Installer to close", lambda: not h.named(x, "Chart Installer"), 120)
-    names = names_in(database)
+    names = h.names_in(database)
     check(len(names) == 3 and any("11361_2" in n for n in names) and any("11361_3" in n for n in names),
           "the database after the install holds %s" % names)
 
@@ -199,7 +190,7 @@ def main(helmora, fixtures, shots, res_dir):
             x.tool("import", "-window", "root", os.path.join(shots, "failed.png"), check=False)
             raise
         h.end_run(x, app, window)
-        left = names_in(database)
+        left = h.names_in(database)
         check(len(left) == 2 and any("11361_3" in n for n in left) and not any("11361_2" in n for n in left),
               "the database after the run holds %s" % left)
         check(os.path.exists(os.path.join(chart_dir, "11361_2.KAP")), "the chart file used in place was deleted")

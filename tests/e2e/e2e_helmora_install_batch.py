@@ -12,34 +12,20 @@ are saved.
 
 Usage: e2e_helmora_install_batch.py HELMORA FIXTURES_DIR SCREENSHOT_DIR
 """
-import json
 import os
 import shutil
-import subprocess
 import sys
 
 from xsession import Failure, XSession, run_test
 import e2e_helmora as h
+from e2e_helmora import check
 
 CHARTS = ["11361_2.KAP", "14988_2.KAP", "SanDiego_2.KAP"]
 INSTALLED = ["11361_2.KAP", "SanDiego_2.KAP"]
-HERE = os.path.dirname(os.path.abspath(__file__))
-DECODER = os.path.join(HERE, "..", "charts", "tools", "chart_records_decode.py")
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def names_in(database):
-    out = subprocess.run(["/usr/bin/python3", DECODER, database], capture_output=True, text=True)
-    check(out.returncode == 0, "the database does not decode: %s" % out.stderr)
-    return [r["fields"]["name"] for r in json.loads(out.stdout)["records"]]
 
 
 def check_installed(database, copies):
-    names = names_in(database)
+    names = h.names_in(database)
     check(len(names) == 3 and names[0] == "<Grid> - Plotting Grid"
           and names[1].startswith("11361_2 - ") and names[2].startswith("SanDiego_2 - "),
           "the database holds %s" % names)
