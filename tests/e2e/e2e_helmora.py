@@ -224,6 +224,32 @@ def close_tips(x, open_chart=None):
     close_help(x)
 
 
+def noaa_fixtures(fixtures, names):
+    """The paths of the NOAA fixture charts of these names (under HELMORA_FIXTURES when it is
+    set), or None after saying SKIPPED when one of them is missing."""
+    root = os.environ.get("HELMORA_FIXTURES") or fixtures
+    sources = [os.path.join(root, "charts", "noaa", name) for name in names]
+    if not all(os.path.exists(p) for p in sources):
+        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+        return None
+    return sources
+
+
+def start_on_the_grid(x, helmora, charts):
+    """A first start whose chart directory holds copies of the chart files `charts`: the
+    tips closed and the plotting grid opened. The program, its main window and the chart
+    directory."""
+    chart_dir = os.path.join(x.env["XDG_DATA_HOME"], "helmora", "Charts")
+    os.makedirs(chart_dir)
+    for p in charts:
+        shutil.copy(p, chart_dir)
+    app = x.start_program([helmora])
+    window = wait_for("the main window", lambda: main_window(x), 60)
+    close_tips(x)
+    wait_for("the grid's window", lambda: window_name(x, window) == GRID_TITLE, 20)
+    return app, window, chart_dir
+
+
 def put_eap_charts(x, noaa, charts):
     """The NOAA charts (names without .KAP) as .eap files in the chart folder of the
     program's data directory, where the first start installs them. (An .eap file is the

@@ -12,7 +12,6 @@ Usage: e2e_helmora_charts.py HELMORA FIXTURES_DIR SCREENSHOT_DIR RESOURCE_DIR
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -164,23 +163,14 @@ def uninstall_from_menu(x, window, shots, database):
 
 
 def main(helmora, fixtures, shots, res_dir):
-    root = os.environ.get("HELMORA_FIXTURES") or fixtures
-    sources = [os.path.join(root, "charts", "noaa", name) for name in CHARTS]
-    if not all(os.path.exists(p) for p in sources):
-        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+    sources = h.noaa_fixtures(fixtures, CHARTS)
+    if not sources:
         return
     os.makedirs(shots, exist_ok=True)
     with XSession() as x:
-        chart_dir = os.path.join(x.env["XDG_DATA_HOME"], "helmora", "Charts")
-        os.makedirs(chart_dir)
-        for p in sources:
-            shutil.copy(p, chart_dir)
-        database = os.path.join(chart_dir, "chartman.dat")
-        app = x.start_program([helmora])
-        window = h.wait_for("the main window", lambda: h.main_window(x), 60)
         try:
-            h.close_tips(x)
-            h.wait_for("the grid's window", lambda: h.window_name(x, window) == h.GRID_TITLE, 20)
+            app, window, chart_dir = h.start_on_the_grid(x, helmora, sources)
+            database = os.path.join(chart_dir, "chartman.dat")
             install_from_menu(x, window, shots, database)
             native = open_from_menu(x, window, shots)
             zoom_from_menu(x, window, shots, native)

@@ -13,7 +13,6 @@ are saved.
 Usage: e2e_helmora_install_batch.py HELMORA FIXTURES_DIR SCREENSHOT_DIR
 """
 import os
-import shutil
 import sys
 
 from xsession import Failure, XSession, run_test
@@ -61,24 +60,15 @@ def install_batch(x, window, shots, database, copies):
 
 
 def main(helmora, fixtures, shots):
-    root = os.environ.get("HELMORA_FIXTURES") or fixtures
-    sources = [os.path.join(root, "charts", "noaa", name) for name in CHARTS]
-    if not all(os.path.exists(p) for p in sources):
-        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+    sources = h.noaa_fixtures(fixtures, CHARTS)
+    if not sources:
         return
     os.makedirs(shots, exist_ok=True)
     with XSession() as x:
-        chart_dir = os.path.join(x.env["XDG_DATA_HOME"], "helmora", "Charts")
-        os.makedirs(chart_dir)
-        for p in sources:
-            shutil.copy(p, chart_dir)
-        database = os.path.join(chart_dir, "chartman.dat")
-        copies = os.path.join(chart_dir, "noaarast")
-        app = x.start_program([helmora])
-        window = h.wait_for("the main window", lambda: h.main_window(x), 60)
         try:
-            h.close_tips(x)
-            h.wait_for("the grid's window", lambda: h.window_name(x, window) == h.GRID_TITLE, 20)
+            app, window, chart_dir = h.start_on_the_grid(x, helmora, sources)
+            database = os.path.join(chart_dir, "chartman.dat")
+            copies = os.path.join(chart_dir, "noaarast")
             install_batch(x, window, shots, database, copies)
         except Failure:
             x.tool("import", "-window", "root", os.path.join(shots, "failed.png"), check=False)
