@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "charts/core/ChartBase.h"
@@ -210,6 +211,9 @@ void CChartManager::Load()
         EndWithCorruptDatabase(path);
     }
     m_storeAllowed = true;
+    std::error_code ec;
+    if (std::filesystem::exists(AutoInstallMarkerPath(), ec))
+        AutoInstall();
 }
 
 bool CChartManager::Store()
@@ -296,26 +300,50 @@ void CChartManager::StoreInstalled()
     m_lastStore = Now();
 }
 
+std::string CChartManager::AutoInstallMarkerPath() const { return m_chartDirectory + kAutoInstallMarkerName; }
+
 void CChartManager::AutoInstall()
 {
     const std::optional<std::filesystem::path> folder = pf::FindFileNoCase(m_chartDirectory, kAutoInstallFolder);
     if (!folder)
         return;
-    const std::vector<std::string> names = ListEapFiles(*folder);
-    if (names.empty())
-        return;
     const std::string dir = pf::WithTrailingSlash(folder->string());
-    Installation installation(*this);
-    std::unique_ptr<IChartInstallProgress> progress;
-    if (const auto create = Hooks().createProgress)
-        progress = create(int(names.size()), kAutoInstallSecondsPerChart);
-    for (const std::string& name : names) {
-        if (progress)
-            progress->SetMessage("Auto-Installing Chart: " + name);
-        InstallNOAAChart(dir, dir, name, true, true);
-        if (progress)
-            progress->Step();
+    std::vector<std::string> names = ListEapFiles(*folder);
+    // Resumed after a kill: the charts the database kept are not installed (nor asked
+    // about) again.
+    std::unordered_set<std::string> kept;
+    for (const CInstalledChart* record : m_records)
+        if (const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(record))
+            kept.insert(noaa->m_chartPath);
+    std::erase_if(names, [&](const std::string& name) { return kept.count(dir + name) != 0; });
+    std::error_code ec;
+    if (names.empty()) {
+        std::filesystem::remove(AutoInstallMarkerPath(), ec);
+        return;
     }
+    // Until the installation's last store, the marker says that it has not ended: a start
+    // after a kill goes on with the charts the database does not list yet.
+    try {
+        pf::AtomicFile marker(AutoInstallMarkerPath());
+        marker.Commit();
+    } catch (const pf::FileError&) {
+        // Without it an interrupted installation is not resumed; this one goes on.
+    }
+    {
+        Installation installation(*this);
+        std::unique_ptr<IChartInstallProgress> progress;
+        if (const auto create = Hooks().createProgress)
+            progress = create(int(names.size()), kAutoInstallSecondsPerChart);
+        for (const std::string& name : names) {
+            if (progress)
+                progress->SetMessage("Auto-Installing Chart: " + name);
+            InstallNOAAChart(dir, dir, name, true, true);
+            if (progress)
+                progress->Step();
+        }
+    }
+    if (!m_storeFailureShown)
+        std::filesystem::remove(AutoInstallMarkerPath(), ec);
 }
 
 std::vector<const CInstalledChart*> CChartManager::ShownRecords() const

@@ -92,6 +92,8 @@ inline constexpr const char* kChartDatabaseName = "chartman.dat";
 // The automatic installation's folder inside the chart directory, and its time estimate.
 inline constexpr const char* kAutoInstallFolder = "noaarast";
 inline constexpr int kAutoInstallSecondsPerChart = 60;
+// Beside the database while the automatic installation has not stored its last chart.
+inline constexpr const char* kAutoInstallMarkerName = "chartman.dat.autoinstall";
 // How long an installation goes on without storing the database.
 inline constexpr std::chrono::seconds kInstallationStoreInterval{1};
 
@@ -139,7 +141,10 @@ public:
 
     // Installs every "*.eap" file of the chart directory's noaarast/ folder (the folder
     // and the extension in any case), in name order, in place, each with its QuickView,
-    // as one installation. Called by LoadSave when there is no database.
+    // as one installation. Called by LoadSave when there is no database, and when the
+    // database was read while the marker (kAutoInstallMarkerName) says that the last
+    // automatic installation did not end: that one goes on with the files no record
+    // lists, without asking about the others.
     void AutoInstall();
 
     // Installs one NOAA chart file: the Mercator reader's install, or the polyconic one
@@ -203,6 +208,7 @@ private:
     void Load();
     bool Store();
     void AppendGridIfEmpty();
+    std::string AutoInstallMarkerPath() const;
     std::chrono::steady_clock::time_point Now() const;
     // A record was appended: the database is stored now or at the installation's pace.
     void StoreInstalled();

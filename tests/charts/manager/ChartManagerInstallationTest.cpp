@@ -215,3 +215,83 @@ TEST_F(ChartManagerInstallationTest, WhatAnInstallationLeavesInTheChartDirectory
         }
     }
 }
+
+namespace {
+
+// The progress window of the automatic installation as a hook the test steps with.
+class SteppedProgress : public IChartInstallProgress {
+public:
+    explicit SteppedProgress(std::function<void()> step) : m_step(std::move(step)) {}
+    void SetMessage(const std::string&) override {}
+    void Step() override { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+TEST_F(ChartManagerInstallationTest, AFirstStartKilledMidwayGoesOnAtTheNextStartWithoutAsking)
+{
+    const std::vector<std::string> numbers = {"A", "B", "C", "D", "E", "F"};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        helmora::test::KapSpec spec = helmora::test::MercatorSpec(200, 40, 4, 5, std::uint32_t(i + 1));
+        spec.eap = true;
+        fs::create_directories(Copies());
+        helmora::test::WriteKap(Copies() / (numbers[i] + ".eap"), spec);
+    }
+    const fs::path marker = fs::path(m_chartDir) / kAutoInstallMarkerName;
+    const fs::path snapshot = TestDir() / "killed.dat";
+    int steps = 0;
+    bool markerAtTheKill = false;
+    int charts = -1;
+    auto hooks = [&](bool killAfterFive) {
+        ChartManagerHooks h;
+        h.clock = m_clock.Reading();
+        h.createProgress = [&, killAfterFive](int count, int) -> std::unique_ptr<IChartInstallProgress> {
+            charts = count;
+            return std::make_unique<SteppedProgress>([&, killAfterFive] {
+                m_clock.now += 400ms;
+                // What a kill after the fifth chart leaves: the database of the last
+                // store, and the marker.
+                if (killAfterFive && ++steps == 5) {
+                    fs::copy_file(Database(), snapshot);
+                    markerAtTheKill = fs::exists(marker);
+                }
+            });
+        };
+        return h;
+    };
+    SetChartManagerHooks(hooks(true));
+    {
+        CChartManager manager;
+        EXPECT_EQ(manager.m_records.Count(), 7u);
+    }
+    EXPECT_FALSE(fs::exists(marker)) << "gone once the installation stored its last chart";
+    ASSERT_TRUE(fs::exists(snapshot));
+    EXPECT_TRUE(markerAtTheKill);
+    // Stored at 1.2 s, after the fourth chart; the fifth was lost with the kill.
+    EXPECT_THAT(DescribeDatabase(snapshot), ElementsAre(kGrid, NoaaLine("A"), NoaaLine("B"), NoaaLine("C"), NoaaLine("D")));
+
+    fs::copy_file(snapshot, Database(), fs::copy_options::overwrite_existing);
+    helmora::test::WriteBytes(marker, {});
+    SetChartManagerHooks(hooks(false));
+    ScriptedMessageBoxes boxes;
+    {
+        CChartManager manager;
+        EXPECT_EQ(charts, 2) << "only the charts the database did not keep";
+        EXPECT_EQ(Describe(manager.m_records), (std::vector<std::string>{kGrid, NoaaLine("A"), NoaaLine("B"), NoaaLine("C"),
+                                                                          NoaaLine("D"), NoaaLine("E"), NoaaLine("F")}));
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().caption;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(DescribeDatabase(Database()).size(), 7u);
+
+    // A later start, the installation complete: nothing is installed again.
+    charts = -1;
+    {
+        CChartManager manager;
+        EXPECT_EQ(manager.m_records.Count(), 7u);
+    }
+    EXPECT_EQ(charts, -1) << "no installation, no progress window";
+}
