@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 #include <system_error>
 
 #include "charts/bsb/BsbHeader.h"
@@ -16,23 +15,8 @@
 #include "model/core/LatLon.h"
 #include "model/core/MessageBox.h"
 #include "platform/core/Archive.h"
-#include "platform/core/FileSystem.h"
 
 namespace noaa {
-
-namespace {
-
-// Whether the file of a record's path has the name `fileName`, in any case. It runs for
-// every record at every install, so it takes the name from the path as it stands (what
-// follows the last '/'), without making a path.
-bool HasFileName(std::string_view path, std::string_view fileName)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return name.size() == fileName.size() && pf::EqualsNoCase(name, fileName);
-}
-
-} // namespace
 
 std::string ChartNumberOf(const std::string& fileName)
 {
@@ -48,25 +32,16 @@ void ShowChartDataError(const std::string& number)
 bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstalledChartNOAARaster*& replaced)
 {
     replaced = nullptr;
-    if (!list)
+    CInstalledChartNOAARaster* installed = list ? list->FindNOAAFileName(fileName) : nullptr;
+    if (!installed)
         return true;
-    for (CInstalledChart* rec : *list) {
-        // By the run-time class, not a dynamic_cast: this runs for every record at every
-        // install of a library.
-        if (!rec->IsKindOf<CInstalledChartNOAARaster>())
-            continue;
-        auto* noaa = static_cast<CInstalledChartNOAARaster*>(rec);
-        if (!HasFileName(noaa->m_chartPath, fileName))
-            continue;
-        if (FormattedMessageBox("Already Installed", MB_YESNO,
-                                "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
-                                "this chart?",
-                                fileName.c_str())
-            != IDYES)
-            return false;
-        replaced = noaa;
-        break;
-    }
+    if (FormattedMessageBox("Already Installed", MB_YESNO,
+                            "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
+                            "this chart?",
+                            fileName.c_str())
+        != IDYES)
+        return false;
+    replaced = installed;
     return true;
 }
 
