@@ -133,7 +133,13 @@ void CCorvexApp::InstallApplicationHooks()
     };
     charts.selectDirectory = &ChooseDirectory;
     charts.createProgress = [](int chartCount, int secondsPerChart) -> std::unique_ptr<IChartInstallProgress> {
-        return MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
+        std::unique_ptr<ShellProgress> progress =
+            MakeProgress(true, 0, chartCount, 1, 0, chartCount, double(secondsPerChart), 1, {});
+        // A library of charts steps a thousand times in a few seconds: painting the window
+        // at every chart cost more than installing the charts.
+        if (CProgressDlg* dialog = progress->Dialog())
+            dialog->m_paintEverySeconds = 0.05;
+        return progress;
     };
     charts.runChartInstaller = &RunChartInstallerDialog;
     charts.runUninstallDialog = &RunUninstallChartDialog;

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -40,6 +43,35 @@ inline std::filesystem::path Fixture(const char* name)
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Fills `dir` with n eap charts "L0001_11361_2.eap", ..., taking the fixtures `sources`
+// in turn: hard links to eap copies of them (the trailer's halves exchanged), made once in
+// `copies`. False when a fixture is missing.
+inline bool MakeEapLibrary(const std::filesystem::path& dir, int n, const std::vector<const char*>& sources,
+                           const std::filesystem::path& copies)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(copies);
+    fs::create_directories(dir);
+    for (int i = 0; i < n; ++i) {
+        const fs::path kap = Fixture(sources[std::size_t(i) % sources.size()]);
+        const fs::path eap = copies / (kap.stem().string() + ".eap");
+        if (!fs::exists(eap)) {
+            std::ifstream in(kap, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (bytes.size() < 4)
+                return false;
+            const std::size_t t = bytes.size() - 4;
+            std::swap(bytes[t], bytes[t + 2]);
+            std::swap(bytes[t + 1], bytes[t + 3]);
+            std::ofstream(eap, std::ios::binary) << bytes;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "L%04d_%s", i + 1, eap.filename().c_str());
+        fs::create_hard_link(eap, dir / name);
+    }
+    return true;
+}
 
 // Seconds since `start`, for benchmarks that time their iterations themselves.
 inline double Seconds(Clock::time_point start)

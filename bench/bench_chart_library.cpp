@@ -1,10 +1,14 @@
 // A sailor's whole library of charts: n installed charts, each a copy (a link under a name
-// of its own) of one of the small fixture charts, for n = 200 and 1000. Installing them one
-// after another as the automatic installation does (each in place, the database stored
-// after each), without QuickViews; the chart database's load when the manager is made;
-// the Open Chart dialog up to its first paint listing every chart, and listing those at a
-// position inside 11361_2 (a sixth of them). Offscreen, in a fresh temporary home; without
-// the fixtures every case skips.
+// of its own) of one of the small fixture charts. Installing n = 500, 1000 and 2000 charts
+// one after another as one installation (each in place, without QuickViews), and the
+// first start over a chart directory whose noaarast/ folder holds n eap charts (the
+// automatic installation, a QuickView each): both with the database stored after every
+// chart (the installation's clock reading a second later each time it is read) and at the
+// installation's own pace (once a second and at the end), side by side. For n = 200 and
+// 1000: the chart database's load when the manager is made; the Open Chart dialog up to
+// its first paint listing every chart, and listing those at a position inside 11361_2 (a
+// sixth of them). Offscreen, in a fresh temporary home; without the fixtures every case
+// skips.
 #include "charts/manager/ChartManager.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/ui/OpenChartDlg.h"
@@ -12,8 +16,10 @@
 #include "platform/widgets/ListBox.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +63,18 @@ fs::path Copies(int n)
     return dir;
 }
 
+// The folder of n eap charts, hard links to eap copies of the fixtures; made once per n.
+// Empty when a fixture is missing.
+fs::path EapCopies(int n)
+{
+    const fs::path dir = Home() / ("eap-" + std::to_string(n));
+    if (fs::exists(dir))
+        return dir;
+    if (!bench::MakeEapLibrary(dir, n, {std::begin(kSources), std::end(kSources)}, Home() / "eap-sources"))
+        return {};
+    return dir;
+}
+
 std::vector<std::string> Names(const fs::path& dir)
 {
     std::vector<std::string> names;
@@ -80,22 +98,42 @@ struct Settings {
     std::string chartDir;
 };
 
-// Installs the copies into a manager over an empty chart directory: the records.
+// Installs the copies into a manager over an empty chart directory, as one installation:
+// the records.
 std::size_t Install(CChartManager& manager, const fs::path& copies, const std::string& chartDir)
 {
     const std::string source = copies.string() + "/";
+    CChartManager::Installation installation(manager);
     for (const std::string& name : Names(copies))
         manager.InstallNOAAChart(source, chartDir, name, true, false);
     return manager.m_records.Count();
 }
 
-void BM_InstallOneAfterAnother(benchmark::State& state)
+// How an installation stores the database: after every chart, or at its own pace.
+enum Pace : int { kEveryChart, kOwnPace };
+
+// The hooks of a pace: a clock that reads a second later every time, or the steady clock.
+ChartManagerHooks PaceHooks(benchmark::State& state)
+{
+    ChartManagerHooks hooks;
+    if (state.range(1) == kEveryChart) {
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        hooks.clock = [now] { return *now += std::chrono::seconds(1); };
+        state.SetLabel("stored after every chart");
+    } else {
+        state.SetLabel("stored once a second and at the end");
+    }
+    return hooks;
+}
+
+void BM_InstallALibrary(benchmark::State& state)
 {
     const fs::path copies = Copies(int(state.range(0)));
     if (copies.empty()) {
         state.SkipWithError("no fixture charts");
         return;
     }
+    SetChartManagerHooks(PaceHooks(state));
     for (auto _ : state) {
         Settings settings("install");
         CChartManager manager;
@@ -104,6 +142,32 @@ void BM_InstallOneAfterAnother(benchmark::State& state)
         state.SetIterationTime(Seconds(start));
         state.counters["records"] = double(records);
     }
+    SetChartManagerHooks({});
+}
+
+// The first start: the manager finds no database and installs the charts of noaarast/
+// (a link to the folder of eap copies) with their QuickViews, until it is made.
+void BM_FirstStartInstallsALibrary(benchmark::State& state)
+{
+    const fs::path copies = EapCopies(int(state.range(0)));
+    if (copies.empty()) {
+        state.SkipWithError("no fixture charts");
+        return;
+    }
+    SetChartManagerHooks(PaceHooks(state));
+    for (auto _ : state) {
+        Settings settings("first-start");
+        const fs::path thumbs = Home() / "first-start-thumbs";
+        fs::remove_all(thumbs);
+        fs::create_directories(thumbs);
+        g_pSettings->SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
+        fs::create_directory_symlink(copies, fs::path(settings.chartDir) / "noaarast");
+        const auto start = Clock::now();
+        auto manager = std::make_unique<CChartManager>();
+        state.SetIterationTime(Seconds(start));
+        state.counters["records"] = double(manager->m_records.Count());
+    }
+    SetChartManagerHooks({});
 }
 
 // The library installed once per n; a manager is made over its database.
@@ -196,9 +260,18 @@ void Sizes(benchmark::internal::Benchmark* b)
         b->Arg(n);
 }
 
+// Both paces for each library size, the sizes side by side.
+void LibrarySizes(benchmark::internal::Benchmark* b)
+{
+    for (int pace : {kEveryChart, kOwnPace})
+        for (int n : {500, 1000, 2000})
+            b->Args({n, pace});
+}
+
 } // namespace
 
-BENCHMARK(BM_InstallOneAfterAnother)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallALibrary)->Apply(LibrarySizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartInstallsALibrary)->Apply(LibrarySizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTheChartDatabase)->Apply(Sizes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenChartListingEveryChart)->Apply(Sizes)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenChartAtAPosition)->Apply(Sizes)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,11 @@
 // is the size of the navigation database the home holds (bench/ScaleModel.h: 0, or a
 // library of 20000 marks around the new boat's place, half of them in routes of ten).
 // With HELMORA_BENCH_TRACE set, the child prints the time of each start-up step.
+//
+// The first start with a library: the chart directory's noaarast/ folder holds n eap
+// charts (hard links to eap copies of six small fixture charts), which the first start
+// installs with their QuickViews before the Open Chart dialog; timed from main to the
+// first paint of the chart window (the program ready for use), for n = 1000 and 2000.
 #include "app/CorvexApp.h"
 #include "app/MainFrame.h"
 #include "app/MessageBoxBackend.h"
@@ -98,7 +103,7 @@ public:
     bool chose = false;
 };
 
-int RunChild(int argc, char** argv, bool prepare, int marks)
+int RunChild(int argc, char** argv, bool prepare, int marks, int charts = 0)
 {
     InitProgramResources();
     QApplication app(argc, argv);
@@ -108,6 +113,13 @@ int RunChild(int argc, char** argv, bool prepare, int marks)
         g_pSettings->SetValue(AppSetting::StartupTipsEnabled, "F");
         g_pSettings->SetValue(AppSetting::RunCount, "1");  // no quick start
         bool saved = g_pSettings->Save();
+        if (charts > 0) {
+            const std::filesystem::path chartDir = g_pSettings->Value(AppSetting::ChartDirectory);
+            const char* const sources[] = {"noaa/11361_2.KAP", "noaa/11361_3.KAP", "noaa/12205_7.KAP",
+                                           "noaa/12205_8.KAP", "noaa/12205_11.KAP", "noaa/12205_12.KAP"};
+            saved = saved && bench::MakeEapLibrary(chartDir / "noaarast", charts, {std::begin(sources), std::end(sources)},
+                                                   std::filesystem::path(std::getenv("HOME")) / "eap-sources");
+        }
         if (marks > 0) {
             // Around the place a new boat starts at (47 32.7 N, 122 03.6 W).
             bench::ScaleModel model;
@@ -227,6 +239,39 @@ void BM_StartupToFirstPaint(benchmark::State& state)
     // -1: no chart window was painted. (Each repetition is one start-up.)
     state.counters["chart_window_ms"] = chart.empty() ? -1 : chart.back();
 }
+
+void BM_FirstStartWithALibrary(benchmark::State& state)
+{
+    double mainMs = -1;
+    for (auto _ : state) {
+        std::string pattern = (bench::Home() / "library-XXXXXX").string();
+        const char* dir = mkdtemp(pattern.data());
+        if (!dir) {
+            state.SkipWithError("no temporary HOME");
+            return;
+        }
+        const std::filesystem::path home = dir;
+        RunSelf("--prepare-library-child", std::to_string(state.range(0)), home);
+        const std::string out = RunSelf("--startup-child", "0", home);
+        std::filesystem::remove_all(home);
+        double chartMs = -1;
+        if (std::sscanf(out.c_str(), "main %lf chart %lf", &mainMs, &chartMs) != 2 || chartMs < 0) {
+            state.SkipWithError("the child painted no chart window (are the fixtures there?)");
+            return;
+        }
+        state.SetIterationTime(chartMs / 1000.0);
+    }
+    state.counters["main_window_ms"] = mainMs;
+}
+BENCHMARK(BM_FirstStartWithALibrary)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_StartupToFirstPaint)
     ->Arg(0)
     ->Arg(20000)
@@ -245,6 +290,8 @@ int main(int argc, char** argv)
         return RunChild(1, argv, false, std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--prepare-child") == 0)
         return RunChild(1, argv, true, std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--prepare-library-child") == 0)
+        return RunChild(1, argv, true, 0, std::atoi(argv[2]));
     // The children's homes are made in the program's own.
     return bench::RunBenchmarks(argc, argv, {.home = "helmora-bench-startup"});
 }

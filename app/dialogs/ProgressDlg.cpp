@@ -85,8 +85,15 @@ void CProgressDlg::UpdateEstimate()
     }
     // Never below 0, also once the position has passed the top.
     const std::int64_t itemsLeft = std::max<std::int64_t>(0, std::int64_t(m_rangeHigh) - m_position);
-    ShowText(kIdItemsLeft, pf::Format("%lld", static_cast<long long>(itemsLeft)));
     const std::int32_t seconds = std::max(0, pf::RoundHalfAway(m_secondsPerItem * double(itemsLeft)));
+    const auto now = std::chrono::steady_clock::now();
+    if (m_paintEverySeconds > 0.0 && now - m_lastPainted < std::chrono::duration<double>(m_paintEverySeconds)) {
+        SetItemText(kIdItemsLeft, pf::Format("%lld", static_cast<long long>(itemsLeft)));
+        SetItemText(kIdTimeLeft, FormatTimeLeft(seconds));
+        return;
+    }
+    m_lastPainted = now;
+    ShowText(kIdItemsLeft, pf::Format("%lld", static_cast<long long>(itemsLeft)));
     ShowText(kIdTimeLeft, FormatTimeLeft(seconds));
     if (isVisible())
         pf::PaintNow(Bar());

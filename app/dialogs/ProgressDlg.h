@@ -14,6 +14,7 @@
 #include "model/objects/NavObjectManager.h"
 #include "platform/widgets/Dialog.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -62,6 +63,9 @@ public:
     int m_refreshEvery = 10;         // steps between two refreshes of the texts
     int m_stepsToRefresh = 1;        // steps left until the next refresh
     std::time_t m_startTime = 0;     // calendar seconds, set on initialisation
+    // A refresh paints the window only when this long has passed since the last one that
+    // did (0: every refresh paints); the texts follow every refresh all the same.
+    double m_paintEverySeconds = 0.0;
 
 protected:
     bool OnInitDialog() override;
@@ -74,4 +78,6 @@ protected:
 
 private:
     QProgressBar* Bar() const;
+
+    std::chrono::steady_clock::time_point m_lastPainted{};
 };

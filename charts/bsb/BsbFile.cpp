@@ -285,7 +285,9 @@ BsbFile::Status BsbFile::ReadAt(std::uint64_t offset, void* data, std::size_t si
     return Status::Ok;
 }
 
-BsbFile::Status BsbFile::Open(const std::filesystem::path& path)
+BsbFile::Status BsbFile::Open(const std::filesystem::path& path) { return Open(path, IsEapPath(path)); }
+
+BsbFile::Status BsbFile::Open(const std::filesystem::path& path, bool eap)
 {
     Close();
     m_path = path;
@@ -327,7 +329,7 @@ BsbFile::Status BsbFile::Open(const std::filesystem::path& path)
     std::uint8_t trailer[4];
     if (Status s = ReadAt(m_size - 4, trailer, 4); s != Status::Ok)
         return s;
-    m_tableOffset = TableOffsetFromTrailer(trailer, IsEapPath(path));
+    m_tableOffset = TableOffsetFromTrailer(trailer, eap);
     if (m_tableOffset < 1 || std::uint64_t(m_tableOffset) + 4 > m_size)
         return Status::BadLayout;
     std::uint8_t entry0[4];

@@ -52,6 +52,9 @@ public:
     // map; a file elsewhere (a network share, removable media) or one that cannot be
     // mapped is read with pread.
     Status Open(const std::filesystem::path& path);
+    // The same, the trailer taken as an ".eap" file's or not as `eap` says (a file under a
+    // temporary name has the layout of the name it will have).
+    Status Open(const std::filesystem::path& path, bool eap);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     // Whether rows are read from the memory map (false: through pread).

@@ -106,10 +106,11 @@ BsbMessage ChartDataError(std::string_view number)
                   "Installation of this chart has failed."};
 }
 
-BsbMessage ProjectionError(std::string_view projection)
+BsbMessage ProjectionError(std::string_view projection, std::string_view fileName)
 {
-    return {"Incorrect Chart Projection",
-            "Helmora does not support " + std::string(projection) + " charts at this time.\nChart not installed."};
+    return {"Incorrect Chart Projection", "Helmora does not support " + std::string(projection) +
+                                              " charts at this time.\nChart " + std::string(fileName) +
+                                              " was not installed."};
 }
 
 std::uint8_t BsbHeader::BlackIndex() const
@@ -123,7 +124,7 @@ std::uint8_t BsbHeader::BlackIndex() const
 bool BsbHeader::IsMercator() const { return EqualsNoCase(projection, "MERCATOR"); }
 bool BsbHeader::IsPolyconic() const { return EqualsNoCase(projection, "POLYCONIC"); }
 
-BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number)
+BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number, std::string_view fileName)
 {
     BsbHeaderResult result;
     BsbHeader h;
@@ -158,7 +159,7 @@ BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number)
         || !ReadPlyPoints(text, number, h, result))
         return result;
     if (!h.IsMercator() && !h.IsPolyconic()) {
-        result.error = ProjectionError(h.projection);
+        result.error = ProjectionError(h.projection, fileName);
         return result;
     }
     result.header = std::move(h);

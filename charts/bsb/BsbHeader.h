@@ -81,14 +81,16 @@ struct BsbHeaderResult {
 };
 
 // Reads every value of the header text (already in text form, HeaderTextFromBytes).
-// `number` is the chart number the messages name (the file name without its extension).
+// `number` is the chart number the messages name (the file name without its extension),
+// `fileName` the file's name, which the projection's refusal names.
 // Refuses with "Error in Chart Data" a header without a usable raster size, scale or IFM,
 // with "Error Reading File" one whose colour, REF or PLY records are missing or short,
 // and with "Incorrect Chart Projection" one that is neither Mercator nor polyconic.
-BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number);
+BsbHeaderResult ParseBsbHeader(std::string_view text, std::string_view number, std::string_view fileName);
 
 // The messages of this format, exactly as the user sees them.
 BsbMessage ChartDataError(std::string_view number);
-BsbMessage ProjectionError(std::string_view projection);
+// Names the file, so that the one refused among the many charts of a batch is known.
+BsbMessage ProjectionError(std::string_view projection, std::string_view fileName);
 
 } // namespace bsb

@@ -10,10 +10,12 @@ std::string ChartNumber(const std::filesystem::path& path)
     return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-BsbReadResult ReadBsbChart(const std::filesystem::path& path)
+BsbReadResult ReadBsbChart(const std::filesystem::path& path) { return ReadBsbChart(path, path.filename().string()); }
+
+BsbReadResult ReadBsbChart(const std::filesystem::path& path, const std::string& fileName)
 {
     BsbReadResult result;
-    const std::string number = ChartNumber(path);
+    const std::string number = ChartNumber(fileName);
     BsbFile file;
     auto fail = [&](BsbFile::Status s) {
         result.status = s;
@@ -22,12 +24,12 @@ BsbReadResult ReadBsbChart(const std::filesystem::path& path)
             result.error = ChartDataError(number);
         return result;
     };
-    if (BsbFile::Status s = file.Open(path); s != BsbFile::Status::Ok)
+    if (BsbFile::Status s = file.Open(path, IsEapPath(fileName)); s != BsbFile::Status::Ok)
         return fail(s);
     std::string bytes;
     if (BsbFile::Status s = file.ReadHeaderBytes(bytes); s != BsbFile::Status::Ok)
         return fail(s);
-    BsbHeaderResult parsed = ParseBsbHeader(HeaderTextFromBytes(bytes), number);
+    BsbHeaderResult parsed = ParseBsbHeader(HeaderTextFromBytes(bytes), number, fileName);
     result.warnings = std::move(parsed.warnings);
     if (!parsed.header) {
         result.error = std::move(parsed.error);

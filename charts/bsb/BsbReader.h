@@ -32,6 +32,11 @@ struct BsbReadResult {
 // gives "11361_2").
 std::string ChartNumber(const std::filesystem::path& path);
 
+// Reads the chart file at `path`. Its messages name the chart by `fileName` (its number is
+// the name without its last four characters): the name the file goes by, which for a copy
+// still under a temporary name is the name it will have.
+BsbReadResult ReadBsbChart(const std::filesystem::path& path, const std::string& fileName);
+// The same, the chart named by its own file name.
 BsbReadResult ReadBsbChart(const std::filesystem::path& path);
 
 } // namespace bsb

@@ -4,10 +4,13 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "model/core/ErrorReport.h"
 #include "model/core/MessageBox.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileSystem.h"
 
@@ -62,16 +65,26 @@ std::int32_t ChartReadBufferSize()
     return buffer.size;
 }
 
-bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target)
+namespace {
+
+// Why a copy onto `target` is refused before any byte is copied: the same file under any
+// name, or a target that is not a plain file (a device, a pipe, a directory), which the
+// rename would replace.
+bool CopyRefused(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec) && !ec)
-        return false;
-    // The copy is renamed over the target, which would put a plain file in the place of a
-    // device, a pipe or a directory; only a file (or nothing yet) is replaced.
+        return true;
     const auto status = std::filesystem::status(target, ec);
-    if (status.type() != std::filesystem::file_type::regular &&
-        status.type() != std::filesystem::file_type::not_found)
+    return status.type() != std::filesystem::file_type::regular &&
+           status.type() != std::filesystem::file_type::not_found;
+}
+
+} // namespace
+
+bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    if (CopyRefused(source, target))
         return false;
     try {
         pf::CopyFileReplacing(source, target);
@@ -79,6 +92,62 @@ bool CopyFileReplacing(const std::filesystem::path& source, const std::filesyste
         return false;
     }
     return true;
+}
+
+StagedChartCopy::StagedChartCopy() = default;
+StagedChartCopy::~StagedChartCopy() = default;
+
+bool StagedChartCopy::Make(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    m_copy.reset();
+    if (CopyRefused(source, target))
+        return false;
+    try {
+        m_copy = pf::StageCopy(source, target);
+    } catch (const pf::FileError&) {
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path StagedChartCopy::Path() const
+{
+    if (!m_copy)
+        return {};
+    return m_copy->Committed() ? m_copy->TargetPath() : m_copy->TemporaryPath();
+}
+
+bool StagedChartCopy::Commit()
+{
+    if (!m_copy)
+        return false;
+    try {
+        m_copy->Commit();
+    } catch (const pf::FileError&) {
+        return false;
+    }
+    return true;
+}
+
+void RemoveInterruptedCopies(const std::filesystem::path& directory)
+{
+    constexpr std::string_view kSuffix = ".copying";
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(directory, ec);
+    if (ec)
+        return;
+    for (; it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return;
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (name.size() <= kSuffix.size() || !it->is_regular_file(kindError) || it->is_symlink(kindError))
+            continue;
+        if (!pf::EqualsNoCase(std::string_view(name).substr(name.size() - kSuffix.size()), kSuffix))
+            continue;
+        std::error_code removeError;
+        std::filesystem::remove(it->path(), removeError);
+    }
 }
 
 bool DeleteFileForced(const std::filesystem::path& path)

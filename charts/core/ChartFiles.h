@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+
+namespace pf {
+class AtomicFile;
+}
 
 // The shared read buffer: kChartReadBufferInitialSize bytes at first use. When a decoder
 // needs more than it holds, it is replaced by one of exactly the size asked (its old
@@ -24,6 +29,35 @@ std::int32_t ChartReadBufferSize();
 // (a device, a pipe, a directory), which the rename would replace. Every failure gives
 // false without a message (the caller reports it).
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// A copy of a chart file that takes its place only once its install has accepted it. The
+// bytes go to a temporary file beside the target (the target's name with ".copying"),
+// where the install reads them; Commit renames it over the target. Destroyed uncommitted,
+// the copy is removed: a chart refused after its copy leaves nothing in the chart folder,
+// and the file of a chart installed before under that name stays as it was.
+class StagedChartCopy {
+public:
+    StagedChartCopy();
+    ~StagedChartCopy();
+    StagedChartCopy(const StagedChartCopy&) = delete;
+    StagedChartCopy& operator=(const StagedChartCopy&) = delete;
+
+    // Copies source to the temporary file: false without a message (the refusals of
+    // CopyFileReplacing, or a failed copy), nothing left behind.
+    bool Make(const std::filesystem::path& source, const std::filesystem::path& target);
+    // Where the copy can be read: the temporary file (empty before Make).
+    std::filesystem::path Path() const;
+    // Puts the copy in the target's place: false without a message when that fails.
+    bool Commit();
+
+private:
+    std::unique_ptr<pf::AtomicFile> m_copy;
+};
+
+// Removes the files that copies cut short by a kill or a power cut left in `directory`
+// and the folders below it: the temporary files whose names end in ".copying" (any case).
+// Links are not followed; what cannot be listed or removed is left alone.
+void RemoveInterruptedCopies(const std::filesystem::path& directory);
 
 // Deletes a file whatever its permission bits. A file that cannot be found gives the
 // "Error Deleting File" box and the error report; a deletion that fails, the error report

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "charts/core/ChartBase.h"
+#include "charts/core/ChartFiles.h"
 #include "charts/manager/InstalledChartEmpty.h"
 #include "charts/manager/InstalledChartNOAARaster.h"
 #include "charts/noaa/NOAAMercatorRasterChartBase.h"
@@ -209,6 +211,9 @@ void CChartManager::Load()
         EndWithCorruptDatabase(path);
     }
     m_storeAllowed = true;
+    std::error_code ec;
+    if (std::filesystem::exists(AutoInstallMarkerPath(), ec))
+        AutoInstall();
 }
 
 bool CChartManager::Store()
@@ -253,25 +258,92 @@ void CChartManager::AppendGridIfEmpty()
         m_records.Append(std::make_unique<CInstalledChartEmpty>());
 }
 
+CChartManager::Installation::Installation(CChartManager& manager) : m_manager(manager)
+{
+    if (m_manager.m_installations++ > 0)
+        return;
+    m_manager.m_unstoredRecords = false;
+    m_manager.m_lastStore = m_manager.Now();
+    // No copy is under way now (the program runs once per home), so what ends in
+    // ".copying" was cut short: the folders where installs copy NOAA and Maptech charts.
+    for (const char* folder : {kAutoInstallFolder, "maptech"})
+        RemoveInterruptedCopies(std::filesystem::path(m_manager.m_chartDirectory) / folder);
+}
+
+CChartManager::Installation::~Installation()
+{
+    if (--m_manager.m_installations > 0 || !m_manager.m_unstoredRecords)
+        return;
+    m_manager.m_unstoredRecords = false;
+    m_manager.LoadSave(false);
+    m_manager.m_lastStore = m_manager.Now();
+}
+
+std::chrono::steady_clock::time_point CChartManager::Now() const
+{
+    const auto& clock = Hooks().clock;
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+void CChartManager::StoreInstalled()
+{
+    if (m_installations == 0) {
+        LoadSave(false);
+        return;
+    }
+    m_unstoredRecords = true;
+    if (Now() - m_lastStore < kInstallationStoreInterval)
+        return;
+    m_unstoredRecords = false;
+    LoadSave(false);
+    // From the store's end: a store that is slow itself does not follow on at once.
+    m_lastStore = Now();
+}
+
+std::string CChartManager::AutoInstallMarkerPath() const { return m_chartDirectory + kAutoInstallMarkerName; }
+
 void CChartManager::AutoInstall()
 {
     const std::optional<std::filesystem::path> folder = pf::FindFileNoCase(m_chartDirectory, kAutoInstallFolder);
     if (!folder)
         return;
-    const std::vector<std::string> names = ListEapFiles(*folder);
-    if (names.empty())
-        return;
     const std::string dir = pf::WithTrailingSlash(folder->string());
-    std::unique_ptr<IChartInstallProgress> progress;
-    if (const auto create = Hooks().createProgress)
-        progress = create(int(names.size()), kAutoInstallSecondsPerChart);
-    for (const std::string& name : names) {
-        if (progress)
-            progress->SetMessage("Auto-Installing Chart: " + name);
-        InstallNOAAChart(dir, dir, name, true, true);
-        if (progress)
-            progress->Step();
+    std::vector<std::string> names = ListEapFiles(*folder);
+    // Resumed after a kill: the charts the database kept are not installed (nor asked
+    // about) again.
+    std::unordered_set<std::string> kept;
+    for (const CInstalledChart* record : m_records)
+        if (const auto* noaa = dynamic_cast<const CInstalledChartNOAARaster*>(record))
+            kept.insert(noaa->m_chartPath);
+    std::erase_if(names, [&](const std::string& name) { return kept.count(dir + name) != 0; });
+    std::error_code ec;
+    if (names.empty()) {
+        std::filesystem::remove(AutoInstallMarkerPath(), ec);
+        return;
     }
+    // Until the installation's last store, the marker says that it has not ended: a start
+    // after a kill goes on with the charts the database does not list yet.
+    try {
+        pf::AtomicFile marker(AutoInstallMarkerPath());
+        marker.Commit();
+    } catch (const pf::FileError&) {
+        // Without it an interrupted installation is not resumed; this one goes on.
+    }
+    {
+        Installation installation(*this);
+        std::unique_ptr<IChartInstallProgress> progress;
+        if (const auto create = Hooks().createProgress)
+            progress = create(int(names.size()), kAutoInstallSecondsPerChart);
+        for (const std::string& name : names) {
+            if (progress)
+                progress->SetMessage("Auto-Installing Chart: " + name);
+            InstallNOAAChart(dir, dir, name, true, true);
+            if (progress)
+                progress->Step();
+        }
+    }
+    if (!m_storeFailureShown)
+        std::filesystem::remove(AutoInstallMarkerPath(), ec);
 }
 
 std::vector<const CInstalledChart*> CChartManager::ShownRecords() const

@@ -17,6 +17,7 @@
 // cancelled, no progress is shown, no chart counts as shown).
 //
 // GUI thread only: the manager and its records have no lock.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,8 @@ struct ChartManagerHooks {
     // The Uninstall Chart and Chart Installer dialogs, modal.
     std::function<void(CChartManager& manager)> runUninstallDialog;
     std::function<void(CChartManager& manager)> runChartInstaller;
+    // The clock that paces the stores of an installation; the steady clock without it.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // Installs the hooks for every later manager call; returns the ones replaced.
@@ -89,6 +92,10 @@ inline constexpr const char* kChartDatabaseName = "chartman.dat";
 // The automatic installation's folder inside the chart directory, and its time estimate.
 inline constexpr const char* kAutoInstallFolder = "noaarast";
 inline constexpr int kAutoInstallSecondsPerChart = 60;
+// Beside the database while the automatic installation has not stored its last chart.
+inline constexpr const char* kAutoInstallMarkerName = "chartman.dat.autoinstall";
+// How long an installation goes on without storing the database.
+inline constexpr std::chrono::seconds kInstallationStoreInterval{1};
 
 class CChartManager : public pf::Object {
     PF_DECLARE_RUNTIME_CLASS(CChartManager)
@@ -112,14 +119,38 @@ public:
     // program. Afterwards the list holds at least the grid.
     bool LoadSave(bool loading);
 
+    // An installation of many charts (the automatic installation, a Chart Installer run),
+    // for as long as this object lives. Storing the database after every chart would cost
+    // the square of the number of charts; instead it is stored once at least
+    // kInstallationStoreInterval has passed since the installation began or the database
+    // was last stored, and when the installation ends (when anything was installed since
+    // the last store). A kill loses at most the charts of that last interval, and those
+    // install again without the question about a chart installed before. An installation
+    // begins by removing the files that copies cut short by a kill left in the chart
+    // directory. Installations may nest; the outermost one counts.
+    class Installation {
+    public:
+        explicit Installation(CChartManager& manager);
+        ~Installation();
+        Installation(const Installation&) = delete;
+        Installation& operator=(const Installation&) = delete;
+
+    private:
+        CChartManager& m_manager;
+    };
+
     // Installs every "*.eap" file of the chart directory's noaarast/ folder (the folder
     // and the extension in any case), in name order, in place, each with its QuickView,
-    // storing the database after each chart. Called by LoadSave when there is no database.
+    // as one installation. Called by LoadSave when there is no database, and when the
+    // database was read while the marker (kAutoInstallMarkerName) says that the last
+    // automatic installation did not end: that one goes on with the files no record
+    // lists, without asking about the others.
     void AutoInstall();
 
     // Installs one NOAA chart file: the Mercator reader's install, or the polyconic one
     // when the chart's projection is polyconic; then its QuickView when asked, the record
-    // appended and the database stored. The record, or null after the install's message.
+    // appended and the database stored (at once outside an installation, at its pace
+    // inside one). The record, or null after the install's message.
     CInstalledChartNOAARaster* InstallNOAAChart(const std::string& sourceDir, const std::string& chartDir,
                                                 const std::string& fileName, bool inPlace, bool makeQuickView);
 
@@ -177,8 +208,17 @@ private:
     void Load();
     bool Store();
     void AppendGridIfEmpty();
+    std::string AutoInstallMarkerPath() const;
+    std::chrono::steady_clock::time_point Now() const;
+    // A record was appended: the database is stored now or at the installation's pace.
+    void StoreInstalled();
 
     std::string m_chartDirectory;
+    // The installations under way, whether a record was appended since the last store,
+    // and when the pace of the stores was last reset.
+    int m_installations = 0;
+    bool m_unstoredRecords = false;
+    std::chrono::steady_clock::time_point m_lastStore{};
     // Set once the database was read (or found missing): only then may it be stored.
     bool m_storeAllowed = false;
     // A failed store was told and no store succeeded since; the destructor's store runs.

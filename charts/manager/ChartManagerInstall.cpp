@@ -29,8 +29,7 @@ CInstalledChartNOAARaster* CChartManager::InstallNOAAChart(const std::string& so
         thumbnail.CreateQuickView(CThumbNail::QuickViewFileName(fileName), *record);
     }
     auto* added = static_cast<CInstalledChartNOAARaster*>(m_records.Append(std::move(record)));
-    // At once, so that an interrupted installation keeps every chart installed before.
-    LoadSave(false);
+    StoreInstalled();
     return added;
 }
 
@@ -58,7 +57,7 @@ CInstalledChartMaptech* CChartManager::InstallMaptechChart(const std::string& so
         thumbnail.CreateQuickView(CThumbNail::QuickViewFileName(fileName), *record);
     }
     auto* added = static_cast<CInstalledChartMaptech*>(m_records.Append(std::move(record)));
-    LoadSave(false);
+    StoreInstalled();
     return added;
 }
 

@@ -1,6 +1,8 @@
 #include "charts/manager/InstalledChartList.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "charts/manager/InstalledChartEmpty.h"
@@ -20,6 +22,18 @@ const pf::RuntimeClass* const kRecordClasses[] = {
     &CInstalledChartMaptech::ClassObject(),
 };
 
+// The name of a record's chart file as the index keeps it: what follows the path's last
+// '/', in lower case.
+std::string IndexName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return name;
+}
+
 bool IsRecordClass(const pf::RuntimeClass& cls)
 {
     return std::find(std::begin(kRecordClasses), std::end(kRecordClasses), &cls) != std::end(kRecordClasses);
@@ -33,7 +47,53 @@ InstalledChartList::~InstalledChartList() = default;
 CInstalledChart* InstalledChartList::Append(std::unique_ptr<CInstalledChart> record)
 {
     m_records.push_back(std::move(record));
+    Index(m_records.back().get());
     return m_records.back().get();
+}
+
+void InstalledChartList::Index(CInstalledChart* record)
+{
+    if (record && record->IsKindOf<CInstalledChartNOAARaster>()) {
+        auto* noaa = static_cast<CInstalledChartNOAARaster*>(record);
+        m_noaaByName.emplace(IndexName(noaa->m_chartPath), Indexed{m_joined, noaa});
+    }
+    ++m_joined;
+}
+
+void InstalledChartList::Unindex(const CInstalledChart* record)
+{
+    if (!record || !record->IsKindOf<CInstalledChartNOAARaster>())
+        return;
+    const auto* noaa = static_cast<const CInstalledChartNOAARaster*>(record);
+    const auto [begin, end] = m_noaaByName.equal_range(IndexName(noaa->m_chartPath));
+    for (auto it = begin; it != end; ++it)
+        if (it->second.record == record) {
+            m_noaaByName.erase(it);
+            return;
+        }
+    // Its path has changed since it joined the list.
+    for (auto it = m_noaaByName.begin(); it != m_noaaByName.end(); ++it)
+        if (it->second.record == record) {
+            m_noaaByName.erase(it);
+            return;
+        }
+}
+
+CInstalledChartNOAARaster* InstalledChartList::FindNOAAFileName(std::string_view fileName) const
+{
+    CInstalledChartNOAARaster* first = nullptr;
+    std::uint64_t firstOrder = 0;
+    const auto [begin, end] = m_noaaByName.equal_range(IndexName(fileName));
+    for (auto it = begin; it != end; ++it) {
+        const Indexed& entry = it->second;
+        if (IndexName(entry.record->m_chartPath) != it->first)
+            continue;  // its path has changed since it joined the list
+        if (!first || entry.order < firstOrder) {
+            first = entry.record;
+            firstOrder = entry.order;
+        }
+    }
+    return first;
 }
 
 std::unique_ptr<CInstalledChart> InstalledChartList::Remove(const CInstalledChart* record)
@@ -44,6 +104,7 @@ std::unique_ptr<CInstalledChart> InstalledChartList::Remove(const CInstalledChar
         return nullptr;
     std::unique_ptr<CInstalledChart> taken = std::move(*it);
     m_records.erase(it);
+    Unindex(taken.get());
     return taken;
 }
 
@@ -53,7 +114,11 @@ bool InstalledChartList::Contains(const CInstalledChart* record) const
                        [record](const std::unique_ptr<CInstalledChart>& r) { return r.get() == record; });
 }
 
-void InstalledChartList::Clear() { m_records.clear(); }
+void InstalledChartList::Clear()
+{
+    m_noaaByName.clear();
+    m_records.clear();
+}
 
 void InstalledChartList::Serialize(pf::Archive& ar)
 {
@@ -77,5 +142,5 @@ void InstalledChartList::Serialize(pf::Archive& ar)
         loaded.push_back(std::move(record));
     }
     for (auto& record : loaded)
-        m_records.push_back(std::move(record));
+        Append(std::move(record));
 }

@@ -5,10 +5,16 @@
 //
 // GUI thread only.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "charts/manager/InstalledChart.h"
+
+class CInstalledChartNOAARaster;
 
 namespace pf {
 class Archive;
@@ -28,6 +34,12 @@ public:
     std::unique_ptr<CInstalledChart> Remove(const CInstalledChart* record);
     bool Contains(const CInstalledChart* record) const;
     void Clear();
+
+    // The first NOAA record, in list order, whose chart file has the name `fileName` (the
+    // name itself, in any case), or null. Every install of a library asks it, so it goes by
+    // an index of the names the records had when they joined the list, checked against
+    // the path each has now.
+    CInstalledChartNOAARaster* FindNOAAFileName(std::string_view fileName) const;
 
     std::size_t Count() const { return m_records.size(); }
     bool IsEmpty() const { return m_records.empty(); }
@@ -58,5 +70,16 @@ public:
     void Serialize(pf::Archive& ar);
 
 private:
+    void Index(CInstalledChart* record);
+    void Unindex(const CInstalledChart* record);
+
     std::vector<std::unique_ptr<CInstalledChart>> m_records;
+    // The NOAA records by their chart file's name in lower case, each with its place in
+    // the order records joined the list (which removals keep).
+    struct Indexed {
+        std::uint64_t order;
+        CInstalledChartNOAARaster* record;
+    };
+    std::unordered_multimap<std::string, Indexed> m_noaaByName;
+    std::uint64_t m_joined = 0;
 };

@@ -296,7 +296,9 @@ bool CThumbNail::WriteQuickView(const std::string& path, const CChartBase& chart
     try {
         pf::AtomicFile out(path);
         out.GetFile().Write(bytes);
-        out.Commit();
+        // A QuickView can always be made again (and a damaged one is refused when it is
+        // loaded); syncing each of them costs a library's first start most of its time.
+        out.Commit(pf::AtomicFile::Durability::Unsynced);
     } catch (const std::exception&) {
         return false;
     }

@@ -17,17 +17,23 @@ std::unique_ptr<CInstalledChartNOAARaster> InstallNOAAChartFile(const std::files
         return nullptr;
     // Complete means calibrated too: a polyconic chart's header is read again by its own
     // class, which fits its calibration.
-    return noaa::InstallReplacing(list, fileName, [&] {
+    return noaa::InstallReplacing(list, fileName, [&]() -> std::unique_ptr<CInstalledChartNOAARaster> {
+        // One copy for both readers; it is kept only when the chart is installed.
+        noaa::PlacedChartFile file;
+        if (!file.Place(sourceDir, chartDir, fileName, inPlace))
+            return nullptr;
         std::unique_ptr<CInstalledChartNOAARaster> rec;
         {
             CNOAAMercatorRasterChartBase installer;
-            rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
+            rec = installer.ReadRecord(file, fileName, inPlace);
         }
         if (rec && pf::EqualsNoCase(rec->m_projection, "POLYCONIC")) {
             rec.reset();
             CNOAAPolyconicRasterChart installer;
-            rec = installer.InstallFile(sourceDir, chartDir, fileName, inPlace);
+            rec = installer.ReadRecord(file, fileName, inPlace);
         }
+        if (!rec || !file.Keep())
+            return nullptr;
         return rec;
     });
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <strings.h>
 #include <system_error>
 
 #include "charts/bsb/BsbHeader.h"
@@ -19,15 +18,6 @@
 
 namespace noaa {
 
-namespace {
-
-bool SameFileName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-} // namespace
-
 std::string ChartNumberOf(const std::string& fileName)
 {
     return fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
@@ -42,21 +32,16 @@ void ShowChartDataError(const std::string& number)
 bool AskToReplace(InstalledChartList* list, const std::string& fileName, CInstalledChartNOAARaster*& replaced)
 {
     replaced = nullptr;
-    if (!list)
+    CInstalledChartNOAARaster* installed = list ? list->FindNOAAFileName(fileName) : nullptr;
+    if (!installed)
         return true;
-    for (CInstalledChart* rec : *list) {
-        auto* noaa = dynamic_cast<CInstalledChartNOAARaster*>(rec);
-        if (!noaa || !SameFileName(std::filesystem::path(noaa->m_chartPath).filename().string(), fileName))
-            continue;
-        if (FormattedMessageBox("Already Installed", MB_YESNO,
-                                "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
-                                "this chart?",
-                                fileName.c_str())
-            != IDYES)
-            return false;
-        replaced = noaa;
-        break;
-    }
+    if (FormattedMessageBox("Already Installed", MB_YESNO,
+                            "You have already installed NOAA Raster Chart %s.  Would you like to reinstall "
+                            "this chart?",
+                            fileName.c_str())
+        != IDYES)
+        return false;
+    replaced = installed;
     return true;
 }
 
@@ -73,15 +58,17 @@ InstallReplacing(InstalledChartList* list, const std::string& fileName,
     return rec;
 }
 
-bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
-                    const std::string& fileName, bool inPlace, std::filesystem::path& target)
+bool PlacedChartFile::Place(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
+                            const std::string& fileName, bool inPlace)
 {
-    const std::filesystem::path source = sourceDir / fileName;
-    target = source;
+    m_copy.reset();
+    m_fileName = fileName;
+    m_source = sourceDir / fileName;
+    m_target = m_source;
     if (inPlace)
         return true;
     const std::filesystem::path dir = chartDir / "noaarast";
-    target = dir / fileName;
+    m_target = dir / fileName;
     std::error_code ec;
     if (std::filesystem::equivalent(sourceDir, dir, ec))
         return true;
@@ -91,13 +78,26 @@ bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesyste
                             fileName.c_str());
         return false;
     }
-    if (!CopyFileReplacing(source, target)) {
+    auto copy = std::make_unique<StagedChartCopy>();
+    if (!copy->Make(m_source, m_target)) {
         FormattedMessageBox("Installation Unsuccessful", MB_OK,
-                            "Error copying file: %s to %s\nChart %s was not installed.", source.c_str(),
-                            target.c_str(), fileName.c_str());
+                            "Error copying file: %s to %s\nChart %s was not installed.", m_source.c_str(),
+                            m_target.c_str(), fileName.c_str());
         return false;
     }
+    m_copy = std::move(copy);
     return true;
+}
+
+std::filesystem::path PlacedChartFile::ReadPath() const { return m_copy ? m_copy->Path() : m_target; }
+
+bool PlacedChartFile::Keep()
+{
+    if (!m_copy || m_copy->Commit())
+        return true;
+    FormattedMessageBox("Installation Unsuccessful", MB_OK, "Error copying file: %s to %s\nChart %s was not installed.",
+                        m_source.c_str(), m_target.c_str(), m_fileName.c_str());
+    return false;
 }
 
 namespace {

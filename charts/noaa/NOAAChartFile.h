@@ -16,6 +16,7 @@
 
 #include "charts/bsb/BsbFile.h"
 #include "charts/bsb/BsbRowDecoder.h"
+#include "charts/core/ChartFiles.h"
 #include "platform/core/Types.h"
 
 class CCorvexDoc;
@@ -52,11 +53,30 @@ std::unique_ptr<CInstalledChartNOAARaster>
 InstallReplacing(InstalledChartList* list, const std::string& fileName,
                  const std::function<std::unique_ptr<CInstalledChartNOAARaster>()>& installFile);
 
-// Where an install reads the chart: in place, sourceDir/fileName; otherwise
-// chartDir/noaarast/fileName, created and copied there unless sourceDir is that directory.
-// False after the "Installation Unsuccessful" box.
-bool PlaceChartFile(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
-                    const std::string& fileName, bool inPlace, std::filesystem::path& target);
+// The chart file an install reads, and where its record finds it. In place (or when the
+// source is the chart directory's noaarast/ folder already) both are the source file;
+// otherwise the target is chartDir/noaarast/fileName and the install reads a staged copy
+// (StagedChartCopy), which takes the target's place only by Keep(): a chart refused after
+// its copy leaves nothing in the chart folder.
+class PlacedChartFile {
+public:
+    // The copy made when one is needed: false after the "Installation Unsuccessful" box.
+    bool Place(const std::filesystem::path& sourceDir, const std::filesystem::path& chartDir,
+               const std::string& fileName, bool inPlace);
+    // Where the header is read now.
+    std::filesystem::path ReadPath() const;
+    // Where the record finds the chart.
+    const std::filesystem::path& Target() const { return m_target; }
+    // The chart was accepted: its copy takes the target's place. False after the
+    // "Installation Unsuccessful" box.
+    bool Keep();
+
+private:
+    std::filesystem::path m_source;
+    std::filesystem::path m_target;
+    std::string m_fileName;
+    std::unique_ptr<StagedChartCopy> m_copy;
+};
 
 // Opens the chart file of a record for a view (Retry through the error report), checks its
 // layout and its row index against the raster the record describes (the file may have

@@ -52,11 +52,11 @@ bool CNOAAMercatorRasterChartBase::ScrollEast(const pf::Rect&, std::int32_t&) { 
 bool CNOAAMercatorRasterChartBase::ScrollSouth(const pf::Rect&, std::int32_t&) { return true; }
 bool CNOAAMercatorRasterChartBase::ScrollWest(const pf::Rect&, std::int32_t&) { return true; }
 
-bool CNOAAMercatorRasterChartBase::ReadHeader(const std::filesystem::path& path)
+bool CNOAAMercatorRasterChartBase::ReadHeader(const std::filesystem::path& path, const std::string& fileName)
 {
     bsb::BsbReadResult r;
     for (;;) {
-        r = bsb::ReadBsbChart(path);
+        r = bsb::ReadBsbChart(path, fileName);
         if (r.status != bsb::BsbFile::Status::OpenFailed && r.status != bsb::BsbFile::Status::ReadFailed)
             break;
         if (m_record && r.status == bsb::BsbFile::Status::OpenFailed && bsb::OpenErrorOffersRetry(r.errnoValue)) {
@@ -264,13 +264,24 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::Install
                                                                                    const std::string& fileName,
                                                                                    bool inPlace)
 {
-    std::filesystem::path target;
-    if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
+    noaa::PlacedChartFile file;
+    if (!file.Place(sourceDir, chartDir, fileName, inPlace))
         return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = ReadRecord(file, fileName, inPlace);
+    if (!rec || !file.Keep())
+        return nullptr;
+    return rec;
+}
+
+std::unique_ptr<CInstalledChartNOAARaster> CNOAAMercatorRasterChartBase::ReadRecord(const noaa::PlacedChartFile& file,
+                                                                                  const std::string& fileName,
+                                                                                  bool inPlace)
+{
     m_number = noaa::ChartNumberOf(fileName);
-    if (!ReadHeader(target))
+    if (!ReadHeader(file.ReadPath(), fileName))
         return nullptr;
-    return MakeRecord(target, inPlace);
+    m_chartPath = file.Target().string();
+    return MakeRecord(file.Target(), inPlace);
 }
 
 void CNOAAMercatorRasterChartBase::RemoveChartFiles() { noaa::RemoveChartFile(m_file, m_record, m_chartPath, m_number); }

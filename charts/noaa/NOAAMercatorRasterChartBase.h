@@ -22,6 +22,9 @@
 
 class CInstalledChartNOAARaster;
 class InstalledChartList;
+namespace noaa {
+class PlacedChartFile;
+}
 
 class CNOAAMercatorRasterChartBase : public CMercatorChartBase {
 public:
@@ -72,12 +75,17 @@ public:
     std::unique_ptr<CInstalledChartNOAARaster> InstallFile(const std::filesystem::path& sourceDir,
                                                            const std::filesystem::path& chartDir,
                                                            const std::string& fileName, bool inPlace);
+    // The header of a placed chart file read into a new record for its target. Null after
+    // the reader's message.
+    std::unique_ptr<CInstalledChartNOAARaster> ReadRecord(const noaa::PlacedChartFile& file,
+                                                          const std::string& fileName, bool inPlace);
     // Whether a window shows the chart `fileName`, after the "Already Open" box.
     static bool RefusedAsOpen(const std::string& fileName);
 
-    // Reads and checks the header of the file (every message shown here) into the
-    // chart's fields and calibrates a Mercator chart. False after a message.
-    bool ReadHeader(const std::filesystem::path& path);
+    // Reads and checks the header of the file at `path` (every message shown here, naming
+    // the chart by `fileName`) into the chart's fields and calibrates a Mercator chart.
+    // False after a message.
+    bool ReadHeader(const std::filesystem::path& path, const std::string& fileName);
     // The record of what ReadHeader read, for the chart at `path`.
     std::unique_ptr<CInstalledChartNOAARaster> MakeRecord(const std::filesystem::path& path, bool inPlace) const;
 

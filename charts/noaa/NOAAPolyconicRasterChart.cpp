@@ -24,10 +24,10 @@ using noaa::ShowChartDataError;
 // program; the polyconic chart only adds its own values to that record.
 class HeaderReader final : public CNOAAMercatorRasterChartBase {
 public:
-    bool Read(const std::filesystem::path& path, const std::string& number)
+    bool Read(const std::filesystem::path& path, const std::string& fileName)
     {
-        m_number = number;
-        return ReadHeader(path);
+        m_number = noaa::ChartNumberOf(fileName);
+        return ReadHeader(path, fileName);
     }
 };
 
@@ -307,12 +307,23 @@ std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::InstallFil
                                                                                 const std::string& fileName,
                                                                                 bool inPlace)
 {
-    std::filesystem::path target;
-    if (!noaa::PlaceChartFile(sourceDir, chartDir, fileName, inPlace, target))
+    noaa::PlacedChartFile file;
+    if (!file.Place(sourceDir, chartDir, fileName, inPlace))
         return nullptr;
+    std::unique_ptr<CInstalledChartNOAARaster> rec = ReadRecord(file, fileName, inPlace);
+    if (!rec || !file.Keep())
+        return nullptr;
+    return rec;
+}
+
+std::unique_ptr<CInstalledChartNOAARaster> CNOAAPolyconicRasterChart::ReadRecord(const noaa::PlacedChartFile& file,
+                                                                               const std::string& fileName,
+                                                                               bool inPlace)
+{
+    const std::filesystem::path& target = file.Target();
     m_number = noaa::ChartNumberOf(fileName);
     HeaderReader reader;
-    if (!reader.Read(target, m_number))
+    if (!reader.Read(file.ReadPath(), fileName))
         return nullptr;
     std::unique_ptr<CInstalledChartNOAARaster> rec = reader.MakeRecord(target, inPlace);
     TakeRecordValues(*rec);

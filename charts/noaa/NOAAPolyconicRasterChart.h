@@ -32,6 +32,9 @@ class InstalledChartList;
 namespace pf {
 class Archive;
 }
+namespace noaa {
+class PlacedChartFile;
+}
 
 class CNOAAPolyconicRasterChart : public CPolyconicChartBase, public INOAARasterGeometry {
     PF_DECLARE_RUNTIME_CLASS(CNOAAPolyconicRasterChart)
@@ -97,6 +100,10 @@ public:
     std::unique_ptr<CInstalledChartNOAARaster> InstallFile(const std::filesystem::path& sourceDir,
                                                            const std::filesystem::path& chartDir,
                                                            const std::string& fileName, bool inPlace);
+    // The header of a placed chart file read and calibrated into a new record for its
+    // target. Null after the message.
+    std::unique_ptr<CInstalledChartNOAARaster> ReadRecord(const noaa::PlacedChartFile& file,
+                                                          const std::string& fileName, bool inPlace);
     // The image pixel of a position, rounded half away from zero.
     virtual pf::Point LatLonToChartPixel(const LatLon& position) const;
 

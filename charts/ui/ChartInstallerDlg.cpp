@@ -1,6 +1,7 @@
 #include "charts/ui/ChartInstallerDlg.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -101,11 +102,26 @@ std::optional<std::string> ChartFolder(const std::string& root, const char* name
     return std::nullopt;
 }
 
-void Pump(QWidget* window)
-{
-    if (window && window->isVisible())
+// Paints a progress window over a long run of files (a library of a thousand charts is
+// read and installed in seconds) at most twenty times a second: painting it for every file
+// cost more than the files.
+class PaintPace {
+public:
+    static constexpr std::chrono::milliseconds kInterval{50};
+    static constexpr double kIntervalSeconds = 0.05;
+
+    void Pump(QWidget* window)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!window || !window->isVisible() || now - m_last < kInterval)
+            return;
+        m_last = now;
         pf::PaintNow(window);
-}
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last{};
+};
 
 } // namespace
 
@@ -227,12 +243,14 @@ void CChartInstallerDlg::ScanChartFiles(const std::string& type)
         progress->m_secondsPerItem = 0.5;
         progress->m_refreshEvery = 10;
         progress->m_stepsToRefresh = 1;
+        progress->m_paintEverySeconds = PaintPace::kIntervalSeconds;
         progress->SetItemText(CProgressDlg::kIdItemsLeft, pf::Format("%d", count));
     }
+    PaintPace pace;
     for (const std::string& name : names) {
         if (progress) {
             progress->SetItemText(CProgressDlg::kIdMessage, "Reading data from chart: " + name);
-            Pump(progress.get());
+            pace.Pump(progress.get());
         }
         if (std::optional<ChartFileItem> described = DescribeChartFile(m_sourceDirectory, name, type))
             AddItem(list, *described);
@@ -326,6 +344,9 @@ void CChartInstallerDlg::OnOK()
     }
     {
         pf::WaitCursor wait;
+        // Every chart is in the database once the loop is done (and all but the last
+        // second's charts while it runs).
+        CChartManager::Installation installation(*m_chartManager);
         const int count = int(selected.size());
         auto progress = std::make_unique<CProgressDlg>(this);
         if (!progress->CreateModeless(this))
@@ -336,13 +357,15 @@ void CChartInstallerDlg::OnOK()
             progress->m_secondsPerItem = 60.0;
             progress->m_refreshEvery = 1;
             progress->m_stepsToRefresh = 1;
+            progress->m_paintEverySeconds = PaintPace::kIntervalSeconds;
             progress->SetItemText(CProgressDlg::kIdItemsLeft, pf::Format("%d", count));
         }
+        PaintPace pace;
         for (int index : selected) {
             const std::string name = ItemFileName(list, index);
             if (progress) {
                 progress->SetItemText(CProgressDlg::kIdMessage, "Installing chart: " + name);
-                Pump(progress.get());
+                pace.Pump(progress.get());
             }
             const std::string type = name.size() >= 3 ? name.substr(name.size() - 3) : name;
             if (pf::EqualsNoCase(type, "KAP") || pf::EqualsNoCase(type, "EAP")) {

@@ -2,8 +2,8 @@
 // The Chart Installer (dialog 222): lists the NOAA (KAP, EAP) and Maptech (HDR) chart
 // files of a source directory (a CD's chart folder when the source is the CD's root) and
 // installs the selected ones through the chart manager, copying them into the chart
-// directory or using them where they are. Each chart is stored in the chart database as
-// soon as it is installed.
+// directory or using them where they are. The install is one installation of the chart
+// manager: the chart database is stored as it goes, at least once a second, and at its end.
 //
 // GUI thread only.
 #include <cstdint>

@@ -65,7 +65,7 @@ AtomicFile::~AtomicFile()
     ::unlink(m_temporary.c_str());
 }
 
-void AtomicFile::Commit()
+void AtomicFile::Commit(Durability durability)
 {
     if (m_committed)
         return;
@@ -75,7 +75,8 @@ void AtomicFile::Commit()
     // Sync and close report the errors of earlier buffered writes; any of them means the
     // new contents may not be on the disk, so the target must not be replaced. The
     // destructor removes the temporary file after such a failure.
-    m_file.Sync();
+    if (durability == Durability::Synced)
+        m_file.Sync();
     m_file.Close();
     int injected = ScopedFileFault::Check(FileOperation::Rename);
     if (injected != 0 || std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
@@ -84,7 +85,8 @@ void AtomicFile::Commit()
         throw FileError::FromErrno(e, FileOperation::Rename, m_target);
     }
     m_committed = true;
-    SyncDirectory(DirectoryOf(m_target));
+    if (durability == Durability::Synced)
+        SyncDirectory(DirectoryOf(m_target));
 }
 
 } // namespace pf

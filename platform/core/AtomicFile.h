@@ -21,6 +21,13 @@ namespace pf {
 
 class AtomicFile {
 public:
+    // What Commit makes of the new contents. Synced: they are on the disk before the
+    // rename, and the rename after it, so a power cut keeps the old contents or the new.
+    // Unsynced: renamed only, at the pace of the system's own writing, for a file the
+    // program makes again when it is found damaged (a picture cache): a power cut soon
+    // after may leave it cut short, a crash of the program never.
+    enum class Durability { Synced, Unsynced };
+
     // Creates (or empties) the temporary file: `temporary` when given, which must lie in
     // the target's directory, else the target's path with ".tmp" appended. The new file
     // takes the target's permission bits when the target exists. Throws FileError (Open).
@@ -40,7 +47,7 @@ public:
     // rename itself fails it is kept, complete, as a copy of the new contents (its path is
     // TemporaryPath()). Throws std::logic_error when a storing archive over the file was
     // destroyed without being closed (the file would be incomplete).
-    void Commit();
+    void Commit(Durability durability = Durability::Synced);
 
     bool Committed() const noexcept { return m_committed; }
 

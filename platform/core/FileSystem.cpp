@@ -23,7 +23,7 @@ char LowerAscii(char c) noexcept
 
 } // namespace
 
-void CopyFileReplacing(const fs::path& source, const fs::path& target)
+std::unique_ptr<AtomicFile> StageCopy(const fs::path& source, const fs::path& target)
 {
     File in = File::Open(source, File::Mode::Read);
     struct stat st {};
@@ -35,19 +35,21 @@ void CopyFileReplacing(const fs::path& source, const fs::path& target)
     while (temporary == source)
         temporary += ".copying";
 
-    AtomicFile out(target, temporary);
+    auto out = std::make_unique<AtomicFile>(target, temporary);
     std::vector<std::uint8_t> chunk(1 << 16);
     for (;;) {
         std::size_t n = in.Read(chunk);
         if (n == 0)
             break;
-        out.GetFile().Write({chunk.data(), n});
+        out->GetFile().Write({chunk.data(), n});
     }
     if (haveMode)
-        ::chmod(out.TemporaryPath().c_str(), st.st_mode & 07777);
+        ::chmod(out->TemporaryPath().c_str(), st.st_mode & 07777);
     in.Close();
-    out.Commit();
+    return out;
 }
+
+void CopyFileReplacing(const fs::path& source, const fs::path& target) { StageCopy(source, target)->Commit(); }
 
 void DeleteFileForced(const fs::path& path)
 {

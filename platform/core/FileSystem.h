@@ -5,11 +5,20 @@
 #include "platform/core/FileError.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pf {
+
+class AtomicFile;
+
+// The copy of `source` written to a temporary file beside `target` (its name with
+// ".copying" added, never the source's own), not yet in the target's place: Commit()
+// renames it over the target, destroying it uncommitted removes it. The copy takes the
+// source's permission bits. Every failure is raised, and leaves no temporary file.
+std::unique_ptr<AtomicFile> StageCopy(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Copies `source` over `target` as a whole: the copy goes to a temporary file beside the
 // target and is renamed over it, so a failed copy leaves the old target intact. Every

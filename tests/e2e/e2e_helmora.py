@@ -29,6 +29,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+def names_in(database):
+    """The names of the records of a chart database, as the independent decoder reads them."""
+    import json
+    decoder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "charts", "tools",
+                           "chart_records_decode.py")
+    out = subprocess.run(["/usr/bin/python3", decoder, database], capture_output=True, text=True)
+    check(out.returncode == 0, "the database does not decode: %s" % out.stderr)
+    return [r["fields"]["name"] for r in json.loads(out.stdout)["records"]]
+
+
 def geometry(x, window):
     out = x.tool("xwininfo", "-id", window, check=False)
     values = []
@@ -212,6 +222,32 @@ def close_tips(x, open_chart=None):
         key(x, "Return")
         wait_for("the Open Chart dialog to close", lambda: not named(x, "Open Chart"), 10)
     close_help(x)
+
+
+def noaa_fixtures(fixtures, names):
+    """The paths of the NOAA fixture charts of these names (under HELMORA_FIXTURES when it is
+    set), or None after saying SKIPPED when one of them is missing."""
+    root = os.environ.get("HELMORA_FIXTURES") or fixtures
+    sources = [os.path.join(root, "charts", "noaa", name) for name in names]
+    if not all(os.path.exists(p) for p in sources):
+        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+        return None
+    return sources
+
+
+def start_on_the_grid(x, helmora, charts):
+    """A first start whose chart directory holds copies of the chart files `charts`: the
+    tips closed and the plotting grid opened. The program, its main window and the chart
+    directory."""
+    chart_dir = os.path.join(x.env["XDG_DATA_HOME"], "helmora", "Charts")
+    os.makedirs(chart_dir)
+    for p in charts:
+        shutil.copy(p, chart_dir)
+    app = x.start_program([helmora])
+    window = wait_for("the main window", lambda: main_window(x), 60)
+    close_tips(x)
+    wait_for("the grid's window", lambda: window_name(x, window) == GRID_TITLE, 20)
+    return app, window, chart_dir
 
 
 def put_eap_charts(x, noaa, charts):

@@ -12,7 +12,6 @@ Usage: e2e_helmora_charts.py HELMORA FIXTURES_DIR SCREENSHOT_DIR RESOURCE_DIR
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -21,21 +20,12 @@ from xsession import Failure, XSession, run_test
 import e2e_helmora as h
 
 CHARTS = ["11361_2.KAP", "11361_3.KAP"]
-HERE = os.path.dirname(os.path.abspath(__file__))
-DECODER = os.path.join(HERE, "..", "charts", "tools", "chart_records_decode.py")
 CHART_TITLE = re.compile(r"^Helmora - (11361_3) - 1:(\d+) \(1:(\d+)\)")
 
 
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def names_in(database):
-    import json
-    out = subprocess.run(["/usr/bin/python3", DECODER, database], capture_output=True, text=True)
-    check(out.returncode == 0, "the database does not decode: %s" % out.stderr)
-    return [r["fields"]["name"] for r in json.loads(out.stdout)["records"]]
 
 
 def shot(x, shots, name):
@@ -65,7 +55,7 @@ def install_from_menu(x, window, shots, database):
     h.activate(x, installer)
     h.key(x, "alt+s", "alt+i")
     h.wait_for("the Chart Installer to close", lambda: not h.named(x, "Chart Installer"), 120)
-    names = names_in(database)
+    names = h.names_in(database)
     check(len(names) == 3 and any("11361_2" in n for n in names) and any("11361_3" in n for n in names),
           "the database after the install holds %s" % names)
 
@@ -173,23 +163,14 @@ def uninstall_from_menu(x, window, shots, database):
 
 
 def main(helmora, fixtures, shots, res_dir):
-    root = os.environ.get("HELMORA_FIXTURES") or fixtures
-    sources = [os.path.join(root, "charts", "noaa", name) for name in CHARTS]
-    if not all(os.path.exists(p) for p in sources):
-        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+    sources = h.noaa_fixtures(fixtures, CHARTS)
+    if not sources:
         return
     os.makedirs(shots, exist_ok=True)
     with XSession() as x:
-        chart_dir = os.path.join(x.env["XDG_DATA_HOME"], "helmora", "Charts")
-        os.makedirs(chart_dir)
-        for p in sources:
-            shutil.copy(p, chart_dir)
-        database = os.path.join(chart_dir, "chartman.dat")
-        app = x.start_program([helmora])
-        window = h.wait_for("the main window", lambda: h.main_window(x), 60)
         try:
-            h.close_tips(x)
-            h.wait_for("the grid's window", lambda: h.window_name(x, window) == h.GRID_TITLE, 20)
+            app, window, chart_dir = h.start_on_the_grid(x, helmora, sources)
+            database = os.path.join(chart_dir, "chartman.dat")
             install_from_menu(x, window, shots, database)
             native = open_from_menu(x, window, shots)
             zoom_from_menu(x, window, shots, native)
@@ -199,7 +180,7 @@ def main(helmora, fixtures, shots, res_dir):
             x.tool("import", "-window", "root", os.path.join(shots, "failed.png"), check=False)
             raise
         h.end_run(x, app, window)
-        left = names_in(database)
+        left = h.names_in(database)
         check(len(left) == 2 and any("11361_3" in n for n in left) and not any("11361_2" in n for n in left),
               "the database after the run holds %s" % left)
         check(os.path.exists(os.path.join(chart_dir, "11361_2.KAP")), "the chart file used in place was deleted")

@@ -68,6 +68,34 @@ TEST(AtomicFile, UncommittedLeavesTheTargetAlone)
     EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "chartman.dat.tmp"));
 }
 
+TEST(AtomicFile, AnUnsyncedCommitReplacesWithoutSyncingAndASyncedOneSyncs)
+{
+    // A sync that would fail tells whether a commit syncs at all.
+    struct Case {
+        const char* name;
+        pf::AtomicFile::Durability durability;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"synced", pf::AtomicFile::Durability::Synced, false},
+                          Case{"unsynced", pf::AtomicFile::Durability::Unsynced, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = helmora::test::TestDir() / "quickview.bmp";
+        WriteFileText(target, "old picture");
+        pf::ScopedFileFault fault(pf::FileOperation::Sync, 1, EIO);
+        bool threw = false;
+        try {
+            pf::AtomicFile out(target);
+            out.GetFile().Write(std::vector<std::uint8_t>{'n', 'e', 'w'});
+            out.Commit(c.durability);
+        } catch (const pf::FileError&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, !c.replaced);
+        EXPECT_EQ(ReadFileText(target), c.replaced ? "new" : "old picture");
+        EXPECT_FALSE(fs::exists(helmora::test::TestDir() / "quickview.bmp.tmp"));
+    }
+}
+
 TEST(AtomicFile, KeepsTheTargetsPermissions)
 {
     const fs::path target = helmora::test::TestDir() / "private.dat";

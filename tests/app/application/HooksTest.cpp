@@ -127,6 +127,7 @@ TEST_F(AppHooksTest, TheInstallationProgressStandsOverTheMainWindow)
     EXPECT_EQ(dialog->m_step, 1);
     EXPECT_EQ(dialog->m_refreshEvery, 1);
     EXPECT_EQ(dialog->m_secondsPerItem, 60.0);
+    EXPECT_EQ(dialog->m_paintEverySeconds, 0.05) << "painted twenty times a second at most";
     EXPECT_EQ(dialog->GetItemText(CProgressDlg::kIdItemsLeft), "3");
 
     progress->SetMessage("Installing 11361_2.KAP");

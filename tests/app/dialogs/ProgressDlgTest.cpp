@@ -124,6 +124,28 @@ TEST(ProgressDlg, RefreshesTheTextsEveryRefreshStepsTheFirstAtOnce)
     EXPECT_EQ(bar->maximum(), 250);
 }
 
+TEST(ProgressDlg, PaintsAtMostAtItsPaceWhileTheTextsFollowEveryRefresh)
+{
+    FakeClock clock(0);
+    SpiedProgress dialog;
+    ASSERT_TRUE(dialog.CreateModeless(nullptr));
+    dialog.SetRange(0, 100);
+    dialog.SetStep(1);
+    dialog.m_refreshEvery = 1;
+    // Far more than the steps take: only the first refresh paints.
+    dialog.m_paintEverySeconds = 3600.0;
+    for (int step = 1; step <= 5; ++step)
+        dialog.StepIt();
+    EXPECT_EQ(dialog.shown[1984], 1);
+    EXPECT_EQ(dialog.shown[1982], 1);
+    EXPECT_EQ(dialog.GetItemText(1984), "95") << "the texts of the last step";
+    // Without a pace every refresh paints.
+    dialog.m_paintEverySeconds = 0.0;
+    dialog.StepIt();
+    EXPECT_EQ(dialog.shown[1984], 2);
+    EXPECT_EQ(dialog.GetItemText(1984), "94");
+}
+
 TEST(ProgressDlg, StepsAsTheSaveProgressOfTheObjectManager)
 {
     CProgressDlg dialog;

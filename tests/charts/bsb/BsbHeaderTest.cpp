@@ -112,7 +112,7 @@ TEST(BsbText, NumberedRecordsMatchWholeNumbersAtLineStarts)
 
 TEST(BsbHeader, ReadsEveryValueWithLongitudesWestPositive)
 {
-    BsbHeaderResult r = ParseBsbHeader(Header(), "11361_2");
+    BsbHeaderResult r = ParseBsbHeader(Header(), "11361_2", "11361_2.KAP");
     ASSERT_TRUE(r.header) << r.error->text;
     const BsbHeader& h = *r.header;
     EXPECT_EQ(h.title, "TEST");
@@ -184,7 +184,7 @@ TEST(BsbHeader, TableOfHeaderVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BsbHeaderResult r = ParseBsbHeader(c.text, "CHART");
+        BsbHeaderResult r = ParseBsbHeader(c.text, "CHART", "CHART.KAP");
         EXPECT_EQ(bool(r.header), c.accepted);
         if (c.accepted) {
             ASSERT_TRUE(r.header);
@@ -199,7 +199,7 @@ TEST(BsbHeader, TableOfHeaderVariants)
             EXPECT_EQ(r.error->caption, c.caption);
         }
     }
-    BsbHeaderResult noCed = ParseBsbHeader(cases[2].text, "CHART");
+    BsbHeaderResult noCed = ParseBsbHeader(cases[2].text, "CHART", "CHART.KAP");
     ASSERT_TRUE(noCed.header);
     EXPECT_EQ(noCed.header->sourceEdition, "");
     EXPECT_EQ(noCed.header->editionDate, "");
@@ -208,13 +208,13 @@ TEST(BsbHeader, TableOfHeaderVariants)
 TEST(BsbHeader, MessagesReadAsTheUserSeesThem)
 {
     BsbHeaderResult r = ParseBsbHeader(
-        Header().replace(Header().find("PR=MERCATOR"), 11, "PR=TRANSVERSE MERCATOR"), "12345_1");
+        Header().replace(Header().find("PR=MERCATOR"), 11, "PR=TRANSVERSE MERCATOR"), "12345_1", "12345_1.KAP");
     ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->text, "Helmora does not support TRANSVERSE MERCATOR charts at this time.\nChart not installed.");
+    EXPECT_EQ(r.error->text, "Helmora does not support TRANSVERSE MERCATOR charts at this time.\nChart 12345_1.KAP was not installed.");
     EXPECT_EQ(ChartDataError("12345_1").text,
               "An error exists in the header information for the chart: 12345_1.\nPlease call the chart's "
               "manufacturer to see if there is an updated version.\n\nInstallation of this chart has failed.");
-    BsbHeaderResult noRgb = ParseBsbHeader(Header().replace(Header().find("RGB/1"), 5, "RGX/1"), "12345_1");
+    BsbHeaderResult noRgb = ParseBsbHeader(Header().replace(Header().find("RGB/1"), 5, "RGX/1"), "12345_1", "12345_1.KAP");
     ASSERT_TRUE(noRgb.error);
     EXPECT_EQ(noRgb.error->text,
               "An error occured while reading the color records for the chart: 12345_1.\nChart not installed.");
@@ -232,7 +232,7 @@ TEST(BsbHeader, LongitudesAreNegatedAndWrapped)
         SCOPED_TRACE(c.eastPositive);
         std::string text = Header();
         text.replace(text.find("REF/1,10,10,30.0,-89.0"), 22, "REF/1,10,10,95.0," + std::to_string(c.eastPositive));
-        BsbHeaderResult r = ParseBsbHeader(text, "C");
+        BsbHeaderResult r = ParseBsbHeader(text, "C", "C.KAP");
         ASSERT_TRUE(r.header);
         EXPECT_NEAR(r.header->refPositions[0].lon, c.westPositive, 1e-9);
         EXPECT_DOUBLE_EQ(r.header->refPositions[0].lat, 90.0) << "latitudes are clamped";

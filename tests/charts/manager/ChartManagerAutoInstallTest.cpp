@@ -99,7 +99,7 @@ TEST(ChartManagerAutoInstall, RealChartsAsEapFilesInstallWithTheirQuickViews)
     // The Lambert chart is refused with the reader's message; nothing else is said.
     ASSERT_EQ(boxes.Count(), 1u) << boxes.Last().caption << ": " << boxes.Last().text;
     EXPECT_EQ(boxes.Last().caption, "Incorrect Chart Projection");
-    EXPECT_EQ(boxes.Last().text, "Helmora does not support LAMBERT CONFORMAL CONIC charts at this time.\nChart not installed.");
+    EXPECT_EQ(boxes.Last().text, "Helmora does not support LAMBERT CONFORMAL CONIC charts at this time.\nChart 14988_2.eap was not installed.");
 
     std::vector<std::string> installed;
     for (CInstalledChart* r : manager.m_records)

@@ -2,9 +2,11 @@
 // What the chart-manager tests share: a settings object whose chart directory is a
 // folder of the test's own, the database read back as its record classes and names,
 // and a progress window that notes what it is told.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -110,6 +112,24 @@ private:
     fs::path m_database;
 };
 
+// An installation's clock on which a second passes between any two readings, so that the
+// database is stored after every chart installed.
+inline std::function<std::chrono::steady_clock::time_point()> ASecondPerReading()
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [now] { return *now += std::chrono::seconds(1); };
+}
+
+// An installation's clock that stands still until the test moves it.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{};
+    std::function<std::chrono::steady_clock::time_point()> Reading()
+    {
+        return [this] { return now; };
+    }
+};
+
+// The recording progress window, the installation paced by ASecondPerReading.
 inline ChartManagerHooks ProgressHooks(ProgressLog& log, const fs::path& database)
 {
     ChartManagerHooks hooks;
@@ -119,6 +139,7 @@ inline ChartManagerHooks ProgressHooks(ProgressLog& log, const fs::path& databas
         log.secondsPerChart = seconds;
         return std::make_unique<RecordingProgress>(log, database);
     };
+    hooks.clock = ASecondPerReading();
     return hooks;
 }
 

@@ -140,7 +140,8 @@ TEST_F(ChartManagerTest, AutoInstallTakesEveryEapFileInNameOrderInPlaceAndStores
     EXPECT_THAT(progress.messages,
                 ElementsAre("Auto-Installing Chart: A.eap", "Auto-Installing Chart: b.EAP",
                             "Auto-Installing Chart: BROKEN.eap", "Auto-Installing Chart: c.Eap"));
-    // The database on disk grows with every chart installed; a failed one adds nothing.
+    // A second passes between the clock's readings: the database on disk grows with every
+    // chart installed; a failed one adds nothing.
     EXPECT_THAT(progress.recordsOnDiskAtStep, ElementsAre(2u, 3u, 3u, 4u));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, "Error in Chart Data");

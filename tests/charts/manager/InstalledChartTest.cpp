@@ -299,3 +299,51 @@ TEST(InstalledChartUninstall, AThumbnailThatCannotBeDeletedIsReportedAndTheRecor
                                      ".\nThe Quick View file may need to be removed manually.");
     EXPECT_EQ(boxes.Last().type, MB_OK);
 }
+
+TEST(InstalledChartList, FindsTheFirstNOAARecordOfAFileNameInAnyCase)
+{
+    InstalledChartList list;
+    list.Append(std::make_unique<CInstalledChartEmpty>());
+    auto maptech = std::make_unique<CInstalledChartMaptech>();
+    maptech->m_headerPath = "/charts/maptech/charthdr/X.KAP";
+    list.Append(std::move(maptech));
+    CInstalledChart* first = list.Append(NoaaRecord("X"));
+    auto other = NoaaRecord("x");
+    other->m_chartPath = "/cd/x.kap";
+    CInstalledChart* second = list.Append(std::move(other));
+    list.Append(NoaaRecord("X1234"));
+
+    struct Case {
+        const char* name;
+        const char* fileName;
+        const CInstalledChart* found;
+    };
+    const Case cases[] = {
+        {"the first in list order, by its name in any case", "x.KAP", first},
+        {"the name itself, not its end", "1234.KAP", nullptr},
+        {"a Maptech record does not count", "X.HDR", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list.FindNOAAFileName(c.fileName), c.found);
+    }
+    list.Remove(first);
+    EXPECT_EQ(list.FindNOAAFileName("X.KAP"), second) << "the next once the first is gone";
+    static_cast<CInstalledChartNOAARaster*>(second)->m_chartPath = "/cd/renamed.kap";
+    EXPECT_EQ(list.FindNOAAFileName("X.KAP"), nullptr) << "by the path it has now";
+
+    // Loaded records are found as appended ones are.
+    std::vector<std::uint8_t> bytes;
+    {
+        pf::Archive out(&bytes);
+        list.Serialize(out);
+        out.Close();
+    }
+    InstalledChartList loaded;
+    pf::Archive in(bytes);
+    loaded.Serialize(in);
+    ASSERT_NE(loaded.FindNOAAFileName("x1234.kap"), nullptr);
+    EXPECT_EQ(loaded.FindNOAAFileName("x1234.kap")->m_number, "X1234");
+    loaded.Clear();
+    EXPECT_EQ(loaded.FindNOAAFileName("x1234.kap"), nullptr);
+}

@@ -235,8 +235,8 @@ TEST(BsbGdalOracle, ALambertChartIsRefusedThoughGdalReadsIt)
     BsbReadResult r = ReadBsbChart(lambert);
     EXPECT_FALSE(r.info);
     ASSERT_TRUE(r.error);
-    EXPECT_EQ(*r.error, ProjectionError("LAMBERT CONFORMAL CONIC"));
+    EXPECT_EQ(*r.error, ProjectionError("LAMBERT CONFORMAL CONIC", "14988_2.KAP"));
     EXPECT_EQ(r.error->caption, "Incorrect Chart Projection");
     EXPECT_EQ(r.error->text,
-              "Helmora does not support LAMBERT CONFORMAL CONIC charts at this time.\nChart not installed.");
+              "Helmora does not support LAMBERT CONFORMAL CONIC charts at this time.\nChart 14988_2.KAP was not installed.");
 }

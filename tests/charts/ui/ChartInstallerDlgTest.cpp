@@ -4,6 +4,11 @@
 // database read back by the independent decoder after each file.
 #include "charts/ui/ChartInstallerDlg.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +35,8 @@
 #include "model/core/AppSettings.h"
 #include "platform/widgets/Help.h"
 #include "tests/charts/manager/ChartManagerSupport.h"
+#include "platform/core/Text.h"
+#include "tests/charts/support/KapWriter.h"
 #include "tests/charts/support/MaptechWriter.h"
 #include "tests/support/GuiModalDriver.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -110,6 +117,7 @@ protected:
     {
         g_strLastInstallDir.clear();
         g_lastInstallInPlace = 1;
+        SetChartManagerHooks({});
     }
 
     fs::path m_root;
@@ -313,6 +321,10 @@ TEST_F(ChartInstallerTest, InstallLoopStoresEachChartAsItGoes)
     ScriptedMessageBoxes boxes;
     CChartManager manager;
     const fs::path database = fs::path(m_chartDir) / "chartman.dat";
+    // A second passes between the clock's readings: every chart is stored at once.
+    ChartManagerHooks hooks;
+    hooks.clock = chartman_test::ASecondPerReading();
+    SetChartManagerHooks(hooks);
 
     struct Case {
         const char* name;
@@ -609,4 +621,191 @@ TEST_F(ChartInstallerTest, HelpButtonsOpenTheirTopics)
     qobject_cast<QAbstractButton*>(uninstall.Item(57671))->click();
     EXPECT_EQ(pf::Help::Window()->source().fragment().toStdString(), "ctx-200b4");
     pf::Help::Close();
+}
+
+namespace {
+
+constexpr const char* kKillChartDir = "HELMORA_INSTALLER_KILL_CHART_DIR";
+constexpr const char* kKillSource = "HELMORA_INSTALLER_KILL_SOURCE";
+constexpr const char* kKillIni = "HELMORA_INSTALLER_KILL_INI";
+constexpr const char* kKillAfter = "HELMORA_INSTALLER_KILL_AFTER";
+
+void WriteChart(const fs::path& path, std::uint32_t seed, const std::string& projection = "MERCATOR")
+{
+    KapSpec spec = MercatorSpec(200, 40, 4, 5, seed);
+    spec.projection = projection;
+    fs::create_directories(path.parent_path());
+    WriteKap(path, spec);
+}
+
+std::string ChartName(const std::string& number) { return number + " - SYNTHETIC TEST CHART (NOAA Raster)"; }
+
+// Installs every KAP file of the source as copies, in a dialog as the user's Install runs
+// it, and clicks Install.
+void InstallAll(CChartManager& manager, const std::string& source, const std::string& chartDir)
+{
+    CChartInstallerDlg dialog;
+    dialog.m_chartManager = &manager;
+    dialog.m_sourceDirectory = source;
+    dialog.m_destinationDirectory = chartDir;
+    dialog.m_useInPlace = 0;
+    dialog.ScanChartFiles("KAP");
+    dialog.List()->selectAll();
+    qobject_cast<QAbstractButton*>(dialog.Item(1))->click();
+}
+
+} // namespace
+
+// The child of the kill test: installs the source's charts as copies, the clock moving
+// 0.3 s with each file, and is killed after the file the parent names.
+TEST(ChartInstallerKillChild, Run)
+{
+    const char* chartDir = std::getenv(kKillChartDir);
+    const char* source = std::getenv(kKillSource);
+    const char* ini = std::getenv(kKillIni);
+    const char* after = std::getenv(kKillAfter);
+    if (!chartDir || !source || !ini || !after)
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    ScriptedMessageBoxes boxes;
+    boxes.EchoToStderr(true);
+    TestSettings settings(ini, chartDir, false);
+    chartman_test::ManualClock clock;
+    ChartManagerHooks hooks;
+    hooks.clock = clock.Reading();
+    SetChartManagerHooks(hooks);
+    CChartManager manager;
+    int files = 0;
+    const int killAfter = std::atoi(after);
+    ChartInstallerSeams seams;
+    seams.freeSpace = [](const std::string&) { return std::optional<std::uint64_t>(std::uint64_t(1) << 40); };
+    seams.afterEachFile = [&](const std::string&) {
+        clock.now += std::chrono::milliseconds(300);
+        if (++files == killAfter) {
+            std::fflush(nullptr);
+            ::raise(SIGKILL);
+        }
+    };
+    SeamsGuard guard(std::move(seams));
+    InstallAll(manager, source, chartDir);
+    ADD_FAILURE() << "the install ran to its end";
+}
+
+TEST_F(ChartInstallerTest, AKilledInstallKeepsAllButItsLastSecondAndTheRestInstallsAgainWithoutAsking)
+{
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 12; ++i) {
+        numbers.push_back(pf::Format("C%02d", i));
+        WriteChart(m_source / (numbers.back() + ".KAP"), std::uint32_t(i));
+    }
+    std::vector<std::string> copies;
+    for (const std::string& n : numbers)
+        copies.push_back(n + ".KAP");
+    const fs::path database = fs::path(m_chartDir) / "chartman.dat";
+    const fs::path folder = fs::path(m_chartDir) / "noaarast";
+    const fs::path ini = m_root / "kill.ini";
+
+    struct Case {
+        const char* name;
+        bool fromChartFolder;  // the next install's source: the chart folder's copies, or the medium
+    };
+    for (const Case& c : {Case{"the same charts again from the medium", false},
+                          Case{"the copies in the chart folder, listed like any other file", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_chartDir);
+        fs::create_directories(m_chartDir);
+        ProcessOptions options;
+        options.env[kKillChartDir] = m_chartDir;
+        options.env[kKillSource] = m_source.string() + "/";
+        options.env[kKillIni] = ini.string();
+        options.env[kKillAfter] = "12";
+        const ProcessResult r =
+            RunProcess({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ChartInstallerKillChild.Run"}, options);
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+
+        // Stored at 1.2 s (five charts) and 2.4 s (nine); the last three, 0.9 s of work,
+        // are lost with the kill. Their copies are complete, and no record lists them.
+        std::vector<std::string> stored = {"<Grid> - Plotting Grid"};
+        for (std::size_t i = 0; i < 9; ++i)
+            stored.push_back(ChartName(numbers[i]));
+        EXPECT_EQ(DecodedNames(database), stored);
+        std::vector<std::string> inFolder;
+        for (const auto& e : fs::directory_iterator(folder))
+            inFolder.push_back(e.path().filename().string());
+        std::sort(inFolder.begin(), inFolder.end());
+        EXPECT_EQ(inFolder, copies);
+        for (const std::string& copy : copies)
+            EXPECT_EQ(chartman_test::ReadAll(folder / copy), chartman_test::ReadAll(m_source / copy)) << copy;
+        // What a kill in the middle of a copy leaves.
+        WriteText(folder / "C13.KAP.copying", "cut short");
+
+        TestSettings settings(ini, m_chartDir);
+        ScriptedMessageBoxes boxes;
+        boxes.SetResponder([](const RecordedMessageBox&) { return IDNO; });
+        std::vector<std::string> names;
+        {
+            CChartManager manager;
+            ASSERT_EQ(manager.m_records.Count(), 10u);
+            SeamsGuard guard(ChartInstallerSeams{
+                [](const std::string&) { return std::optional<std::uint64_t>(std::uint64_t(1) << 40); }, {}, {}});
+            CChartInstallerDlg dialog;
+            dialog.m_sourceDirectory = c.fromChartFolder ? folder.string() + "/" : m_source.string() + "/";
+            dialog.ScanChartFiles("KAP");
+            std::vector<std::string> listed;
+            for (const Listed& item : Items(dialog))
+                listed.push_back(item.fileName);
+            EXPECT_EQ(listed, copies);
+            InstallAll(manager, dialog.m_sourceDirectory, m_chartDir);
+            for (CInstalledChart* record : manager.m_records)
+                names.push_back(record->m_name);
+        }
+        // Asked about the nine the database kept (and kept by No), not about the three lost.
+        std::vector<std::string> asked;
+        for (const RecordedMessageBox& box : boxes.Boxes()) {
+            EXPECT_EQ(box.caption, "Already Installed") << box.text;
+            asked.push_back(box.text);
+        }
+        std::vector<std::string> expectedAsked;
+        for (std::size_t i = 0; i < 9; ++i)
+            expectedAsked.push_back("You have already installed NOAA Raster Chart " + copies[i] +
+                                    ".  Would you like to reinstall this chart?");
+        EXPECT_EQ(asked, expectedAsked);
+        std::vector<std::string> all = {"<Grid> - Plotting Grid"};
+        for (const std::string& n : numbers)
+            all.push_back(ChartName(n));
+        EXPECT_EQ(names, all);
+        EXPECT_EQ(DecodedNames(database), all);
+        inFolder.clear();
+        for (const auto& e : fs::directory_iterator(folder))
+            inFolder.push_back(e.path().filename().string());
+        std::sort(inFolder.begin(), inFolder.end());
+        EXPECT_EQ(inFolder, copies) << "the copy cut short is gone";
+    }
+}
+
+TEST_F(ChartInstallerTest, AChartOfAProjectionNotDrawnIsNamedAndTheRestOfTheBatchInstalls)
+{
+    TestSettings settings(TestDir() / "installer.ini", m_chartDir);
+    WriteChart(m_source / "A.KAP", 1);
+    WriteChart(m_source / "14988_2.KAP", 2, "LAMBERT CONFORMAL CONIC");
+    WriteChart(m_source / "Z.KAP", 3);
+    ScriptedMessageBoxes boxes;
+    SeamsGuard guard(ChartInstallerSeams{
+        [](const std::string&) { return std::optional<std::uint64_t>(std::uint64_t(1) << 40); }, {}, {}});
+    std::vector<std::string> names;
+    {
+        CChartManager manager;
+        InstallAll(manager, m_source.string() + "/", m_chartDir);
+        for (CInstalledChart* record : manager.m_records)
+            names.push_back(record->m_name);
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Incorrect Chart Projection");
+    EXPECT_EQ(boxes.Last().text, "Helmora does not support LAMBERT CONFORMAL CONIC charts at this time.\nChart "
+                                 "14988_2.KAP was not installed.");
+    EXPECT_THAT(names, ElementsAre("<Grid> - Plotting Grid", ChartName("A"), ChartName("Z")));
+    std::vector<std::string> inFolder;
+    for (const auto& e : fs::directory_iterator(fs::path(m_chartDir) / "noaarast"))
+        inFolder.push_back(e.path().filename().string());
+    std::sort(inFolder.begin(), inFolder.end());
+    EXPECT_THAT(inFolder, ElementsAre("A.KAP", "Z.KAP")) << "the refused copy is gone";
 }
