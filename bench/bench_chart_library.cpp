@@ -67,10 +67,10 @@ fs::path Copies(int n)
 // Empty when a fixture is missing.
 fs::path EapCopies(int n)
 {
-    const fs::path dir = Home() / ("eap-" + std::to_string(n));
+    const fs::path dir = bench::Home() / ("eap-" + std::to_string(n));
     if (fs::exists(dir))
         return dir;
-    if (!bench::MakeEapLibrary(dir, n, {std::begin(kSources), std::end(kSources)}, Home() / "eap-sources"))
+    if (!bench::MakeEapLibrary(dir, n, {std::begin(kSources), std::end(kSources)}, bench::Home() / "eap-sources"))
         return {};
     return dir;
 }
@@ -157,7 +157,7 @@ void BM_FirstStartInstallsALibrary(benchmark::State& state)
     SetChartManagerHooks(PaceHooks(state));
     for (auto _ : state) {
         Settings settings("first-start");
-        const fs::path thumbs = Home() / "first-start-thumbs";
+        const fs::path thumbs = bench::Home() / "first-start-thumbs";
         fs::remove_all(thumbs);
         fs::create_directories(thumbs);
         g_pSettings->SetValue(AppSetting::ThumbNailDirectory, thumbs.string() + "/");
