@@ -89,10 +89,8 @@ def start(x, helmora, active):
 
 
 def main(helmora, fixtures, out_dir):
-    root = os.environ.get("HELMORA_FIXTURES") or fixtures
-    sources = [os.path.join(root, "charts", "noaa", name) for name in CHARTS]
-    if not all(os.path.exists(p) for p in sources):
-        print("SKIPPED: the NOAA fixtures are not found under %s" % root)
+    sources = h.noaa_fixtures(fixtures, CHARTS)
+    if not sources:
         return
     os.makedirs(out_dir, exist_ok=True)
     with XSession() as x:
