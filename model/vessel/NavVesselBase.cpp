@@ -260,9 +260,10 @@ void CNavVesselBase::SetPositionFromFix(const LatLon& position)
 void CNavVesselBase::TakeFix(const LatLon& position)
 {
     SetPositionQuiet(position);
+    const std::uint32_t tickMs = TickMs(); // the clock is read with no lock held
     {
         std::scoped_lock lock(m_dataLock);
-        m_lastFix = {position, TickMs(), true};
+        m_lastFix = {position, tickMs, true};
     }
     ++m_fixCount;
 }
