@@ -146,6 +146,9 @@ void CMainFrame::OnNoFixes(CNavVesselBase& boat)
     if (!g_pSettings || !g_pSettings->IsOn(AppSetting::StartDRIfNoGPS))
         return;
     boat.SetSimulation(true, true);
+    // The course and speed that this pass's expiry blanked are the reckoning's now: every
+    // pane shows them at once, not a second later with the switch's own refresh.
+    BroadcastUpdateHint(nullptr, HINT_BOAT_MOTION_DATA, boat.HintObject());
     BroadcastPropertiesShown();
     if (m_pPropSheetFrame) {
         m_pPropSheetFrame->ShowProperties(&boat, nullptr, true);

@@ -44,11 +44,19 @@ enum NavDataState : std::int32_t {
     NAV_DATA_DEVICE = 4,
 };
 
-// A value with its state; current when simulated, computed or from a device.
+// Whether a value of that state has a current source (simulated, computed, from a device):
+// the one rule for what is shown, drawn, logged, predicted and derived from. A value held
+// without one (states 0 and 1) counts as none.
+constexpr bool HasCurrentSource(std::int32_t state)
+{
+    return state >= NAV_DATA_SIMULATED && state <= NAV_DATA_DEVICE;
+}
+
+// A value with its state.
 struct NmeaValue {
     double value = 0;
     std::int32_t state = NAV_DATA_UNSET;
-    bool Current() const { return state >= NAV_DATA_SIMULATED; }
+    bool Current() const { return HasCurrentSource(state); }
 };
 
 // What input conversions need of the boat at the moment a sentence arrives.

@@ -37,10 +37,9 @@ double BoatSymbolAngle(std::int32_t headingState, double heading, bool trueBeari
                        std::int32_t cogState, double cog)
 {
     const double trueHeading = trueBearings ? WrapDegrees(heading) : WrapDegrees(heading + variationDeg);
-    auto current = [](std::int32_t state) { return state >= NAV_DATA_SIMULATED && state <= NAV_DATA_DEVICE; };
-    if (current(headingState))
+    if (HasCurrentSource(headingState))
         return trueHeading;
-    if (current(cogState))
+    if (HasCurrentSource(cogState))
         return cog;
     // A value held without a current source turns the symbol no more than it is shown.
     return 0.0;

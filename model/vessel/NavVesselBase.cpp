@@ -253,9 +253,29 @@ void CNavVesselBase::SetPosition(const LatLon& position)
 
 void CNavVesselBase::SetPositionFromFix(const LatLon& position)
 {
-    SetPositionQuiet(position);
+    TakeFix(position);
     PostUpdateHint(HINT_OBJECT_MOVED, HintObject());
+}
+
+void CNavVesselBase::TakeFix(const LatLon& position)
+{
+    SetPositionQuiet(position);
+    const std::uint32_t tickMs = TickMs(); // the clock is read with no lock held
+    {
+        std::scoped_lock lock(m_dataLock);
+        m_lastFix = {position, tickMs, true};
+    }
     ++m_fixCount;
+}
+
+std::uint32_t CNavVesselBase::ReckoningStartTick() const
+{
+    const std::uint32_t now = TickMs();
+    const LatLon here = GetPosition();
+    std::scoped_lock lock(m_dataLock);
+    if (m_lastFix.known && m_lastFix.position == here && now - m_lastFix.tickMs <= kFixCarryMs)
+        return m_lastFix.tickMs;
+    return now;
 }
 
 // --- what the objects need -----------------------------------------------------------

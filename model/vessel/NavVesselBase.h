@@ -119,6 +119,9 @@ public:
     // A device fix: stored as by SetPositionQuiet, HINT_OBJECT_MOVED queued, the fix
     // counted for the main timer's fix indicator.
     virtual void SetPositionFromFix(const LatLon& position);
+    // A device fix stored, stamped with the steady tick and counted, without the hint (the
+    // input layer queues its own). Any thread.
+    void TakeFix(const LatLon& position);
 
     // --- what the objects need of the boat ------------------------------------------
     CNavMarkBase& VesselObject() override { return *this; }
@@ -172,7 +175,14 @@ public:
     void UpdateDerivedWind();
 
     // --- the simulation, expiry and the fix count (GUI thread) -----------------------
+    // Dead reckoning switched on goes on from the last fix's tick when the boat still stands
+    // where a fix put it less than kFixCarryMs ago (the boat did not stop when its GPS fell
+    // silent and the watchdog noticed); otherwise from the moment it is switched on.
     void SetSimulation(bool on, bool acceptDevicePosition);
+    // The longest silence after which the last fix still dates the boat's position: the
+    // watchdog notices a silence at the second of its 15-s passes after the last fix, and a
+    // busy machine may run its timer a few seconds late.
+    static constexpr std::uint32_t kFixCarryMs = 45000;
     // A motion pair given back to the derivation (the D.R. page's computed pair): its values
     // are held without a source until the other two pairs give it one; the symbol and the
     // panes follow at once.
@@ -320,7 +330,7 @@ private:
     struct ItemSnap {
         double value = 0;
         std::int32_t state = NAV_DATA_UNSET;
-        bool Current() const { return state >= NAV_DATA_SIMULATED; }
+        bool Current() const { return HasCurrentSource(state); }
     };
     using Items = std::array<ItemSnap, kNavItemCount>;
     Items SnapshotItems() const;
@@ -342,6 +352,14 @@ private:
     mutable std::mutex m_dataLock;  // the items' values, derived values, leg start, predictor ends
     LatLon m_legStart;              // data lock
     LatLon m_predictorEnd, m_prevPredictorEnd; // data lock
+    // Where the last device fix put the boat and the steady tick it came at (data lock).
+    struct LastFix {
+        LatLon position;
+        std::uint32_t tickMs = 0;
+        bool known = false;
+    } m_lastFix;
+    // The tick dead reckoning switched on now starts from (see SetSimulation).
+    std::uint32_t ReckoningStartTick() const;
     // The boat's last move tested against the boundary lines (model lock): every sentence
     // between two fixes recomputes the navigation from the same two positions, and a
     // crossing is raised once, when the boat makes it.

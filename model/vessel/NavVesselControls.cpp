@@ -32,6 +32,10 @@ void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
         m_simulating = true;
         for (NavItem item : kMotionItems)
             SetItemState(item, NAV_DATA_SIMULATED);
+        // Stamped before the gate opens: the worker takes its first step the moment it is
+        // let through, and a step from an older stamp would carry the boat over all the time
+        // since (since start-up, for the first dead reckoning of a run).
+        m_lastDrTick = ReckoningStartTick();
         m_drGate.Open();
     } else {
         m_simulating = false;
@@ -53,8 +57,8 @@ void CNavVesselBase::SetSimulation(bool on, bool acceptDevicePosition)
         }
         ++Item(NavItem::Stw).m_received;
         m_drGate.Shut();
+        m_lastDrTick = TickMs();
     }
-    m_lastDrTick = TickMs();
     UpdateDerivedMotion();
     RecomputeHeadingShape();
     PostUpdateHint(0, nullptr);
@@ -75,6 +79,7 @@ void CNavVesselBase::ExpireDeviceData()
     // An expired value is no longer shown (a boat at anchor must not read the last speed
     // of its GPS), but it is held: dead reckoning started now goes on from it.
     bool motionExpired = false, groundExpired = false, windExpired = false, symbolTurns = false;
+    bool reckonedOn = false;
     std::vector<NavItem> expired;
     for (int i = 0; i < kNavItemCount; ++i) {
         const auto item = NavItem(i);
@@ -82,6 +87,13 @@ void CNavVesselBase::ExpireDeviceData()
             continue;
         if (Item(item).m_received.exchange(0) != 0)
             continue;
+        // While dead reckoning runs it goes on from the motion value a device gave last:
+        // the reckoning is that value's source now, and it is shown as such.
+        if (m_simulating && IsMotionItem(item)) {
+            SetItemState(item, NAV_DATA_SIMULATED);
+            reckonedOn = true;
+            continue;
+        }
         SetItemState(item, NAV_DATA_UNSET);
         expired.push_back(item);
         motionExpired = motionExpired || IsMotionItem(item);
@@ -101,6 +113,11 @@ void CNavVesselBase::ExpireDeviceData()
         SetItemState(item, NAV_DATA_UNSET);
         expired.push_back(item);
         symbolTurns = symbolTurns || item == NavItem::Heading || item == NavItem::Cog;
+    }
+    if (reckonedOn) {
+        UpdateDerivedMotion(); // a pair half a device's and half reckoned is now known
+        RecomputeHeadingShape();
+        SendHint(HINT_BOAT_MOTION_DATA);
     }
     if (expired.empty())
         return;

@@ -155,8 +155,7 @@ void CNavVesselBase::UpdateNavigation()
     LatLon predictorEnd;
     if (predictorOn) {
         LatLon end = position;
-        if (item(NavItem::Sog).state != NAV_DATA_UNSET && item(NavItem::Cog).state != NAV_DATA_UNSET &&
-            !position.IsUndefined())
+        if (item(NavItem::Sog).Current() && item(NavItem::Cog).Current() && !position.IsUndefined())
             end = ProjectDeadReckoning(position, float(item(NavItem::Sog).value), float(item(NavItem::Cog).value),
                                        std::uint32_t(predictor));
         std::scoped_lock lock(m_dataLock);

@@ -16,8 +16,7 @@ void CBoatNmeaSink::SetPositionFromFix(const LatLon& position)
 {
     if (!m_boat.m_acceptDevicePosition)
         return;
-    m_boat.SetPositionQuiet(position);
-    ++m_boat.m_fixCount;
+    m_boat.TakeFix(position);
 }
 
 void CBoatNmeaSink::SetItemValue(NavItem item, double value)

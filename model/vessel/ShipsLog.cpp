@@ -133,12 +133,14 @@ void CNavVesselBase::WriteLogLine(std::time_t now)
     const NmeaValue cog = ItemSnapshot(NavItem::Cog), sog = ItemSnapshot(NavItem::Sog);
     const NmeaValue heading = ItemSnapshot(NavItem::Heading), stw = ItemSnapshot(NavItem::Stw);
     const bool trueBearings = m_trueBearings;
-    if (cog.state != NAV_DATA_UNSET && sog.state != NAV_DATA_UNSET) {
+    // Only a current course and speed: one held after dead reckoning was switched off would
+    // be logged as where the boat was going.
+    if (cog.Current() && sog.Current()) {
         // A course over ground is true; with magnetic bearings it is shown magnetic.
         const double course = trueBearings ? cog.value : WrapDegrees(cog.value - Variation());
         speedText = ShipsLogSpeedText(sog.value);
         courseText = ShipsLogCourseText(course, trueBearings);
-    } else if (heading.state != NAV_DATA_UNSET && stw.state != NAV_DATA_UNSET) {
+    } else if (heading.Current() && stw.Current()) {
         speedText = ShipsLogSpeedText(stw.value);
         courseText = ShipsLogCourseText(heading.value, trueBearings);
     }

@@ -10,11 +10,15 @@
 #include "tests/model/nmea/NmeaFakeBoat.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace helmora::test;
@@ -260,6 +264,111 @@ TEST_F(ConsoleUnderway, DeadReckoningTheWatchdogStartsGoesOnFromTheLastCourseAnd
     Tick(); // the switch's own refresh
     EXPECT_EQ(Text(kPaneSog), "6.0 kts");
     EXPECT_EQ(Text(kPaneCog), "060 T");
+}
+
+// Dead reckoning through the real boat, its worker thread and the main timer, on a steady
+// clock that reads 39 minutes since start-up (as the machine's does) and with sentences dated
+// unlike it: from its first step on, the boat stands where the last fix put it plus the
+// speed times the time since that fix, however the reckoning was started; the worker let
+// through the gate at once (the clock read on the timer's thread slowed down to let it)
+// finds its start already stamped. All along, the panes show the course and speed reckoned
+// on, also once the GPS that went on sending course and speed falls silent.
+TEST_F(ConsoleUnderway, DeadReckoningGoesOnBySpeedTimesTheTimeSinceTheLastFix)
+{
+    using namespace std::chrono_literals;
+    std::atomic<std::int64_t> steadyMs{39 * 60 * 1000};
+    std::atomic<bool> slowTimerThread{false};
+    const std::thread::id timerThread = std::this_thread::get_id();
+    boat->SetSteadyClock([&] {
+        if (slowTimerThread && std::this_thread::get_id() == timerThread)
+            std::this_thread::sleep_for(100ms);
+        return steadyMs.load();
+    });
+    // The worker has taken its step at the clock's time (it steps about once a second).
+    const auto stepped = [&] {
+        for (int i = 0; i < 1000 && boat->m_lastDrTick.load() != std::uint32_t(steadyMs.load()); ++i)
+            std::this_thread::sleep_for(10ms);
+        return boat->m_lastDrTick.load() == std::uint32_t(steadyMs.load());
+    };
+    const LatLon fix(47.5, 122.25);
+    const double kmh = 6.2 * kKnot;
+    const std::string rmc = WithChecksum("GPRMC,093000,A,4730.000,N,12215.000,W,6.2,000.0,150398,,");
+    struct Case {
+        const char* name;
+        bool watchdog;    // StartDRIfNoGPS: the watchdog starts it at the pass after a silent cycle
+        int userAt;       // else the D.R. page's Enable at this second of the second cycle
+        int gpsUntil;     // the GPS sends course and speed up to this second of the second cycle
+    };
+    const Case cases[] = {
+        {"the watchdog's, after a silent cycle", true, 0, 0},
+        {"the user's, 5 s into a silence", false, 5, 0},
+        {"the user's, the GPS still sending, then silent", false, 3, 6},
+    };
+    boat->StartThreads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pSettings->SetValue(AppSetting::StartDRIfNoGPS, c.watchdog ? "T" : "F");
+        ASSERT_EQ(g_mainTimerTick, 0);
+        std::int64_t fixMs = 0;
+        for (int t = 1; t <= kMainTimerCycle; ++t) {
+            steadyMs += 1000;
+            Receive(rmc);
+            fixMs = steadyMs;
+            Tick();
+        }
+        ASSERT_EQ(boat->GetPosition(), fix);
+        ASSERT_EQ(Text(kPaneSog), "6.2 kts");
+        bool firstStepSeen = false;
+        for (int t = 1; t <= 3 * kMainTimerCycle; ++t) {
+            steadyMs += 1000;
+            slowTimerThread = !boat->Simulating();
+            if (t == c.userAt) { // as the D.R. page's Enable does, the current its computed pair
+                boat->SetSimulation(true, false);
+                boat->HandBackToDerivation(NavItem::Set, NavItem::Drift);
+            }
+            if (t <= c.gpsUntil) {
+                if (!boat->Simulating())
+                    fixMs = steadyMs;
+                Receive(rmc); // in dead reckoning its position refused, its course and speed taken
+            }
+            Tick();
+            slowTimerThread = false;
+            if (!boat->Simulating())
+                continue;
+            EXPECT_EQ(Text(kPaneSog), "6.2 kts") << "second " << t;
+            EXPECT_EQ(Text(kPaneCog), "000 T") << "second " << t;
+            if (!firstStepSeen) {
+                firstStepSeen = true;
+                ASSERT_TRUE(stepped()) << "second " << t;
+                const double seconds = double(steadyMs - fixMs) / 1000;
+                const auto moved = ComputeRangeBearing(fix, boat->GetPosition());
+                EXPECT_NEAR(moved.distanceKm, kmh * seconds / 3600, 0.001) << "the first step, " << seconds << " s on";
+            }
+        }
+        ASSERT_TRUE(firstStepSeen);
+        EXPECT_EQ(Indicator(), "D.R.");
+        ASSERT_TRUE(stepped());
+        const double seconds = double(steadyMs - fixMs) / 1000;
+        const auto moved = ComputeRangeBearing(fix, boat->GetPosition());
+        EXPECT_NEAR(moved.distanceKm, kmh * seconds / 3600, 0.001) << seconds << " s on";
+        EXPECT_NEAR(std::remainder(moved.bearingDeg, 360.0), 0, 0.01) << "due north";
+        ProcessPendingHints(); // the worker's move
+        EXPECT_EQ(Lat(kPaneBoat), boat->GetPosition().FormatLatitude());
+        for (NavItem item : {NavItem::Cog, NavItem::Sog})
+            EXPECT_EQ(boat->ItemState(item), NAV_DATA_SIMULATED) << NavItemName(item);
+
+        // Back where the case began, the boxes answered.
+        boat->SetSimulation(false, true);
+        boat->SetPositionQuiet(fix);
+        for (int i = 0; i < kNavItemCount; ++i)
+            boat->SetItemState(NavItem(i), NAV_DATA_UNSET);
+        m_frame->SetFixState(kFixGpsOk);
+        g_mainTimerTick = 0;
+        ScriptedMessageBoxes::DeliverPosted();
+    }
+    boat->StopThreads();
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "No GPS");
 }
 
 // Every way a value loses its source leaves the panes at "N/A" and the symbol turned as for

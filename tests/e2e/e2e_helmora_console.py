@@ -105,21 +105,23 @@ def settled_geometry(x, window, timeout=10):
     raise Failure("the window %s kept moving: %s" % (window, last))
 
 
-def gps_terminals(x):
-    """A socat pseudo-terminal pair in the session's HOME: the program's end and the GPS's."""
-    near, far = os.path.join(x.home, "gps"), os.path.join(x.home, "gps-far")
+def gps_terminals(x, name="gps"):
+    """A socat pseudo-terminal pair in the session's HOME: the program's end and the GPS's (or
+    another device's, by its name)."""
+    near, far = os.path.join(x.home, name), os.path.join(x.home, name + "-far")
     x.start_program(["socat", "pty,raw,echo=0,link=%s" % near, "pty,raw,echo=0,link=%s" % far])
     wait_for("the pseudo-terminals", lambda: os.path.exists(near) and os.path.exists(far), 10)
     return near, far
 
 
-def write_settings(home, device, general=""):
-    """Settings that make COM1 an input port on the device; `general` adds lines of [General]."""
+def write_settings(home, device, general="", ports=""):
+    """Settings that make COM1 an input port on the device; `general` adds lines of [General],
+    `ports` lines of [SerialPorts]."""
     folder = os.path.join(home, ".config", "helmora")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "helmora.ini"), "w") as f:
         f.write("[General]\nStartupTipsEnabled=F\nRunCount=1\nInputCommPorts=T\n%s\n"
-                "[SerialPorts]\nCOM1Device=%s\n" % (general, device))
+                "[SerialPorts]\nCOM1Device=%s\n%s" % (general, device, ports))
 
 
 def start(x, helmora, open_chart):

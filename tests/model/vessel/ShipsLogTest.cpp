@@ -3,8 +3,10 @@
 // the writer lock, and the log opened in the user's editor without a shell.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -108,6 +110,49 @@ TEST_F(ShipsLog, PeriodicLinesHaveTheirExactForm)
         boat->m_lastLogTime = 0;
         boat->WriteLogLine(kNow);
         EXPECT_EQ(ReadFile(logPath), c.line);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A course and speed held without a current source are not where the boat is going: the line
+// takes the water track when that is current, else it leaves both texts empty.
+TEST_F(ShipsLog, ACourseAndSpeedHeldWithoutACurrentSourceAreNotLogged)
+{
+    const double knots5 = 5 * 1.852;
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"dead reckoning switched off: the boat stands, no course", [&] { boat->SetSimulation(false, true); },
+         " -  \r\n"},
+        {"the ground track handed back, a compass and log still sending",
+         [&] {
+             for (NavItem item : {NavItem::Set, NavItem::Drift}) // no current to derive it with
+                 boat->SetItemState(item, NAV_DATA_NONE);
+             SetItem(NavItem::Heading, 200, NAV_DATA_DEVICE);
+             SetItem(NavItem::Stw, 4 * 1.852, NAV_DATA_DEVICE);
+             boat->HandBackToDerivation(NavItem::Cog, NavItem::Sog);
+         },
+         " - SOG:004.0 kts COG:200 T\r\n"},
+    };
+    UseUnits("NNN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logPath);
+        boat->SetSimulation(true, false);
+        for (NavItem item : {NavItem::Heading, NavItem::Cog})
+            SetItem(item, 234, NAV_DATA_SIMULATED);
+        for (NavItem item : {NavItem::Stw, NavItem::Sog})
+            SetItem(item, knots5, NAV_DATA_SIMULATED);
+        c.lose();
+        boat->m_lastLogTime = 0;
+        boat->WriteLogLine(kNow);
+        const std::string line = ReadFile(logPath);
+        ASSERT_GT(line.size(), std::strlen(c.tail));
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.tail)), c.tail) << line;
+        boat->SetSimulation(false, true);
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }

@@ -230,4 +230,35 @@ TEST_F(VesselNavigation, ThePredictorEndsWhereTheBoatWillBe)
     EXPECT_TRUE(boat->PrevPredictorEnd().IsUndefined());
 }
 
+// A course and speed held without a current source draw no predictor: its end is the boat.
+TEST_F(VesselNavigation, ThePredictorRunsOnlyOnACurrentCourseAndSpeed)
+{
+    struct Case {
+        const char* name;
+        std::int32_t cog, sog;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {"from a device", NAV_DATA_DEVICE, NAV_DATA_DEVICE, true},
+        {"reckoned", NAV_DATA_SIMULATED, NAV_DATA_SIMULATED, true},
+        {"computed", NAV_DATA_COMPUTED, NAV_DATA_COMPUTED, true},
+        {"both held without a source (handed back, or a restart)", NAV_DATA_NONE, NAV_DATA_NONE, false},
+        {"the course held, the speed a device's", NAV_DATA_NONE, NAV_DATA_DEVICE, false},
+        {"the course a device's, the speed expired", NAV_DATA_DEVICE, NAV_DATA_UNSET, false},
+    };
+    boat->SetPositionQuiet(LatLon(10, 20));
+    boat->SetPredictorTime(30 * 60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetItem(NavItem::Cog, 90, c.cog);
+        SetItem(NavItem::Sog, 22.224, c.sog);
+        boat->UpdateNavigation();
+        const double km = ComputeRangeBearing(LatLon(10, 20), boat->PredictorEnd()).distanceKm;
+        if (c.ahead)
+            EXPECT_NEAR(km, 11.112, 0.01);
+        else
+            EXPECT_EQ(boat->PredictorEnd(), LatLon(10, 20));
+    }
+}
+
 } // namespace
