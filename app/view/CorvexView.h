@@ -632,6 +632,7 @@ private:
     bool m_edgeStepped = false;           // whether there was one
     bool m_imageStale = false;            // paint the last picture, not the chart's image
     bool m_closing = false;               // a read error's Cancel: the window is closing
+    bool m_readErrorPosted = false;       // a read error posted by a pass on the clock, unanswered
 };
 
 // The scope of a change of the shown chart's origin, zoom or calibration and of the

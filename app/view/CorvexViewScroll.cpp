@@ -131,7 +131,9 @@ std::vector<std::uint8_t> SavedPlace(CChartBase& chart)
 
 bool CCorvexView::RunLockedStep(const std::function<bool()>& step)
 {
-    if (!m_chart || m_closing)
+    // While the user has not answered a read error posted by a pass on the clock, the
+    // window keeps its last picture and its chart is not read again.
+    if (!m_chart || m_closing || m_readErrorPosted)
         return false;
     CCorvexDoc* document = m_chart->Document();
     for (;;) {
@@ -157,6 +159,25 @@ bool CCorvexView::RunLockedStep(const std::function<bool()>& step)
         m_pending = {0, 0, 0, 0};
         ForgetFrame();
         const QPointer<CCorvexView> self(this);
+        if (BoxesPosted()) {
+            // Inside a pass on the clock (the boat followed, the timer's hints): the pass
+            // goes on and the user is asked after it; Retry draws the chart again where it
+            // stands, and the next pass takes up the step again.
+            m_readErrorPosted = true;
+            PostHeldChartError(*error, [self] {
+                if (!self || !self->m_chart)
+                    return;
+                self->m_readErrorPosted = false;
+                if (!self->m_chart->RebuildImage(self->m_client)) {
+                    self->m_closing = true;
+                    self->SetEdgeScroll(0);
+                    return;
+                }
+                self->m_imageStale = false;
+                self->InvalidateObjectRect(nullptr);
+            });
+            return false;
+        }
         const int answer = AskAboutHeldChartError(*error);
         if (!self)
             return false;

@@ -181,6 +181,32 @@ int ShowChartReport(int code, CCorvexDoc* document, std::string_view context)
     return answer;
 }
 
+// The cause of a chart window's posted report: one box a window, however many steps fail.
+std::string ChartReportCause(const CCorvexDoc* document)
+{
+    char cause[48];
+    std::snprintf(cause, sizeof cause, "chart-report-%p", static_cast<const void*>(document));
+    return cause;
+}
+
+// The chart kind's box posted (inside a pass on the clock, which a box must not stop):
+// Retry runs onRetry, any other answer closes the window; the caller has given its step up.
+void PostChartReport(int code, CCorvexDoc* document, std::string_view context, std::function<void()> onRetry)
+{
+    const ErrorText* row = FindErrorText(code);
+    const bool retry = row && TypeOffers(row->type, IDRETRY);
+    PostMessageBox(ComposeBox(code, "View Error", retry ? kChartClosingOnCancel : kChartClosing, true, context),
+                   ChartReportCause(document), [document, onRetry = std::move(onRetry)](int answer) {
+                       const ErrorReportHooks hooks = CurrentHooks();
+                       if (hooks.isOpenDocument && !hooks.isOpenDocument(document))
+                           return;
+                       if (answer != IDRETRY)
+                           CloseDocumentLater(document);
+                       else if (onRetry)
+                           onRetry();
+                   });
+}
+
 // GUI thread only: the chart reports kept while boxes are held.
 std::vector<HeldChartError> g_heldChartErrors;
 
@@ -194,8 +220,12 @@ void KeepChartReport(int code, CCorvexDoc* document, std::string_view context)
         AfterHeldBoxes([] {
             std::vector<HeldChartError> left;
             left.swap(g_heldChartErrors);
-            for (const HeldChartError& error : left)
-                AskAboutHeldChartError(error);
+            for (const HeldChartError& error : left) {
+                if (BoxesPosted())
+                    PostHeldChartError(error, {});
+                else
+                    AskAboutHeldChartError(error);
+            }
         });
 }
 
@@ -211,6 +241,11 @@ std::optional<HeldChartError> TakeHeldChartError(const CCorvexDoc* document)
         }
     }
     return std::nullopt;
+}
+
+void PostHeldChartError(const HeldChartError& error, std::function<void()> onRetry)
+{
+    PostChartReport(error.code, error.document, error.context, std::move(onRetry));
 }
 
 int AskAboutHeldChartError(const HeldChartError& error)
@@ -247,6 +282,11 @@ int ReportError(int systemErrorCode, int kind, CCorvexDoc* document, std::string
         if (BoxesHeld()) {
             // Answered for the caller, not the user: the step is given up.
             KeepChartReport(systemErrorCode, document, context);
+            return IDCANCEL;
+        }
+        if (BoxesPosted() && OnGuiThread()) {
+            // A pass on the clock goes on: its step is given up, the user asked afterwards.
+            PostChartReport(systemErrorCode, document, context, {});
             return IDCANCEL;
         }
         return ShowChartReport(systemErrorCode, document, context);

@@ -61,6 +61,11 @@ std::optional<HeldChartError> TakeHeldChartError(const CCorvexDoc* document);
 // device that is not ready): Retry is returned and nothing closed; any other answer closes
 // the window once the caller has returned to the event loop. GUI thread, no box held.
 int AskAboutHeldChartError(const HeldChartError& error);
+// The same box posted (PostMessageBox), for a step run inside a pass on the clock
+// (BoxesPosted), which a box must not stop: one box a window at a time; Retry runs onRetry
+// on the GUI thread, any other answer closes the window. A chart-kind report raised in such
+// a pass without a hold is posted the same way, and its caller gets IDCANCEL. GUI thread.
+void PostHeldChartError(const HeldChartError& error, std::function<void()> onRetry);
 
 // The system error code of an errno value: ENOENT and EISDIR (a directory where a file
 // was looked for) 2, ENOTDIR and ELOOP 3, EACCES, EPERM, EBUSY, ETXTBSY and EROFS 5, ENOMEM 8, EIO, ENXIO, ENODEV and
