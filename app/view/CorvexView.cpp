@@ -317,8 +317,8 @@ void CCorvexView::StartInsideBorder()
     const std::vector<pf::Point> border = m_chart->BorderPixels();
     const pf::Point origin = m_chart->OriginPixel();
     const std::int64_t z = ChartZoom();
-    const std::int64_t w = std::int64_t(m_client.right) - m_client.left;
-    const std::int64_t h = std::int64_t(m_client.bottom) - m_client.top;
+    const std::int64_t w = m_client.Width();
+    const std::int64_t h = m_client.Height();
     auto clamp = [](std::int64_t v) {
         return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
     };
@@ -327,9 +327,8 @@ void CCorvexView::StartInsideBorder()
         return;
     // Centring puts the view's centre on a position: the one half a view from the point.
     const pf::Point corner = TopLeftMostPoint(border);
-    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
-    const std::int64_t vx = floorDiv(std::int64_t(corner.x) - origin.x, z) + (m_client.right - m_client.left) / 2;
-    const std::int64_t vy = floorDiv(std::int64_t(corner.y) - origin.y, z) + (m_client.bottom - m_client.top) / 2;
+    const std::int64_t vx = pf::FloorDiv(std::int64_t(corner.x) - origin.x, z) + w / 2;
+    const std::int64_t vy = pf::FloorDiv(std::int64_t(corner.y) - origin.y, z) + h / 2;
     CenterOnLatLon(m_chart->PixelToLatLon(clamp(vx), clamp(vy)));
 }
 

@@ -4,22 +4,15 @@
 #include <cstring>
 
 #include "platform/core/Text.h"
+#include "platform/core/Types.h"
 
 namespace maptech {
 
 namespace {
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
 {
-    return -FloorDiv(-a, b);
+    return -pf::FloorDiv(-a, b);
 }
 
 // The view positions (from `viewFirst`, the one that shows image position `origin`, in
@@ -35,13 +28,13 @@ Span SampledSpan(std::int64_t viewFirst, std::int64_t origin, std::int64_t z, st
 {
     Span s;
     s.first = std::max(viewMin, viewFirst + CeilDiv(lo - origin, z));
-    s.last = std::min(viewMax, viewFirst + FloorDiv(hi - origin, z));
+    s.last = std::min(viewMax, viewFirst + pf::FloorDiv(hi - origin, z));
     return s;
 }
 
 std::int32_t TileIndexOf(std::int64_t pixel, std::int32_t tileSize)
 {
-    return std::int32_t(FloorDiv(pixel, tileSize) + 1);
+    return std::int32_t(pf::FloorDiv(pixel, tileSize) + 1);
 }
 
 } // namespace

@@ -79,12 +79,8 @@ bool PlacedChartFile::Place(const std::filesystem::path& sourceDir, const std::f
         return false;
     }
     auto copy = std::make_unique<StagedChartCopy>();
-    if (!copy->Make(m_source, m_target)) {
-        FormattedMessageBox("Installation Unsuccessful", MB_OK,
-                            "Error copying file: %s to %s\nChart %s was not installed.", m_source.c_str(),
-                            m_target.c_str(), fileName.c_str());
-        return false;
-    }
+    if (!copy->Make(m_source, m_target))
+        return CopyFailed();
     m_copy = std::move(copy);
     return true;
 }
@@ -93,8 +89,11 @@ std::filesystem::path PlacedChartFile::ReadPath() const { return m_copy ? m_copy
 
 bool PlacedChartFile::Keep()
 {
-    if (!m_copy || m_copy->Commit())
-        return true;
+    return !m_copy || m_copy->Commit() || CopyFailed();
+}
+
+bool PlacedChartFile::CopyFailed() const
+{
     FormattedMessageBox("Installation Unsuccessful", MB_OK, "Error copying file: %s to %s\nChart %s was not installed.",
                         m_source.c_str(), m_target.c_str(), m_fileName.c_str());
     return false;

@@ -72,6 +72,9 @@ public:
     bool Keep();
 
 private:
+    // The "Installation Unsuccessful" box of a copy that failed; false.
+    bool CopyFailed() const;
+
     std::filesystem::path m_source;
     std::filesystem::path m_target;
     std::string m_fileName;

@@ -7,19 +7,9 @@
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "platform/core/Text.h"
+#include "platform/core/Types.h"
 
 PF_IMPLEMENT_SERIAL(CNOAAMercatorRasterGridChart, CNOAAMercatorRasterViewChart, 2)
-
-namespace {
-
-// Floor division (the grid's pixels may lie on either side of the raster's).
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-} // namespace
 
 CNOAAMercatorRasterGridChart::CNOAAMercatorRasterGridChart() = default;
 
@@ -86,8 +76,8 @@ bool CNOAAMercatorRasterGridChart::DrawRegion(std::int32_t x, std::int32_t y, co
     // conversions place it, and of the SE corner).
     auto first = [&](std::int64_t start, std::int64_t nwEdge) { return start >= nwEdge ? 0 : (nwEdge - start) / z; };
     const std::int64_t rows = std::int64_t(dest.bottom) - dest.top, cols = std::int64_t(dest.right) - dest.left;
-    const std::int64_t k0 = first(y, nw.y), kb = std::min(FloorDiv(std::int64_t(se.y) - y, z), rows);
-    const std::int64_t c0 = first(x, nw.x), cb = std::min(FloorDiv(std::int64_t(se.x) - x, z), cols);
+    const std::int64_t k0 = first(y, nw.y), kb = std::min(pf::FloorDiv(std::int64_t(se.y) - y, z), rows);
+    const std::int64_t c0 = first(x, nw.x), cb = std::min(pf::FloorDiv(std::int64_t(se.x) - x, z), cols);
     if (kb < k0 || cb < c0)
         return true;
 

@@ -7,6 +7,14 @@
 
 namespace pf {
 
+// Division rounded towards minus infinity (pixels and zoomed positions lie on either side
+// of zero); b != 0.
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 // A colour as 0x00BBGGRR.
 using COLORREF = std::uint32_t;
 
